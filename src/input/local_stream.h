@@ -1,0 +1,57 @@
+// The filter's buffered reader over the host's file: a 2048-byte window, a
+// byte read that is expanded in place, a position query and a seek that stays
+// inside the window when it can.
+#ifndef WORDMARC_INPUT_LOCAL_STREAM_H
+#define WORDMARC_INPUT_LOCAL_STREAM_H
+
+#include <cstdint>
+
+#include "interface/filter_proc.h"
+
+namespace wordmarc {
+
+constexpr uint32_t kWindowSize = 2048;
+
+}  // namespace wordmarc
+
+struct LocalStream {
+    // Bytes of the window not yet read.  Each read lowers it first; a
+    // negative value sends the read to the refill.  At end of data it is -1
+    // and goes no lower, so it can never wrap round to a positive count.
+    int16_t unread;
+    uint32_t windowLen;    // valid bytes in window; 0 when empty or at end of data
+    uint32_t windowStart;  // file offset of window[0]
+    uint8_t window[wordmarc::kWindowSize];
+    const uint8_t *next;   // the byte the next read returns
+    HostFile *hostFile;
+    wordmarc::MemHandle memHandle;
+};
+
+namespace wordmarc {
+
+LocalStream *CreateLocalStream(HostFile *file);
+HostFile *DestroyLocalStream(LocalStream *stream);
+
+// The slow half of ReadStreamByte: fetches the next window from the host.
+uint16_t RefillWindow(LocalStream *stream);
+
+// The next byte of the file (0 to 255), or kEndOfData.
+inline uint16_t ReadStreamByte(LocalStream *stream) {
+    if (--stream->unread < 0) return RefillWindow(stream);
+    return *stream->next++;
+}
+
+// The file offset of the byte that the next read returns.  At end of data
+// that is the end of the data itself, however many reads were made there.
+inline uint32_t TellStream(const LocalStream *stream) {
+    if (stream->unread < 0) return stream->windowStart + stream->windowLen;
+    return stream->windowStart + stream->windowLen - static_cast<uint32_t>(stream->unread);
+}
+
+// Moves to an absolute file offset: 0, or -1 when the host's seek failed
+// (the stream then stands at the target all the same).
+int16_t SeekStream(LocalStream *stream, uint32_t position);
+
+}  // namespace wordmarc
+
+#endif

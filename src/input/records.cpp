@@ -1,0 +1,30 @@
+// Starting records and cutting them into tokens.
+#include "input/records.h"
+
+namespace wordmarc {
+
+int16_t ReadToken(LocalStream *stream, uint16_t *code, uint16_t *count, FilterProc *proc) {
+    if (proc->remaining == 0) {
+        int16_t high = static_cast<int16_t>(ReadStreamByte(stream));
+        if (high > 5) high = 0;
+        if (high == kTokenEnd) return kTokenEnd;
+        proc->remaining = static_cast<int16_t>(high * 256);
+        uint16_t low = ReadStreamByte(stream);
+        if (low == kEndOfData) return kTokenEnd;
+        proc->remaining = static_cast<int16_t>(proc->remaining + low - 2);
+    }
+    uint16_t byte = ReadRecordByte(stream, proc);
+    if (byte == kEndOfData) return kTokenEnd;
+    if (byte == kTokenEscape) {
+        *count = ReadRecordByte(stream, proc);
+        *code = ReadRecordByte(stream, proc);
+    }
+    return static_cast<int16_t>(byte);
+}
+
+void SkipRecord(LocalStream *stream, FilterProc *proc) {
+    for (int16_t i = 0; i < proc->remaining; ++i) ReadStreamByte(stream);
+    proc->remaining = 0;
+}
+
+}  // namespace wordmarc

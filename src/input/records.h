@@ -1,0 +1,50 @@
+// The WordMARC framing: length-prefixed records, the bytes inside them, and
+// escape sequences.
+//
+// A record is two length bytes (high byte first, a high byte above 5 counts
+// as 0), length - 4 data bytes and two trailer bytes.  `remaining` in the
+// FilterProc counts what is left of the current record, trailer included;
+// 0 means no record is open.
+#ifndef WORDMARC_INPUT_RECORDS_H
+#define WORDMARC_INPUT_RECORDS_H
+
+#include <cstdint>
+
+#include "input/local_stream.h"
+
+namespace wordmarc {
+
+constexpr int16_t kTokenEnd = -1;     // ReadToken at the end of the data
+constexpr int16_t kTokenEscape = 27;  // ReadToken for an escape sequence
+
+// The next byte of the current record, or kEndOfData.  The record's two
+// trailer bytes are consumed together with its last data byte, so that the
+// stream then stands at the next record's length.
+inline uint16_t ReadRecordByte(LocalStream *stream, FilterProc *proc) {
+    uint16_t byte = ReadStreamByte(stream);
+    // Saturates rather than wraps: reads at the end of the data inside a
+    // record keep lowering it, and a wrapped count would turn the next bytes
+    // the file gains into a record of 32767.
+    if (proc->remaining != INT16_MIN) --proc->remaining;
+    if (proc->remaining > 2) return byte;
+    if (ReadStreamByte(stream) == kEndOfData) return kEndOfData;
+    if (ReadStreamByte(stream) == kEndOfData) return kEndOfData;
+    proc->remaining = 0;
+    return byte;
+}
+
+// The next token: a data byte (0 to 255, not 27), kTokenEscape with the
+// sequence's count and code written through the pointers, or kTokenEnd.
+int16_t ReadToken(LocalStream *stream, uint16_t *code, uint16_t *count, FilterProc *proc);
+
+// Throws away the rest of the current record, trailer included.
+void SkipRecord(LocalStream *stream, FilterProc *proc);
+
+// Reads and drops n record bytes; n of 0 or less reads nothing.
+inline void SkipRecordBytes(LocalStream *stream, FilterProc *proc, int n) {
+    for (int i = 0; i < n; ++i) ReadRecordByte(stream, proc);
+}
+
+}  // namespace wordmarc
+
+#endif

@@ -59,6 +59,9 @@ struct FilterProc {
     uint32_t user1;
     uint32_t user2;
     wordmarc::MemHandle memHandle;
+    // False while tabPos is the zero fill that stands before any ruler; a
+    // zero-filled table is reported as a ruler without stops.
+    bool tabPosFromRuler;
 };
 static_assert(offsetof(FilterProc, saved) == 0, "the saved state leads the record");
 

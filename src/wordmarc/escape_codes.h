@@ -1,0 +1,24 @@
+// The handlers of the escape codes 1 to 28.
+#ifndef WORDMARC_WORDMARC_ESCAPE_CODES_H
+#define WORDMARC_WORDMARC_ESCAPE_CODES_H
+
+#include <cstdint>
+
+#include "input/local_stream.h"
+#include "wordmarc/read_call_state.h"
+
+namespace wordmarc {
+
+// Reads the parameter bytes that the handler of `code` wants, makes its host
+// calls and changes its fields.  Codes without a handler read nothing.
+void HandleEscape(LocalStream *stream, FilterProc *proc, ReadCallState *state,
+                  uint16_t count, uint16_t code);
+
+// Writes the decimal digits of `value`, most significant first, into
+// `digits` (room for 5) and returns how many it wrote.  The value is taken
+// as unsigned 16-bit, so 32768 to 65535 print as their own digits.
+int16_t NumberToDigits(uint16_t value, uint8_t digits[5]);
+
+}  // namespace wordmarc
+
+#endif

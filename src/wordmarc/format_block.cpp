@@ -1,0 +1,97 @@
+// Parsing the sub-blocks of a format block.
+#include "wordmarc/format_block.h"
+
+#include "input/records.h"
+#include "wordmarc/rulers.h"
+
+namespace wordmarc {
+
+namespace {
+
+enum SubBlockType {
+    kRuler = 1,
+    kValueList = 2,
+    kSpacingLines = 3,
+    kUnused3 = 5,
+    kAlignmentTable = 7,
+    kSpacingHalfLines = 8,
+    kUnused5 = 9,
+    kSizedBlock = 10,
+};
+
+inline int16_t ReadCount(LocalStream *stream, FilterProc *proc) {
+    return static_cast<int16_t>(ReadRecordByte(stream, proc));
+}
+
+}  // namespace
+
+void ParseFormatBlock(uint16_t count, LocalStream *stream, FilterProc *proc) {
+    if (count == 1 || count == 2) {
+        SkipRecord(stream, proc);
+        return;
+    }
+    SkipRecordBytes(stream, proc, 2);
+    SavedState &saved = proc->saved;
+
+    // The record's last data byte brings its trailer with it and sets
+    // `remaining` to 0, which ends the loop; a sub-block that claims more than
+    // the record holds reads on past it and ends the loop too.
+    while (proc->remaining > 0) {
+        int type = ReadRecordByte(stream, proc) & 0xFF;
+        switch (type) {
+            case kRuler:
+                saved.rulerPos = TellStream(stream);
+                ReadRuler(stream, proc, RulerMode::kOrdinary);
+                break;
+            case kValueList: {
+                int16_t n = ReadCount(stream, proc);
+                for (int i = 0; i < n; ++i) SkipRecordBytes(stream, proc, 2);
+                break;
+            }
+            case kSpacingLines: {
+                SkipRecordBytes(stream, proc, 2);
+                uint16_t lines = ReadRecordByte(stream, proc);
+                saved.spacing = static_cast<uint16_t>(2u * lines);
+                SendSpacing(proc, uint32_t{saved.spacing} * HostUnitsPerHalfLine);
+                break;
+            }
+            case kUnused3:
+                SkipRecordBytes(stream, proc, 3);
+                break;
+            case kAlignmentTable: {
+                int16_t n = ReadCount(stream, proc);
+                for (int i = 0; i < n; ++i) {
+                    SkipRecordBytes(stream, proc, 1);
+                    uint16_t character = ReadRecordByte(stream, proc);
+                    if (i < kAlignChars) saved.alignChars[i] = static_cast<uint8_t>(character);
+                }
+                break;
+            }
+            case kSpacingHalfLines: {
+                SkipRecordBytes(stream, proc, 2);
+                uint16_t halfLines = ReadRecordByte(stream, proc);
+                saved.spacing = halfLines;
+                SendSpacing(proc, static_cast<uint16_t>(halfLines * uint32_t{HostUnitsPerHalfLine}));
+                break;
+            }
+            case kUnused5:
+                SkipRecordBytes(stream, proc, 5);
+                break;
+            case kSizedBlock: {
+                SkipRecordBytes(stream, proc, 4);
+                uint32_t high = ReadRecordByte(stream, proc);
+                uint32_t low = ReadRecordByte(stream, proc);
+                int16_t length = static_cast<int16_t>(static_cast<uint16_t>(high * 256 + low));
+                SkipRecordBytes(stream, proc, length);
+                break;
+            }
+            default: {
+                int16_t n = ReadCount(stream, proc);
+                if (n > 0) SkipRecordBytes(stream, proc, static_cast<int16_t>(2 * n));
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace wordmarc

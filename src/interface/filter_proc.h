@@ -16,10 +16,18 @@ constexpr int kAlignChars = 100;      // alignment characters, by stop index
 constexpr int kAlignedBits = 104;     // aligned-stop marks, by tab index
 constexpr uint16_t kEndOfData = 0xFFFF;
 
+// What the aligned-tab look-ahead remembers of the last line it read to the
+// end, so that a later look-ahead on the same line need not read it again:
+// the stretch [start, end) holds no byte 13 and `tabs` tab bytes, and ends
+// at a byte 13, or at the end of the data when kScanOpenEnd is set.
+constexpr uint8_t kScanValid = 1;
+constexpr uint8_t kScanOpenEnd = 2;
+
 // Everything a later read call needs to go on from where an earlier one
 // stopped, together with the stream position.  The host copies it out and
-// in as 160 opaque bytes.  Bytes after the fields are copied along and are
-// kept zero by this filter until it gives them a use.
+// in as 160 opaque bytes.  The look-ahead's memory rides along in the room
+// after the documented fields, so that a record restored from a saved state
+// keeps it too; the last bytes are unused and stay zero.
 struct SavedState {
     uint32_t rulerPos;      // file offset of the latest ruler's count byte; 0: none
     uint8_t attrOn2;
@@ -33,7 +41,11 @@ struct SavedState {
     int32_t indent;         // host units; 0 for none
     uint8_t alignChars[kAlignChars];
     uint8_t alignedBits[(kAlignedBits + 7) / 8];
-    uint8_t spare[SavedStateSize - 137];
+    uint8_t scanFlags;      // kScanValid, kScanOpenEnd
+    uint32_t scanStart;
+    uint32_t scanEnd;
+    uint32_t scanTabs;
+    uint8_t spare[SavedStateSize - 152];
 };
 static_assert(sizeof(SavedState) == SavedStateSize, "the saved state is 160 bytes");
 static_assert(offsetof(SavedState, rulerPos) == 0, "SavedState layout");
@@ -45,7 +57,9 @@ static_assert(offsetof(SavedState, spacing) == 16, "SavedState layout");
 static_assert(offsetof(SavedState, indent) == 20, "SavedState layout");
 static_assert(offsetof(SavedState, alignChars) == 24, "SavedState layout");
 static_assert(offsetof(SavedState, alignedBits) == 124, "SavedState layout");
-static_assert(offsetof(SavedState, spare) == 137, "SavedState layout");
+static_assert(offsetof(SavedState, scanFlags) == 137, "SavedState layout");
+static_assert(offsetof(SavedState, scanStart) == 140, "SavedState layout");
+static_assert(offsetof(SavedState, spare) == 152, "SavedState layout");
 
 }  // namespace wordmarc
 
@@ -62,6 +76,10 @@ struct FilterProc {
     // False while tabPos is the zero fill that stands before any ruler; a
     // zero-filled table is reported as a ruler without stops.
     bool tabPosFromRuler;
+    // Makes every aligned-tab look-ahead read its line to the end, ignoring
+    // what an earlier one remembered.  Only tests set it, to check that the
+    // two ways give the same calls.
+    bool plainLookAhead;
 };
 static_assert(offsetof(FilterProc, saved) == 0, "the saved state leads the record");
 

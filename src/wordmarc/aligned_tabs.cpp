@@ -1,4 +1,18 @@
 // The look-ahead at a line's first aligned tab.
+//
+// At the first byte 8 of a line the filter reads the raw file ahead to the
+// line's end (a byte 13 or the end of the data), counting the tab bytes 8 and
+// 9 in `tabIndex` and marking in `alignedBits` the stop of each byte 8.  The
+// scan runs again over the same line after escape code 3 and at the start of
+// every read call, so on a long line without a byte 13 a plain re-read would
+// make the work grow with the square of the line's length.
+//
+// Instead the scan remembers the stretch it last read to the end of its line
+// and how many tabs it holds.  A later scan that starts inside that stretch
+// re-reads only the bytes between the two starts (to learn how many tabs lie
+// behind it), reads forward only while a tab could still mark a clear stop,
+// and takes the rest of the count from memory.  The host calls made differ
+// from a plain re-read's only where a stretch is read again.
 #include "wordmarc/rulers.h"
 
 namespace wordmarc {
@@ -9,10 +23,127 @@ constexpr uint16_t kTab = 9;
 constexpr uint16_t kAlignedTab = 8;
 constexpr uint16_t kLineEnd = 13;
 
-// The tab index counts up without wrapping: a wrapped index would mark stops
-// for tabs some 65,536 tabs further along the line.
-inline void CountTab(FilterProc *proc) {
-    if (proc->saved.tabIndex != INT16_MAX) ++proc->saved.tabIndex;
+inline bool IsLineEnd(uint16_t x) { return x == kLineEnd || x == kEndOfData; }
+inline bool IsTab(uint16_t x) { return x == kTab || x == kAlignedTab; }
+
+// Counts tabs into `tabIndex` and marks the stops of aligned ones.
+class TabCounter {
+  public:
+    explicit TabCounter(FilterProc *proc) : proc_(proc), highestClear_(-1) {
+        for (int i = kAlignedBits - 1; i >= 0; --i) {
+            if (!AlignedBit(proc, i)) {
+                highestClear_ = i;
+                break;
+            }
+        }
+    }
+
+    void Count(bool aligned) {
+        int16_t &index = proc_->saved.tabIndex;
+        if (aligned && index >= 0 && index < kAlignedBits && !AlignedBit(proc_, index)) {
+            proc_->saved.alignedBits[index / 8] |= static_cast<uint8_t>(1u << (index % 8));
+            changed_ = true;
+        }
+        // No wrap: a wrapped index would mark stops for tabs some 65,536
+        // tabs further along the line.
+        if (index != INT16_MAX) ++index;
+    }
+
+    // Counts tabs that are known to mark nothing.
+    void Skip(uint32_t tabs) {
+        int64_t index = int64_t{proc_->saved.tabIndex} + tabs;
+        proc_->saved.tabIndex = static_cast<int16_t>(index > INT16_MAX ? INT16_MAX : index);
+    }
+
+    // False once every stop a later tab could reach is marked already: the
+    // index only grows, and bits are only ever set.
+    bool CanMark() const { return proc_->saved.tabIndex <= highestClear_; }
+
+    bool changed() const { return changed_; }
+
+  private:
+    FilterProc *proc_;
+    int highestClear_;  // the highest clear bit when the scan began
+    bool changed_ = false;
+};
+
+// Reads from the stream's position up to the line end, counting every tab.
+// Gives the number of tabs and where the line ends.
+uint32_t ScanToLineEnd(LocalStream *stream, TabCounter *counter, uint32_t from, uint32_t *end,
+                       bool *openEnd) {
+    uint32_t tabs = 0;
+    uint32_t position = from;
+    for (;;) {
+        uint16_t x = ReadStreamByte(stream);
+        if (IsLineEnd(x)) {
+            *end = position;
+            *openEnd = x == kEndOfData;
+            return tabs;
+        }
+        ++position;
+        if (IsTab(x)) {
+            counter->Count(x == kAlignedTab);
+            ++tabs;
+        }
+    }
+}
+
+void Remember(SavedState *saved, uint32_t start, uint32_t end, uint32_t tabs, bool openEnd) {
+    saved->scanFlags = static_cast<uint8_t>(kScanValid | (openEnd ? kScanOpenEnd : 0));
+    saved->scanStart = start;
+    saved->scanEnd = end;
+    saved->scanTabs = tabs;
+}
+
+// The scan from `here` when the remembered stretch covers it.  Returns false,
+// having marked nothing and with the stream back at `here`, when there is no
+// such memory or it does not fit what the file holds.
+bool ScanRememberedLine(LocalStream *stream, FilterProc *proc, TabCounter *counter,
+                        uint32_t here) {
+    SavedState &saved = proc->saved;
+    if (!(saved.scanFlags & kScanValid) || here < saved.scanStart || here > saved.scanEnd) {
+        return false;
+    }
+    uint32_t behind = 0;
+    if (here > saved.scanStart) {
+        SeekStream(stream, saved.scanStart);
+        bool fits = true;
+        for (uint32_t position = saved.scanStart; fits && position < here; ++position) {
+            uint16_t x = ReadStreamByte(stream);
+            fits = !IsLineEnd(x);
+            if (IsTab(x)) ++behind;
+        }
+        if (!fits || behind > saved.scanTabs) {
+            SeekStream(stream, here);
+            return false;
+        }
+    }
+
+    uint32_t ahead = saved.scanTabs - behind;
+    uint32_t seen = 0;
+    uint32_t position = here;
+    while (seen < ahead && counter->CanMark()) {
+        uint16_t x = ReadStreamByte(stream);
+        if (IsLineEnd(x)) {  // the file has changed under the memory: this is the end
+            Remember(&saved, here, position, seen, x == kEndOfData);
+            return true;
+        }
+        ++position;
+        if (IsTab(x)) {
+            counter->Count(x == kAlignedTab);
+            ++seen;
+        }
+    }
+    counter->Skip(ahead - seen);
+
+    uint32_t end = saved.scanEnd;
+    bool openEnd = (saved.scanFlags & kScanOpenEnd) != 0;
+    if (openEnd) {  // the file may have grown since the line was read to its end
+        SeekStream(stream, end);
+        ahead += ScanToLineEnd(stream, counter, end, &end, &openEnd);
+    }
+    Remember(&saved, here, end, ahead, openEnd);
+    return true;
 }
 
 }  // namespace
@@ -20,27 +151,18 @@ inline void CountTab(FilterProc *proc) {
 void AlignedTabScan(LocalStream *stream, FilterProc *proc, ReadCallState *state) {
     if (state->tabScanDone) return;
     state->tabScanDone = true;
-    bool changed = false;
-    uint32_t resumeAt = TellStream(stream);
+    uint32_t here = TellStream(stream);  // where reading goes on after the tab
 
-    // The scan reads the raw file, below the record layer: length, trailer
-    // and escape parameter bytes on the way are looked at like text.
-    uint16_t x = kAlignedTab;  // the tab being handled is the first byte looked at
-    for (;;) {
-        if (x == kTab) CountTab(proc);
-        if (x == kAlignedTab) {
-            int index = proc->saved.tabIndex;
-            if (index >= 0 && index < kAlignedBits && !AlignedBit(proc, index)) {
-                proc->saved.alignedBits[index / 8] |= static_cast<uint8_t>(1u << (index % 8));
-                changed = true;
-            }
-            CountTab(proc);
-        }
-        x = ReadStreamByte(stream);
-        if (x == kLineEnd || x == kEndOfData) break;
+    TabCounter counter(proc);
+    counter.Count(true);  // the tab being handled is the first one looked at
+    if (proc->plainLookAhead || !ScanRememberedLine(stream, proc, &counter, here)) {
+        uint32_t end = here;
+        bool openEnd = false;
+        uint32_t tabs = ScanToLineEnd(stream, &counter, here, &end, &openEnd);
+        Remember(&proc->saved, here, end, tabs, openEnd);
     }
-    SeekStream(stream, resumeAt);
-    if (changed) ReportRuler(proc, true);
+    SeekStream(stream, here);
+    if (counter.changed()) ReportRuler(proc, true);
 }
 
 }  // namespace wordmarc

@@ -1,0 +1,65 @@
+// Drives one document through the filter in the order its entry points
+// require: allocate, wrap the file, install the routines and user values,
+// open, announce the section, read until the end of input.
+#ifndef WORDMARC_HOST_DOCUMENT_H
+#define WORDMARC_HOST_DOCUMENT_H
+
+#include <cstdint>
+
+#include "filter_library.h"
+#include "host_file.h"
+#include "sink.h"
+
+namespace wmhost {
+
+struct DriveOptions {
+    // After every read call but the last, save the position and the
+    // reading state, release the stream and the record, and build new ones
+    // over the same file from the saved state.
+    bool resume = false;
+    // A conversion that takes more read calls than this is stopped as a
+    // filter fault; 0 for no limit.  Each read call ends at a break, so a
+    // sound filter needs at most one per input byte and a few more.
+    uint64_t maxReadCalls = 0;
+};
+
+class Document {
+public:
+    Document(const FilterLibrary &filter, HostFileObject &file, Sink &sink);
+    ~Document();  // releases whatever is still held
+    Document(const Document &) = delete;
+    Document &operator=(const Document &) = delete;
+
+    // Everything up to and including XfStreamOpen.  Returns its result, 0
+    // when the file is WordMARC, -1 when not.
+    int16_t Open();
+    // XfStreamSection.
+    void Section();
+    // One XfStreamRead.  Returns true once an end-of-input break has been
+    // answered 1.
+    bool ReadOnce();
+    // Saves position and state, rebuilds record and stream from them;
+    // returns the saved position.
+    uint32_t Rebuild();
+    // XfLocalDown and XfFreeProc.
+    void Close();
+
+    // Open, Section and reads to the end.  Returns false (and reads
+    // nothing) when the file is not WordMARC.
+    bool Convert(const DriveOptions &options);
+
+private:
+    void SetUp();                // XfAllocProc, XfLocalUp, routines, user values
+    void CheckCalls(const char *after);  // throws what the routines left behind
+
+    const FilterEntries &xf_;
+    HostFileObject &file_;
+    Sink &sink_;
+    SinkRegistration registration_;
+    FilterProc *proc_ = nullptr;
+    LocalStream *stream_ = nullptr;
+};
+
+}  // namespace wmhost
+
+#endif

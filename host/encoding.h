@@ -1,0 +1,44 @@
+// Byte values of the document to UTF-8, through a 256-entry table that is
+// built once per character set with iconv.
+#ifndef WORDMARC_HOST_ENCODING_H
+#define WORDMARC_HOST_ENCODING_H
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace wmhost {
+
+// One byte value as the renderers write it.
+struct Glyph {
+    uint8_t size;      // bytes in text, 0 to 8
+    char text[8];
+};
+
+class CharTable {
+public:
+    // Builds the table for the single-byte character set `name` (any name
+    // iconv knows).  Throws HostError (Usage) when iconv does not know it
+    // or when it is not a single-byte set.
+    explicit CharTable(const std::string &name);
+
+    // UTF-8 for a character code the filter reports.  Codes above 255
+    // cannot be decoded and give U+FFFD.
+    const Glyph &Text(uint16_t code) const { return code < 256 ? text_[code] : replacement_; }
+    // The same, escaped for HTML text and attribute values.
+    const Glyph &Html(uint16_t code) const { return code < 256 ? html_[code] : replacement_; }
+    const std::string &name() const { return name_; }
+
+private:
+    std::array<Glyph, 256> text_{};
+    std::array<Glyph, 256> html_{};
+    Glyph replacement_{};
+    std::string name_;
+};
+
+// Appends the UTF-8 form of `codepoint` to `out`.
+void AppendUtf8(std::string &out, uint32_t codepoint);
+
+}  // namespace wmhost
+
+#endif

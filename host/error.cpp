@@ -1,0 +1,11 @@
+#include "error.h"
+
+#include <cstring>
+
+namespace wmhost {
+
+std::string ErrnoText(int err) {
+    return std::strerror(err);
+}
+
+}  // namespace wmhost

@@ -1,0 +1,71 @@
+// A filter library loaded at run time.  Only XfGetRtns is looked up by
+// name; every other entry point comes from the table it fills.
+#ifndef WORDMARC_HOST_FILTER_LIBRARY_H
+#define WORDMARC_HOST_FILTER_LIBRARY_H
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "wordmarc/wordmarc.h"
+
+namespace wmhost {
+
+// The entry points a host drives a document with, cast back to their own
+// types from the table's generic slots.
+struct FilterEntries {
+    XfStreamOpenEntry streamOpen = nullptr;
+    XfStreamSectionEntry streamSection = nullptr;
+    XfStreamReadEntry streamRead = nullptr;
+    XfStreamTellEntry streamTell = nullptr;
+    XfStreamSeekEntry streamSeek = nullptr;
+    XfGetInfoEntry getInfo = nullptr;
+    XfGetDataEntry getData = nullptr;
+    XfSetDataEntry setData = nullptr;
+    XfLocalUpEntry localUp = nullptr;
+    XfLocalDownEntry localDown = nullptr;
+    XfAllocProcEntry allocProc = nullptr;
+    XfFreeProcEntry freeProc = nullptr;
+    XfSetUserEntry setUser = nullptr;
+    XfSetSoRtnEntry setSoRtn = nullptr;
+};
+
+class FilterLibrary {
+public:
+    // Number of slots the host's table has: the full table.
+    static constexpr int kTableSlots = XfTableFullSlots;
+
+    // Loads the library at `path`; an empty path loads the default one
+    // (DefaultCandidates, first that exists).  Throws HostError
+    // (FilterProblem) when it cannot be loaded, lacks XfGetRtns, or leaves
+    // a needed slot null.
+    explicit FilterLibrary(const std::string &path);
+    ~FilterLibrary();
+    FilterLibrary(const FilterLibrary &) = delete;
+    FilterLibrary &operator=(const FilterLibrary &) = delete;
+
+    const FilterEntries &entries() const { return entries_; }
+    const std::string &path() const { return path_; }
+    // The table as XfGetRtns filled it, for `wordmarc info`.
+    const std::array<XfProc, kTableSlots> &table() const { return table_; }
+
+    // Where the default filter is looked for, in order: beside the running
+    // executable, one level up in lib/ (an installed tree), the build
+    // tree's library, the installed library.
+    static std::vector<std::string> DefaultCandidates();
+
+private:
+    void *handle_ = nullptr;
+    std::string path_;
+    std::array<XfProc, kTableSlots> table_{};
+    FilterEntries entries_;
+};
+
+// Name of the entry point in each table slot, or "" for slots that are
+// null by design.
+const char *SlotName(int slot);
+
+}  // namespace wmhost
+
+#endif

@@ -1,0 +1,96 @@
+#include "host_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <type_traits>
+
+#include "error.h"
+
+namespace wmhost {
+
+static_assert(std::is_standard_layout<HostFileObject>::value,
+              "the HostFile must sit at the start of the object");
+
+HostFileObject::HostFileObject(const std::string &path) : path_(path) {
+    file_.reserved1 = nullptr;
+    file_.read = &Read;
+    file_.reserved3 = nullptr;
+    file_.seek = &Seek;
+    file_.tell = &Tell;
+
+    fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) {
+        int err = errno;
+        throw HostError(Status::CannotRead, path + ": cannot open: " + ErrnoText(err));
+    }
+    struct stat st;
+    if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        int err = errno;
+        close(fd_);
+        fd_ = -1;
+        throw HostError(Status::CannotRead,
+                        path + ": " + (err && !S_ISDIR(st.st_mode) ? ErrnoText(err)
+                                       : S_ISDIR(st.st_mode) ? "is a directory"
+                                                             : "not a regular file"));
+    }
+    size_ = st.st_size > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
+}
+
+HostFileObject::~HostFileObject() {
+    if (fd_ >= 0) close(fd_);
+}
+
+HostFileObject *HostFileObject::From(HostFile *file) {
+    // The HostFile is the object's first member (standard layout).
+    return reinterpret_cast<HostFileObject *>(file);
+}
+
+int32_t HostFileObject::Read(HostFile *file, uint8_t *buffer, uint32_t size,
+                             uint32_t *count) {
+    HostFileObject *self = From(file);
+    uint32_t want = size < self->readLimit_ ? size : self->readLimit_;
+    // Never past the 32-bit end the filter can address.
+    uint32_t left = 0xFFFFFFFFu - self->position_;
+    if (want > left) want = left;
+    int32_t result = 0;
+    uint32_t got = 0;
+    while (want > 0) {
+        ssize_t n = pread(self->fd_, buffer, want, static_cast<off_t>(self->position_));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            self->readError_ = errno;
+            result = 1;
+            break;
+        }
+        got = static_cast<uint32_t>(n);
+        break;
+    }
+    self->position_ += got;
+    *count = got;
+    if (self->observer_) self->observer_->OnRead(size, result, got);
+    return result;
+}
+
+int32_t HostFileObject::Seek(HostFile *file, int32_t origin, uint32_t offset) {
+    HostFileObject *self = From(file);
+    int32_t result = 0;
+    if (origin == 0)
+        self->position_ = offset;
+    else
+        result = 1;  // only absolute seeks are defined
+    if (self->observer_) self->observer_->OnSeek(origin, offset, result);
+    return result;
+}
+
+int32_t HostFileObject::Tell(HostFile *file, uint32_t *position) {
+    HostFileObject *self = From(file);
+    *position = self->position_;
+    if (self->observer_) self->observer_->OnTell(self->position_);
+    return 0;
+}
+
+}  // namespace wmhost

@@ -1,0 +1,16 @@
+// `wordmarc info`: what a host author checks first about a filter.
+#ifndef WORDMARC_HOST_INFO_H
+#define WORDMARC_HOST_INFO_H
+
+#include "filter_library.h"
+#include "output.h"
+
+namespace wmhost {
+
+// Writes the library's path and version, every information item, the
+// entry-point table and the type table.
+void WriteInfo(const FilterLibrary &filter, Output &out);
+
+}  // namespace wmhost
+
+#endif

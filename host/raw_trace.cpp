@@ -1,0 +1,154 @@
+#include "raw_trace.h"
+
+#include <charconv>
+#include <cstring>
+
+#include "error.h"
+
+namespace wmhost {
+
+std::vector<uint16_t> ParseAnswers(const std::string &list) {
+    std::vector<uint16_t> answers;
+    bool hasOne = false;
+    size_t start = 0;
+    for (;;) {
+        size_t comma = list.find(',', start);
+        std::string item = list.substr(start, comma == std::string::npos ? std::string::npos
+                                                                          : comma - start);
+        unsigned long value = 0;
+        const char *first = item.data();
+        const char *last = first + item.size();
+        auto parsed = std::from_chars(first, last, value);
+        if (item.empty() || parsed.ec != std::errc() || parsed.ptr != last || value > 65535)
+            throw HostError(Status::Usage, "--answers: '" + item +
+                                               "' is not an integer from 0 to 65535 (give a "
+                                               "comma-separated list such as 0,1)");
+        answers.push_back(static_cast<uint16_t>(value));
+        if (value == 1) hasOne = true;
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    if (!hasOne)
+        throw HostError(Status::Usage,
+                        "--answers: the list '" + list +
+                            "' has no 1, so reading would never stop");
+    return answers;
+}
+
+RawTrace::RawTrace(Output &out, std::vector<uint16_t> answers)
+    : out_(out), answers_(std::move(answers)) {
+    if (answers_.empty()) answers_.push_back(1);
+}
+
+void RawTrace::Word(const char *text) {
+    out_.Write(text, std::strlen(text));
+}
+
+void RawTrace::Number(long long value) {
+    char buf[24];
+    buf[0] = ' ';
+    auto r = std::to_chars(buf + 1, buf + sizeof buf, value);
+    out_.Write(buf, static_cast<size_t>(r.ptr - buf));
+}
+
+void RawTrace::OnChar(uint16_t character) {
+    Word("SoChar");
+    Number(character);
+    End();
+}
+
+void RawTrace::OnSpecial(uint16_t code) {
+    Word("SoSpecial");
+    Number(code);
+    End();
+}
+
+void RawTrace::OnTabStop(const TabStopRecord &stop) {
+    Word("SoTabStop");
+    Number(stop.type);
+    Number(stop.alignChar);
+    Number(stop.fillChar);
+    Number(stop.position);
+    End();
+}
+
+uint16_t RawTrace::OnBreak(uint16_t kind, uint16_t zero) {
+    uint16_t answer = answers_[nextAnswer_];
+    nextAnswer_ = (nextAnswer_ + 1) % answers_.size();
+    Word("SoBreak");
+    Number(kind);
+    Number(zero);
+    Word(" ->");
+    Number(answer);
+    End();
+    return answer;
+}
+
+void RawTrace::OnSection(uint32_t a, uint32_t b, uint32_t c) {
+    Word("SoSection");
+    Number(a);
+    Number(b);
+    Number(c);
+    End();
+}
+
+void RawTrace::OnSpacing(uint16_t kind, uint32_t value, uint32_t a, uint32_t b) {
+    Word("SoSpacing");
+    Number(kind);
+    Number(value);
+    Number(a);
+    Number(b);
+    End();
+}
+
+void RawTrace::OnFormat(uint32_t code, int32_t a, int32_t b, uint32_t d) {
+    Word("SoFormat");
+    Number(code);
+    Number(a);
+    Number(b);
+    Number(d);
+    End();
+}
+
+void RawTrace::OnOpened(int16_t result) {
+    Word("open");
+    Number(result);
+    End();
+}
+
+void RawTrace::BeforeRead() {
+    Word("read");
+    End();
+}
+
+void RawTrace::OnResumed(uint32_t position) {
+    Word("resume");
+    Number(position);
+    End();
+}
+
+void RawTrace::OnRead(uint32_t asked, int32_t result, uint32_t count) {
+    Word("io read");
+    Number(asked);
+    Word(" ->");
+    Number(result);
+    Number(count);
+    End();
+}
+
+void RawTrace::OnSeek(int32_t origin, uint32_t offset, int32_t result) {
+    Word("io seek");
+    Number(origin);
+    Number(offset);
+    Word(" ->");
+    Number(result);
+    End();
+}
+
+void RawTrace::OnTell(uint32_t position) {
+    Word("io tell ->");
+    Number(position);
+    End();
+}
+
+}  // namespace wmhost

@@ -1,0 +1,53 @@
+// `wordmarc raw`: one line for every call the filter makes on the host, in
+// the documented trace format.
+#ifndef WORDMARC_HOST_RAW_TRACE_H
+#define WORDMARC_HOST_RAW_TRACE_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host_file.h"
+#include "output.h"
+#include "sink.h"
+
+namespace wmhost {
+
+// Parses "1", "0,0,1" and so on.  Throws HostError (Usage) for anything
+// but comma-separated integers from 0 to 65535, and for a list without a 1,
+// which could never stop reading.
+std::vector<uint16_t> ParseAnswers(const std::string &list);
+
+class RawTrace : public Sink, public IoObserver {
+public:
+    RawTrace(Output &out, std::vector<uint16_t> answers);
+
+    void OnChar(uint16_t character) override;
+    void OnSpecial(uint16_t code) override;
+    void OnTabStop(const TabStopRecord &stop) override;
+    uint16_t OnBreak(uint16_t kind, uint16_t zero) override;
+    void OnSection(uint32_t a, uint32_t b, uint32_t c) override;
+    void OnSpacing(uint16_t kind, uint32_t value, uint32_t a, uint32_t b) override;
+    void OnFormat(uint32_t code, int32_t a, int32_t b, uint32_t d) override;
+
+    void OnOpened(int16_t result) override;
+    void BeforeRead() override;
+    void OnResumed(uint32_t position) override;
+
+    void OnRead(uint32_t asked, int32_t result, uint32_t count) override;
+    void OnSeek(int32_t origin, uint32_t offset, int32_t result) override;
+    void OnTell(uint32_t position) override;
+
+private:
+    void Word(const char *text);
+    void Number(long long value);
+    void End() { out_.Put('\n'); }
+
+    Output &out_;
+    std::vector<uint16_t> answers_;
+    size_t nextAnswer_ = 0;
+};
+
+}  // namespace wmhost
+
+#endif

@@ -1,0 +1,131 @@
+#include "sink.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace wmhost {
+
+namespace {
+
+// The sinks of the documents being converted on this thread.  Usually one.
+thread_local std::vector<Sink *> tRegistered;
+thread_local bool tStray = false;
+thread_local uint32_t tStrayUser1 = 0;
+thread_local uint32_t tStrayUser2 = 0;
+
+Sink *Find(uint32_t user1, uint32_t user2) {
+    for (Sink *sink : tRegistered) {
+        uint32_t want1, want2;
+        UserValuesFor(sink, &want1, &want2);
+        if (user1 == want1 && user2 == want2) return sink;
+    }
+    if (!tStray) {
+        tStray = true;
+        tStrayUser1 = user1;
+        tStrayUser2 = user2;
+    }
+    return nullptr;
+}
+
+// Runs one sink method; an exception is kept for the driver, because it
+// must not travel through the filter's frames.
+template <typename Call>
+bool Guarded(Sink *sink, Call call) {
+    if (sink->pendingError) return false;
+    try {
+        call();
+        return true;
+    } catch (...) {
+        sink->pendingError = std::current_exception();
+        return false;
+    }
+}
+
+uint16_t CharTrampoline(uint16_t character, uint32_t user1, uint32_t user2) {
+    if (Sink *sink = Find(user1, user2)) Guarded(sink, [&] { sink->OnChar(character); });
+    return 0;
+}
+
+uint16_t SpecialTrampoline(uint16_t code, uint32_t user1, uint32_t user2) {
+    if (Sink *sink = Find(user1, user2)) Guarded(sink, [&] { sink->OnSpecial(code); });
+    return 0;
+}
+
+uint16_t TabStopTrampoline(const TabStopRecord *stop, uint32_t user1, uint32_t user2) {
+    if (Sink *sink = Find(user1, user2))
+        if (stop) Guarded(sink, [&] { sink->OnTabStop(*stop); });
+    return 0;
+}
+
+uint16_t BreakTrampoline(uint16_t kind, uint16_t zero, uint32_t user1, uint32_t user2) {
+    Sink *sink = Find(user1, user2);
+    if (!sink) return 1;  // stop: the driver reports the fault
+    uint16_t answer = 1;
+    if (!Guarded(sink, [&] { answer = sink->OnBreak(kind, zero); })) return 1;
+    if (kind == BreakEndOfInput && answer == 1) sink->endAnswered = true;
+    return answer;
+}
+
+uint16_t SectionTrampoline(uint32_t a, uint32_t b, uint32_t c, uint32_t user1,
+                           uint32_t user2) {
+    if (Sink *sink = Find(user1, user2)) Guarded(sink, [&] { sink->OnSection(a, b, c); });
+    return 0;
+}
+
+uint16_t SpacingTrampoline(uint16_t kind, uint32_t value, uint32_t a, uint32_t b,
+                           uint32_t user1, uint32_t user2) {
+    if (Sink *sink = Find(user1, user2))
+        Guarded(sink, [&] { sink->OnSpacing(kind, value, a, b); });
+    return 0;
+}
+
+uint16_t FormatTrampoline(uint32_t code, int32_t a, int32_t b, uint32_t d, uint32_t user1,
+                          uint32_t user2) {
+    if (Sink *sink = Find(user1, user2))
+        Guarded(sink, [&] { sink->OnFormat(code, a, b, d); });
+    return 0;
+}
+
+// The routines go into the filter's slots as the generic XfProc; the
+// filter calls each through its own type again.
+template <typename Routine>
+XfProc AsProc(Routine routine) {
+    return reinterpret_cast<XfProc>(routine);
+}
+
+}  // namespace
+
+void UserValuesFor(const Sink *sink, uint32_t *user1, uint32_t *user2) {
+    uint64_t address = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(sink));
+    *user1 = static_cast<uint32_t>(address);
+    *user2 = static_cast<uint32_t>(address >> 32);
+}
+
+void InstallRoutines(XfSetSoRtnEntry setSoRtn, FilterProc *proc) {
+    setSoRtn(SoChar, AsProc<SoCharRoutine>(&CharTrampoline), proc);
+    setSoRtn(SoSpecial, AsProc<SoSpecialRoutine>(&SpecialTrampoline), proc);
+    setSoRtn(SoTabStop, AsProc<SoTabStopRoutine>(&TabStopTrampoline), proc);
+    setSoRtn(SoBreak, AsProc<SoBreakRoutine>(&BreakTrampoline), proc);
+    setSoRtn(SoSection, AsProc<SoSectionRoutine>(&SectionTrampoline), proc);
+    setSoRtn(SoSpacing, AsProc<SoSpacingRoutine>(&SpacingTrampoline), proc);
+    setSoRtn(SoFormat, AsProc<SoFormatRoutine>(&FormatTrampoline), proc);
+}
+
+SinkRegistration::SinkRegistration(Sink *sink) : sink_(sink) {
+    tRegistered.push_back(sink);
+}
+
+SinkRegistration::~SinkRegistration() {
+    auto it = std::find(tRegistered.begin(), tRegistered.end(), sink_);
+    if (it != tRegistered.end()) tRegistered.erase(it);
+}
+
+bool TakeStrayCall(uint32_t *user1, uint32_t *user2) {
+    if (!tStray) return false;
+    tStray = false;
+    *user1 = tStrayUser1;
+    *user2 = tStrayUser2;
+    return true;
+}
+
+}  // namespace wmhost

@@ -12,7 +12,9 @@
 // re-reads only the bytes between the two starts (to learn how many tabs lie
 // behind it), reads forward only while a tab could still mark a clear stop,
 // and takes the rest of the count from memory.  The host calls made differ
-// from a plain re-read's only where a stretch is read again.
+// from a plain re-read's only where a stretch is read again.  A line that ran
+// to the end of the data is followed past that end again once per read call,
+// since the file may have grown in between.
 #include "wordmarc/rulers.h"
 
 namespace wordmarc {
@@ -98,8 +100,8 @@ void Remember(SavedState *saved, uint32_t start, uint32_t end, uint32_t tabs, bo
 // The scan from `here` when the remembered stretch covers it.  Returns false,
 // having marked nothing and with the stream back at `here`, when there is no
 // such memory or it does not fit what the file holds.
-bool ScanRememberedLine(LocalStream *stream, FilterProc *proc, TabCounter *counter,
-                        uint32_t here) {
+bool ScanRememberedLine(LocalStream *stream, FilterProc *proc, ReadCallState *state,
+                        TabCounter *counter, uint32_t here) {
     SavedState &saved = proc->saved;
     if (!(saved.scanFlags & kScanValid) || here < saved.scanStart || here > saved.scanEnd) {
         return false;
@@ -138,7 +140,9 @@ bool ScanRememberedLine(LocalStream *stream, FilterProc *proc, TabCounter *count
 
     uint32_t end = saved.scanEnd;
     bool openEnd = (saved.scanFlags & kScanOpenEnd) != 0;
-    if (openEnd) {  // the file may have grown since the line was read to its end
+    if (openEnd && !state->dataEndRechecked) {
+        // The file may have grown since the line was read to its end.
+        state->dataEndRechecked = true;
         SeekStream(stream, end);
         ahead += ScanToLineEnd(stream, counter, end, &end, &openEnd);
     }
@@ -155,11 +159,12 @@ void AlignedTabScan(LocalStream *stream, FilterProc *proc, ReadCallState *state)
 
     TabCounter counter(proc);
     counter.Count(true);  // the tab being handled is the first one looked at
-    if (proc->plainLookAhead || !ScanRememberedLine(stream, proc, &counter, here)) {
+    if (proc->plainLookAhead || !ScanRememberedLine(stream, proc, state, &counter, here)) {
         uint32_t end = here;
         bool openEnd = false;
         uint32_t tabs = ScanToLineEnd(stream, &counter, here, &end, &openEnd);
         Remember(&proc->saved, here, end, tabs, openEnd);
+        if (openEnd) state->dataEndRechecked = true;
     }
     SeekStream(stream, here);
     if (counter.changed()) ReportRuler(proc, true);

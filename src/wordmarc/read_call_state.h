@@ -13,6 +13,9 @@ namespace wordmarc {
 struct ReadCallState {
     bool paraModePending = false;  // a FormatParaMode reset (1) is due
     bool tabScanDone = false;      // the aligned-tab scan has run on this line
+    // The aligned-tab scan has looked past a remembered end of data in this
+    // call: the file can grow between read calls, not within one.
+    bool dataEndRechecked = false;
 };
 
 // A character that was the last data byte of its record ends the line as far

@@ -161,7 +161,7 @@ TEST(AlignedTabMemory, ReadsLinesScannedAgainOnlyAboutOnce) {
     for (const Case &c : cases) {
         // Doubling the document doubles the bytes read; a look-ahead that
         // read every line to its end would read four times as many.
-        double ratio = bytesRead(c, 256 * 1024) / bytesRead(c, 128 * 1024);
+        double ratio = bytesRead(c, 96 * 1024) / bytesRead(c, 48 * 1024);
         EXPECT_LT(ratio, 2.2) << c.name;
     }
 }

@@ -103,6 +103,7 @@ uint16_t OnTabStop(const TabStopRecord *stop, uint32_t user1, uint32_t user2) {
 
 uint16_t OnBreak(uint16_t kind, uint16_t zero, uint32_t user1, uint32_t user2) {
     Context &c = *g_context;
+    if (c.plan->onBreak) c.plan->onBreak(kind, *c.file);
     const std::vector<uint16_t> &answers = c.plan->answers;
     uint16_t answer = answers.empty() ? 1 : answers[c.answerIndex++ % answers.size()];
     bool refusal = kind == BreakEndOfInput && answer != 1;
@@ -184,6 +185,21 @@ void TearDown(FilterProc *proc, LocalStream *stream, HostFile *expected) {
 }
 
 }  // namespace
+
+std::ostream &operator<<(std::ostream &out, const Call &call) {
+    const char *name = "So?";
+    switch (call.routine) {
+        case SoChar: name = "SoChar"; break;
+        case SoSpecial: name = "SoSpecial"; break;
+        case SoTabStop: name = "SoTabStop"; break;
+        case SoBreak: name = "SoBreak"; break;
+        case SoSection: name = "SoSection"; break;
+        case SoSpacing: name = "SoSpacing"; break;
+        case SoFormat: name = "SoFormat"; break;
+        default: break;
+    }
+    return out << name << ' ' << call.a << ' ' << call.b << ' ' << call.c << ' ' << call.d;
+}
 
 uint64_t OutputCallBound(size_t size) { return kOutputCallsPerByte * size + kOutputCallsConstant; }
 uint64_t HostCallBound(size_t size) { return kHostCallsPerByte * size + kHostCallsConstant; }

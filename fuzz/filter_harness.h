@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,9 @@ struct Plan {
     // Called before each read call (1-based) with the host file, which the
     // caller may change (a file that grows).
     std::function<void(unsigned readCall, test::FakeHostFile &file)> beforeRead;
+    // Called at each SoBreak, before it is answered (a file that grows while
+    // the host waits at the end of the data).
+    std::function<void(uint16_t kind, test::FakeHostFile &file)> onBreak;
 };
 
 // One output routine call.  `routine` is the routine id; unused fields are 0.
@@ -77,6 +81,9 @@ struct Result {
 };
 
 Result Run(const uint8_t *document, size_t size, const Plan &plan);
+
+// "SoChar 65 0 0 0", for messages.
+std::ostream &operator<<(std::ostream &out, const Call &call);
 
 uint64_t OutputCallBound(size_t size);
 uint64_t HostCallBound(size_t size);

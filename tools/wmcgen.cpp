@@ -139,10 +139,13 @@ struct Generator {
             long v = Number(arg, 0, 255, *this);
             Unit({static_cast<uint8_t>(v)});
         } else if (name == "armed-break") {
-            // Code 11 arms the break and drops the rest of its record.
+            // Code 11 arms the break and drops the rest of its record.  The
+            // byte 4 ends its record too, so that a host stopping at the
+            // break resumes on a record boundary.
             Unit({27, 1, 11});
             EndRecord();
             Unit({4});
+            EndRecord();
         } else {
             Fail("unknown markup {" + tag + "}");
         }

@@ -1,0 +1,173 @@
+// The host's own logic, below the command line: answer lists, character
+// tables, and the layout that text and HTML share.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "encoding.h"
+#include "error.h"
+#include "layout.h"
+#include "raw_trace.h"
+
+namespace wmhost {
+namespace {
+
+TEST(ParseAnswers, AcceptsListsWithAOne) {
+    EXPECT_EQ(ParseAnswers("1"), (std::vector<uint16_t>{1}));
+    EXPECT_EQ(ParseAnswers("0,0,1"), (std::vector<uint16_t>{0, 0, 1}));
+    EXPECT_EQ(ParseAnswers("65535,1"), (std::vector<uint16_t>{65535, 1}));
+}
+
+TEST(ParseAnswers, RefusesWhatCouldNeverStopOrIsNoList) {
+    for (const char *bad : {"0", "0,2,3", "", "1,", ",1", "1,x", "-1,1", "65536,1", "1 ,0"}) {
+        try {
+            ParseAnswers(bad);
+            ADD_FAILURE() << "accepted '" << bad << "'";
+        } catch (const HostError &e) {
+            EXPECT_EQ(e.status(), Status::Usage) << bad;
+        }
+    }
+}
+
+std::string Text(const CharTable &t, uint16_t code) {
+    const Glyph &g = t.Text(code);
+    return std::string(g.text, g.size);
+}
+
+TEST(CharTable, Latin1MapsEveryByteToItsCodePointAndShowsControls) {
+    CharTable t("ISO-8859-1");
+    EXPECT_EQ(Text(t, 'A'), "A");
+    EXPECT_EQ(Text(t, 0xE9), "\xC3\xA9");
+    EXPECT_EQ(Text(t, 0xFF), "\xC3\xBF");
+    EXPECT_EQ(Text(t, 0x01), "\xE2\x90\x81");  // U+2401
+    EXPECT_EQ(Text(t, 0x7F), "\xE2\x90\xA1");  // U+2421
+    EXPECT_EQ(Text(t, 0x85), "\xEF\xBF\xBD");  // C1 control: U+FFFD
+    EXPECT_EQ(Text(t, 300), "\xEF\xBF\xBD");   // no byte value
+    const Glyph &amp = t.Html('&');
+    EXPECT_EQ(std::string(amp.text, amp.size), "&amp;");
+    const Glyph &lt = t.Html('<');
+    EXPECT_EQ(std::string(lt.text, lt.size), "&lt;");
+}
+
+TEST(CharTable, OtherSingleByteSets) {
+    CharTable cp1252("CP1252");
+    EXPECT_EQ(Text(cp1252, 0x80), "\xE2\x82\xAC");  // euro sign
+    EXPECT_EQ(Text(cp1252, 0x81), "\xEF\xBF\xBD");  // undefined in the set
+    CharTable cp437("CP437");
+    EXPECT_EQ(Text(cp437, 0xC8), "\xE2\x95\x9A");   // box drawing
+}
+
+TEST(CharTable, RefusesUnknownAndMultiByteSets) {
+    for (const char *name : {"NO-SUCH-SET", "UTF-8", "UTF-16", "SHIFT_JIS", "UCS-4"}) {
+        try {
+            CharTable t(name);
+            ADD_FAILURE() << "accepted " << name;
+        } catch (const HostError &e) {
+            EXPECT_EQ(e.status(), Status::Usage) << name;
+        }
+    }
+}
+
+// Writes the layout as a string: characters as themselves (specials as
+// '#'), line ends as '|' followed by the spacing in force.
+class StringWriter : public LineWriter {
+public:
+    std::string out;
+    void Cells(const Cell *cells, size_t count) override {
+        for (size_t i = 0; i < count; ++i)
+            out += cells[i].code < kSpecialBase ? static_cast<char>(cells[i].code) : '#';
+    }
+    void Spaces(size_t count) override { out.append(count, '.'); }
+    void LineEnd(unsigned halfLines, bool) override {
+        out += '|';
+        if (halfLines != 2) out += std::to_string(halfLines);
+    }
+};
+
+struct Doc {
+    StringWriter w;
+    Layout layout{w};
+    void Ruler(std::vector<TabStopRecord> stops) {
+        layout.OnFormat(FormatRulerBegin, 0, 0, 0);
+        for (const TabStopRecord &s : stops) layout.OnTabStop(s);
+        layout.OnFormat(FormatRulerEnd, 0, 0, 0);
+    }
+    void Text(const char *s) {
+        for (; *s; ++s) {
+            if (*s == '\t')
+                layout.OnSpecial(1);
+            else if (*s == '\n')
+                layout.OnBreak(BreakParagraph, 0);
+            else
+                layout.OnChar(static_cast<uint8_t>(*s));
+        }
+    }
+};
+
+TabStopRecord Plain(int column) { return {TabStopPlain, 0, 32, column * HostUnitsPerColumn}; }
+TabStopRecord Aligned(int column, char c) {
+    return {TabStopAligned, static_cast<uint32_t>(c), 32, column * HostUnitsPerColumn};
+}
+
+TEST(Layout, TabsGoToTheNextStopOrTheNextEighthColumn) {
+    Doc d;
+    d.Ruler({Plain(4), Plain(10)});
+    d.Text("a\tb\tc\td\n\tx\n");
+    // After the last stop the default stops every 8 columns take over.
+    EXPECT_EQ(d.w.out, "a...b.....c.....d|....x|");
+}
+
+TEST(Layout, AlignedStopPutsTheAlignmentCharacterOnTheStop) {
+    Doc d;
+    d.Ruler({Aligned(8, '.'), Aligned(16, '.')});
+    d.Text("\t12.5\t3.25\n\t1234.5\t7\n\t\t.5\n");
+    EXPECT_EQ(d.w.out,
+              "......12.5.....3.25|"  // '.' on 8 and on 16
+              "....1234.5.....7|"     // without a '.', the text ends before the stop
+              ".................5|"); // an empty segment, then ".5" with '.' on 16
+}
+
+TEST(Layout, MarksOfAnAlignedReportStayWithTheStopIndex) {
+    Doc d;
+    d.Ruler({Aligned(6, ',')});
+    d.Ruler({Plain(6)});  // the same ruler reported plain again
+    d.Text("\t1,5\n");
+    EXPECT_EQ(d.w.out, ".....1,5|");
+}
+
+TEST(Layout, IndentLeadsEveryLineAndEndsWithTheParagraph) {
+    Doc d;
+    d.layout.OnFormat(FormatIndent, 3 * HostUnitsPerColumn, 0, 0);
+    d.Text("ab");
+    d.layout.OnSpecial(4);  // a new line keeps the indent
+    d.Text("c\n");
+    d.layout.OnFormat(FormatIndent, 0, 0, 0);
+    d.Text("d\n\n");
+    EXPECT_EQ(d.w.out, "...ab|...c|d||");
+}
+
+TEST(Layout, PaddingNeverGoesBeyondTheCap) {
+    Doc d;
+    d.Ruler({Plain(65535), Aligned(65534, '.')});
+    d.layout.OnFormat(FormatIndent, 256 * HostUnitsPerColumn, 0, 0);
+    d.Text("\tx\t\ty\n");
+    d.layout.OnFormat(FormatIndent, 100000 * HostUnitsPerColumn, 0, 0);
+    d.Text("z\n");
+    const std::string pad(Layout::kMaxPadColumn, '.');
+    EXPECT_EQ(d.w.out, pad + "x..y|" + pad + "z|");
+}
+
+TEST(Layout, SpacingSpecialsAndTheEndOfInput) {
+    Doc d;
+    d.layout.OnSpacing(3, 4 * HostUnitsPerHalfLine, 0, 0);
+    d.Text("a");
+    d.layout.OnSpecial(3);
+    d.layout.OnSpecial(7);
+    d.Text("b");
+    EXPECT_EQ(d.layout.OnBreak(BreakEndOfInput, 0), 1);
+    EXPECT_EQ(d.w.out, "a##b|4");
+}
+
+}  // namespace
+}  // namespace wmhost

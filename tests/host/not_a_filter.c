@@ -1,0 +1,2 @@
+/* A shared library without the filter's entry points. */
+int NotAFilter(void) { return 0; }

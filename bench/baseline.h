@@ -1,0 +1,28 @@
+// The least any filter of this interface must do with a document: read its
+// bytes through the HostFile in 2048-byte windows and hand each byte to the
+// host's character routine through the routine table.
+#ifndef WORDMARC_BENCH_BASELINE_H
+#define WORDMARC_BENCH_BASELINE_H
+
+#include <cstdint>
+
+#include "counting_host.h"
+
+namespace wordmarc_bench {
+
+// A table of routine slots laid out as the filter keeps its own: slot id - 1
+// holds the routine with that id, called with the two user values last.
+struct RoutineTable {
+    XfProc routines[XfRoutineCount];
+    uint32_t user1;
+    uint32_t user2;
+};
+
+void InstallCountingRoutines(RoutineTable *table);
+
+// Reads the whole file from offset 0 and calls SoChar for every byte.
+void BaselineRead(MemoryFile *file, const RoutineTable *table);
+
+}  // namespace wordmarc_bench
+
+#endif

@@ -1,0 +1,248 @@
+// Building the generated documents: records framed as the format wants them,
+// a format block first, then paragraphs that each end their own record.
+#include "documents.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+namespace wordmarc_bench {
+
+namespace {
+
+constexpr std::size_t kMaxRecordData = 1531;  // a length of 1535 at most
+constexpr uint8_t kEscape = 27;
+constexpr uint8_t kParagraphEnd = 13;
+constexpr uint8_t kTab = 9;
+constexpr uint8_t kAlignedTab = 8;
+
+// A small fixed-seed generator: the same documents in every run.
+class Random {
+public:
+    explicit Random(uint32_t seed) : state_(0x9E3779B97F4A7C15ull + seed * 0x100000001B3ull) {}
+    uint32_t Next() {
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 7;
+        state_ ^= state_ << 17;
+        return static_cast<uint32_t>(state_ >> 32);
+    }
+    uint32_t Below(uint32_t n) { return Next() % n; }
+
+private:
+    uint64_t state_;
+};
+
+// Collects units (single text bytes or whole escape sequences) into records,
+// starting a new record when the next unit would not fit.
+class RecordWriter {
+public:
+    void Unit(std::initializer_list<uint8_t> bytes) { Unit(bytes.begin(), bytes.size()); }
+    void Unit(const uint8_t *bytes, std::size_t n) {
+        if (record_.size() + n > kMaxRecordData) Close();
+        record_.insert(record_.end(), bytes, bytes + n);
+    }
+    void Text(const std::string &text) {
+        for (char c : text) {
+            uint8_t byte = static_cast<uint8_t>(c);
+            Unit(&byte, 1);
+        }
+    }
+    // A paragraph end is the last data byte of its record, so a host that
+    // stops there resumes at the next record's length.
+    void EndParagraph() {
+        Unit({kParagraphEnd});
+        Close();
+    }
+    // A format block fills a record of its own: its sub-blocks run to the
+    // record's end.
+    void FormatBlock(const std::vector<uint8_t> &subBlocks) {
+        Close();
+        std::size_t after = 3 + subBlocks.size();  // code, two unused bytes, sub-blocks
+        record_ = {kEscape, static_cast<uint8_t>(std::min<std::size_t>(after, 255)), 2, 0, 0};
+        record_.insert(record_.end(), subBlocks.begin(), subBlocks.end());
+        Close();
+    }
+    void Close() {
+        if (record_.empty()) return;
+        std::size_t length = record_.size() + 4;
+        out_.push_back(static_cast<uint8_t>(length >> 8));
+        out_.push_back(static_cast<uint8_t>(length & 0xFF));
+        out_.insert(out_.end(), record_.begin(), record_.end());
+        out_.push_back(0);  // trailer, never examined
+        out_.push_back(0);
+        record_.clear();
+    }
+    std::size_t Size() const { return out_.size() + record_.size(); }
+    std::vector<uint8_t> Finish() {
+        Close();
+        return std::move(out_);
+    }
+
+private:
+    std::vector<uint8_t> out_;
+    std::vector<uint8_t> record_;
+};
+
+const char *const kWords[] = {
+    "the", "of", "and", "archive", "catalogue", "record", "volume", "library",
+    "subject", "index", "entry", "title", "author", "published", "edition",
+    "reference", "collection", "manuscript", "letters", "correspondence",
+    "committee", "minutes", "report", "annual", "parish", "register", "map",
+    "survey", "estate", "deeds", "caf\xE9", "na\xEFve", "M\xFCller", "\xE9t\xE9",
+    "stra\xDF" "e", "se\xF1or", "1984", "p.", "12", "(see", "also)", "-", "etc.",
+};
+constexpr uint32_t kWordCount = sizeof(kWords) / sizeof(kWords[0]);
+
+std::string Word(Random &random) { return kWords[random.Below(kWordCount)]; }
+
+// Spacing in half-lines: sub-block 8, two unused bytes, then the value.
+const std::vector<uint8_t> kSpacingBlock = {8, 0, 0, 2};
+
+std::vector<uint8_t> Ruler(std::initializer_list<uint16_t> columns) {
+    std::vector<uint8_t> block = {1, static_cast<uint8_t>(columns.size())};
+    for (uint16_t column : columns) {
+        block.push_back(static_cast<uint8_t>(column >> 8));
+        block.push_back(static_cast<uint8_t>(column & 0xFF));
+    }
+    return block;
+}
+
+void PlainParagraph(RecordWriter &out, Random &random) {
+    uint32_t words = 30 + random.Below(120);
+    std::string text;
+    for (uint32_t i = 0; i < words; ++i) {
+        if (i != 0) text += ' ';
+        text += Word(random);
+    }
+    text += '.';
+    out.Text(text);
+    out.EndParagraph();
+}
+
+// Every word is wrapped in or mixed with an escape sequence: attribute 4 on
+// and off, a flagged character (code 7), a single character (code 16), a
+// marked character (code 6), a short run under attribute 11 (code 8).
+void AttributeParagraph(RecordWriter &out, Random &random) {
+    uint32_t words = 20 + random.Below(60);
+    for (uint32_t i = 0; i < words; ++i) {
+        std::string word = Word(random);
+        auto ch = static_cast<uint8_t>(word[0]);
+        switch (random.Below(6)) {
+            case 0:
+                out.Unit({kEscape, 2, 4, 0});
+                out.Text(word);
+                out.Unit({kEscape, 2, 5, 0});
+                break;
+            case 1:
+                out.Unit({kEscape, 3, 7, 0x40, ch});
+                out.Text(word.substr(1));
+                break;
+            case 2:
+                out.Unit({kEscape, 2, 16, ch});
+                out.Text(word.substr(1));
+                break;
+            case 3:
+                out.Unit({kEscape, 3, 6, 1, ch});
+                out.Text(word.substr(1));
+                break;
+            case 4: {
+                std::vector<uint8_t> run = {kEscape, static_cast<uint8_t>(2 + word.size()), 8, 3};
+                run.insert(run.end(), word.begin(), word.end());
+                out.Unit(run.data(), run.size());
+                break;
+            }
+            default:
+                out.Text(word);
+                break;
+        }
+        out.Text(" ");
+    }
+    out.EndParagraph();
+}
+
+// A row: a name, a plain tab, a code, then two amounts each behind an
+// aligned tab.
+void TableRow(RecordWriter &out, Random &random) {
+    std::string row = Word(random) + " " + Word(random);
+    row += static_cast<char>(kTab);
+    row += "N" + std::to_string(random.Below(10000));
+    row += static_cast<char>(kAlignedTab);
+    row += std::to_string(random.Below(100000)) + "." + std::to_string(10 + random.Below(90));
+    row += static_cast<char>(kAlignedTab);
+    row += std::to_string(random.Below(1000)) + "," + std::to_string(random.Below(10));
+    row += static_cast<char>(kTab);
+    row += Word(random);
+    out.Text(row);
+    out.EndParagraph();
+}
+
+void RulerParagraph(RecordWriter &out, Random &random) {
+    auto left = static_cast<uint16_t>(5 + random.Below(5));
+    out.FormatBlock(Ruler({left, 20, 30, 40, 50, 60, 70}));
+    PlainParagraph(out, random);
+}
+
+}  // namespace
+
+const char *KindName(DocumentKind kind) {
+    switch (kind) {
+        case DocumentKind::kPlain: return "plain";
+        case DocumentKind::kAttributes: return "attributes";
+        case DocumentKind::kTables: return "tables";
+        case DocumentKind::kRulers: return "rulers";
+    }
+    return "?";
+}
+
+bool StopsAtEveryBreak(DocumentKind kind) { return kind == DocumentKind::kRulers; }
+
+std::vector<uint8_t> MakeDocument(DocumentKind kind, std::size_t size, uint32_t seed) {
+    Random random(seed);
+    RecordWriter out;
+    switch (kind) {
+        case DocumentKind::kTables: {
+            // Alignment characters for the stops: sub-block 7, pairs of an
+            // unused byte and the character.
+            std::vector<uint8_t> blocks = Ruler({24, 36, 52, 68});
+            const uint8_t align[] = {7, 4, 0, '.', 0, '.', 0, '.', 0, ','};
+            blocks.insert(blocks.end(), std::begin(align), std::end(align));
+            blocks.insert(blocks.end(), kSpacingBlock.begin(), kSpacingBlock.end());
+            out.FormatBlock(blocks);
+            break;
+        }
+        case DocumentKind::kRulers:
+            break;  // every paragraph brings its own format block
+        default:
+            out.FormatBlock(kSpacingBlock);
+            break;
+    }
+    while (out.Size() < size) {
+        switch (kind) {
+            case DocumentKind::kPlain: PlainParagraph(out, random); break;
+            case DocumentKind::kAttributes: AttributeParagraph(out, random); break;
+            case DocumentKind::kTables: TableRow(out, random); break;
+            case DocumentKind::kRulers: RulerParagraph(out, random); break;
+        }
+    }
+    return out.Finish();
+}
+
+std::string PlainTextOf(const std::vector<uint8_t> &document) {
+    std::string text;
+    text.reserve(document.size());
+    std::size_t at = 0;
+    while (at + 2 <= document.size()) {
+        std::size_t length = (std::size_t{document[at]} << 8) | document[at + 1];
+        std::size_t dataEnd = std::min(at + length - 2, document.size());
+        // Records that begin with an escape hold a format block: no text.
+        if (at + 2 < dataEnd && document[at + 2] != kEscape) {
+            for (std::size_t i = at + 2; i < dataEnd; ++i) {
+                uint8_t byte = document[i];
+                text += byte == kParagraphEnd ? '\n' : static_cast<char>(byte);
+            }
+        }
+        at += length;
+    }
+    return text;
+}
+
+}  // namespace wordmarc_bench

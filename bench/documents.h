@@ -1,0 +1,39 @@
+// Generated WordMARC documents for the benchmarks and the count tests: four
+// kinds of text at any size, built from a fixed seed so that every run reads
+// the same bytes.
+#ifndef WORDMARC_BENCH_DOCUMENTS_H
+#define WORDMARC_BENCH_DOCUMENTS_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace wordmarc_bench {
+
+enum class DocumentKind {
+    kPlain,       // paragraphs of plain text
+    kAttributes,  // text thick with attribute switches and one-character escapes
+    kTables,      // rows of cells with plain and aligned tabs under one ruler
+    kRulers,      // a ruler in every paragraph; the host stops at every break
+};
+
+const char *KindName(DocumentKind kind);
+
+// True for the kind whose host answers 1 to every break; the others answer 1
+// only at the end of the data.
+bool StopsAtEveryBreak(DocumentKind kind);
+
+// A document of the kind, `size` bytes or a few bytes more (it always ends
+// with a whole paragraph and a whole record).  The first record holds a
+// format block, so every document opens.  Other seeds give other words.
+std::vector<uint8_t> MakeDocument(DocumentKind kind, std::size_t size, uint32_t seed = 0);
+
+// The text of a plain document as a plain file: the bytes of its paragraphs
+// with a line feed for each paragraph end, in ISO-8859-1.  Records that begin
+// with an escape (the format blocks) give no text.
+std::string PlainTextOf(const std::vector<uint8_t> &document);
+
+}  // namespace wordmarc_bench
+
+#endif

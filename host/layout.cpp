@@ -28,6 +28,7 @@ int ColumnOf(int32_t hostUnits) {
 
 void Layout::StartLine() {
     lineStarted_ = true;
+    FlushBatch();
     writer_.LineStart(halfLines_, paraMode_);
     if (indentColumns_ > column_) {
         writer_.Spaces(static_cast<size_t>(indentColumns_ - column_));
@@ -44,13 +45,15 @@ void Layout::Put(const Cell &cell) {
         if (segment_.size() > static_cast<size_t>(kMaxPadColumn)) ResolveAligned();
         return;
     }
-    writer_.Cells(&cell, 1);
+    batch_[batched_++] = cell;
+    if (batched_ == kBatch) FlushBatch();
     ++column_;
 }
 
 void Layout::ResolveAligned() {
     if (!aligning_) return;
     aligning_ = false;
+    FlushBatch();
     size_t at = segment_.size();
     for (size_t i = 0; i < segment_.size(); ++i) {
         if (segment_[i].code == alignChar_) {
@@ -73,6 +76,7 @@ void Layout::ResolveAligned() {
 void Layout::EndLine() {
     if (!lineStarted_) writer_.LineStart(halfLines_, paraMode_);
     ResolveAligned();
+    FlushBatch();
     writer_.LineEnd(halfLines_, paraMode_);
     column_ = 0;
     lineStarted_ = false;
@@ -95,11 +99,17 @@ void Layout::Tab() {
         return;
     }
     int pad = target > column_ ? target - column_ : 1;
+    FlushBatch();
     writer_.Spaces(static_cast<size_t>(pad));
     column_ += pad;
 }
 
 void Layout::OnChar(uint16_t character) {
+    if (lineStarted_ && !aligning_ && batched_ < kBatch - 1) {
+        batch_[batched_++] = Cell{character, attrs_};
+        ++column_;
+        return;
+    }
     Put(Cell{character, attrs_});
 }
 

@@ -71,6 +71,14 @@ private:
     };
 
     void Put(const Cell &cell);
+    // Characters wait here and go to the writer in one call; every other
+    // writer call sends them first.
+    void FlushBatch() {
+        if (batched_) {
+            writer_.Cells(batch_, batched_);
+            batched_ = 0;
+        }
+    }
     void StartLine();
     void EndLine();
     void Tab();
@@ -99,6 +107,10 @@ private:
     int alignColumn_ = 0;
     uint16_t alignChar_ = 0;
     std::vector<Cell> segment_;
+
+    static constexpr size_t kBatch = 256;
+    Cell batch_[kBatch];
+    size_t batched_ = 0;
 };
 
 }  // namespace wmhost

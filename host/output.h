@@ -35,6 +35,13 @@ public:
         *next_++ = c;
     }
 
+    // Makes room for `size` bytes at Cursor(); up to 64 KiB.
+    void Reserve(size_t size) {
+        if (size > static_cast<size_t>(end_ - next_)) Flush();
+    }
+    char *Cursor() { return next_; }
+    void Advance(size_t size) { next_ += size; }
+
     // Writes out the buffer; throws HostError (CannotWrite) on failure.
     void Flush();
     // Flushes, closes and renames the file into place.

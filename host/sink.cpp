@@ -9,11 +9,22 @@ namespace {
 
 // The sinks of the documents being converted on this thread.  Usually one.
 thread_local std::vector<Sink *> tRegistered;
+// The latest registered sink and its user values: the one every call of a
+// single conversion finds at once.
+thread_local Sink *tFast = nullptr;
+thread_local uint32_t tFast1 = 0;
+thread_local uint32_t tFast2 = 0;
 thread_local bool tStray = false;
 thread_local uint32_t tStrayUser1 = 0;
 thread_local uint32_t tStrayUser2 = 0;
 
-Sink *Find(uint32_t user1, uint32_t user2) {
+void SetFast(Sink *sink) {
+    tFast = sink;
+    if (sink) UserValuesFor(sink, &tFast1, &tFast2);
+}
+
+inline Sink *Find(uint32_t user1, uint32_t user2) {
+    if (tFast && user1 == tFast1 && user2 == tFast2) return tFast;
     for (Sink *sink : tRegistered) {
         uint32_t want1, want2;
         UserValuesFor(sink, &want1, &want2);
@@ -113,11 +124,13 @@ void InstallRoutines(XfSetSoRtnEntry setSoRtn, FilterProc *proc) {
 
 SinkRegistration::SinkRegistration(Sink *sink) : sink_(sink) {
     tRegistered.push_back(sink);
+    SetFast(sink);
 }
 
 SinkRegistration::~SinkRegistration() {
     auto it = std::find(tRegistered.begin(), tRegistered.end(), sink_);
     if (it != tRegistered.end()) tRegistered.erase(it);
+    if (tFast == sink_) SetFast(tRegistered.empty() ? nullptr : tRegistered.back());
 }
 
 bool TakeStrayCall(uint32_t *user1, uint32_t *user2) {

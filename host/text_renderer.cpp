@@ -14,15 +14,29 @@ const char *SpecialText(uint32_t code) {
 }
 
 void TextRenderer::Cells(const Cell *cells, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-        uint32_t code = cells[i].code;
-        if (code < kSpecialBase) {
-            const Glyph &g = chars_.Text(static_cast<uint16_t>(code));
-            out_.Write(g.text, g.size);
-        } else {
-            const char *s = SpecialText(code - kSpecialBase);
-            out_.Write(s, std::strlen(s));
+    // Every glyph is copied as its full 8 bytes and the cursor moves on by
+    // its size: one fixed-size store instead of a copy of variable length.
+    while (count > 0) {
+        size_t n = count < 1024 ? count : 1024;
+        out_.Reserve(n * sizeof(Glyph::text));
+        char *p = out_.Cursor();
+        char *start = p;
+        for (size_t i = 0; i < n; ++i) {
+            uint32_t code = cells[i].code;
+            if (code < kSpecialBase) {
+                const Glyph &g = chars_.Text(static_cast<uint16_t>(code));
+                std::memcpy(p, g.text, sizeof g.text);
+                p += g.size;
+            } else {
+                const char *s = SpecialText(code - kSpecialBase);
+                size_t len = std::strlen(s);
+                std::memcpy(p, s, len);
+                p += len;
+            }
         }
+        out_.Advance(static_cast<size_t>(p - start));
+        cells += n;
+        count -= n;
     }
 }
 

@@ -102,6 +102,18 @@ TEST(RestoreRuler, ReReadsTheRulerAtTheStartOfEveryCall) {
     EXPECT_EQ(doc.file().CountCalls(IoCall::Kind::Seek), 0);
 }
 
+TEST(RestoreRuler, ReReadsALongRulerWholeAndComesBack) {
+    // 120 entries: the re-read counts all 240 bytes out, keeps 100 stops,
+    // and the call goes on at the record after the stop.
+    Conversion doc(Cat({FormatBlock(Cat({{1, 120}, Entries(120)})), Record({65, 13}), Record({66})}));
+    doc.OpenOk();
+    Lines report{"SoFormat 21 0 0 0"};
+    for (int i = 0; i < 100; ++i) report.push_back(PlainStop(i + 1));
+    report.push_back("SoFormat 23 0 0 0");
+    EXPECT_EQ(doc.Read(), Join({kDefaultPrologue, report, {"SoChar 65", "SoBreak 1 0 -> 1"}}));
+    EXPECT_EQ(doc.Read(), Join({kDefaultPrologue, report, {"SoChar 66"}, kEndOfInput}));
+}
+
 TEST(RestoreRuler, ReportsPlainEvenWithMarks) {
     Conversion doc(Cat({FormatBlock(kThreeStops), Record({65, 13}), Record({66})}));
     doc.OpenOk();

@@ -49,6 +49,10 @@ DOCS = {
         [27, 4, 17, 1, 2, 3], [27, 4, 1, 1, 2, 3, 82]),
     "long_line": document(FORMAT_FULL, [8, 27, 1, 3] * 60, [9, 8, 65] * 30, [13]),
     "cut_off": document(FORMAT_FULL, [65, 66])[:-3] + bytes([5, 255, 27]),
+    # Layout extremes: 100 stops at column 65535, 255 half-lines of spacing,
+    # an indent of 256 columns, a line of tabs of both kinds.
+    "wide": document([27, 0, 2, 0, 0, 1, 100] + [255, 255] * 100 + [8, 0, 0, 255],
+                     [27, 3, 15, 0, 255] + [9, 8] * 700, [13, 65, 9, 13]),
     "sized_at_end": document(FORMAT_EMPTY) + record([27, 9, 2, 0, 0, 10, 0, 0, 0, 0, 0x7f])[:-2],
 }
 

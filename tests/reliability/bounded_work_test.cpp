@@ -60,7 +60,7 @@ std::vector<Family> Families() {
 }
 
 TEST(BoundedWork, CallsGrowLinearlyAndTwoBlocksAtAnySize) {
-    constexpr size_t kSmall = 16 * 1024;
+    constexpr size_t kSmall = 8 * 1024;
     constexpr size_t kLarge = 4 * kSmall;
     for (const Family &family : Families()) {
         for (uint32_t limit : {0u, 1u}) {

@@ -1,0 +1,105 @@
+// Fuzz target: the reference host's text and HTML renderers over arbitrary
+// documents, converted by the filter (linked in) the way the host's `text`
+// and `html` commands convert them.
+//
+// Input: the document itself.  Both renderers run on every input.
+// Checks: no crash or sanitizer report, the conversion ends, and the output
+// stays within the host's stated bound: at most 260 bytes of text and 300
+// bytes of HTML per input byte, plus 4096 (the HTML page head and tail).
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "html_renderer.h"
+#include "layout.h"
+#include "output.h"
+#include "sink.h"
+#include "support/fake_host_file.h"
+#include "text_renderer.h"
+#include "wordmarc/wordmarc.h"
+
+namespace {
+
+constexpr unsigned long long kTextBytesPerByte = 260;
+constexpr unsigned long long kHtmlBytesPerByte = 300;
+constexpr unsigned long long kOutputConstant = 4096;
+
+[[noreturn]] void Fail(const std::string &what) {
+    std::fprintf(stderr, "fuzz_render: %s\n", what.c_str());
+    std::abort();
+}
+
+// Drives the document through the filter into `layout`, as the host's own
+// driver does; false when the filter does not take the file.
+bool Convert(wordmarc::test::FakeHostFile &file, wmhost::Layout &layout) {
+    wmhost::SinkRegistration registration(&layout);
+    FilterProc *proc = XfAllocProc();
+    if (proc == nullptr) Fail("no record");
+    LocalStream *stream = nullptr;
+    XfLocalUp(file.host(), &stream, proc);
+    if (stream == nullptr) Fail("no stream");
+    wmhost::InstallRoutines(&XfSetSoRtn, proc);
+    uint32_t user1 = 0;
+    uint32_t user2 = 0;
+    wmhost::UserValuesFor(&layout, &user1, &user2);
+    XfSetUser(user1, user2, proc);
+
+    FileDescription description{};
+    bool opened = XfStreamOpen(stream, nullptr, nullptr, &description, proc) == 0;
+    if (opened) {
+        XfStreamSection(stream, proc);
+        // Each read call ends at a break that takes at least one byte.
+        size_t limit = file.data().size() + 16;
+        for (size_t calls = 0;; ++calls) {
+            if (calls > limit) Fail("no end of input");
+            layout.endAnswered = false;
+            XfStreamRead(stream, proc);
+            if (layout.pendingError) std::rethrow_exception(layout.pendingError);
+            if (layout.endAnswered) break;
+        }
+    }
+    HostFile *back = nullptr;
+    XfLocalDown(stream, &back);
+    XfFreeProc(proc);
+    uint32_t stray1 = 0;
+    uint32_t stray2 = 0;
+    if (wmhost::TakeStrayCall(&stray1, &stray2)) Fail("an output call with foreign user values");
+    return opened;
+}
+
+const std::string &OutputPath() {
+    static const std::string path = "/tmp/fuzz_render." + std::to_string(getpid()) + ".out";
+    return path;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    static const wmhost::CharTable chars("ISO-8859-1");
+    const wordmarc::test::Bytes document(data, data + size);
+    const unsigned long long n = size;
+
+    {
+        wordmarc::test::FakeHostFile file(document);
+        wmhost::Output out(OutputPath());  // never committed: the file goes with it
+        wmhost::TextRenderer renderer(out, chars);
+        wmhost::Layout layout(renderer);
+        Convert(file, layout);
+        if (out.written() > kTextBytesPerByte * n + kOutputConstant) {
+            Fail("text: " + std::to_string(out.written()) + " bytes out of " + std::to_string(n));
+        }
+    }
+    {
+        wordmarc::test::FakeHostFile file(document);
+        wmhost::Output out(OutputPath());
+        wmhost::HtmlRenderer renderer(out, chars, "fuzz");
+        wmhost::Layout layout(renderer);
+        if (Convert(file, layout)) renderer.Finish();
+        if (out.written() > kHtmlBytesPerByte * n + kOutputConstant) {
+            Fail("html: " + std::to_string(out.written()) + " bytes out of " + std::to_string(n));
+        }
+    }
+    return 0;
+}

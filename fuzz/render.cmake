@@ -1,0 +1,17 @@
+# The render target: the host library's sources (all but the command line)
+# compiled here with coverage, over the filter compiled the same way.
+find_package(Threads REQUIRED)
+if(TARGET wordmarc_host)
+  get_target_property(host_sources wordmarc_host SOURCES)
+  get_target_property(host_dir wordmarc_host SOURCE_DIR)
+  list(TRANSFORM host_sources PREPEND "${host_dir}/")
+  add_executable(fuzz_render fuzz_render.cpp ${host_sources})
+  target_include_directories(fuzz_render PRIVATE ${host_dir})
+  # The host finds the shipped filter by these; the target links its own.
+  target_compile_definitions(fuzz_render PRIVATE
+    WORDMARC_BUILD_FILTER="" WORDMARC_INSTALLED_FILTER="" WORDMARC_FILTER_SONAME=""
+    WORDMARC_VERSION="${PROJECT_VERSION}")
+  target_compile_options(fuzz_render PRIVATE ${WORDMARC_FUZZ_FLAGS} -fsanitize=fuzzer)
+  target_link_options(fuzz_render PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(fuzz_render PRIVATE wordmarc_fuzz_filter ${CMAKE_DL_LIBS} Threads::Threads)
+endif()

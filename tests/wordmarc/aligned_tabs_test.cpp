@@ -72,6 +72,8 @@ struct RawCase {
     int16_t tabIndexAfter;
 };
 
+void PrintTo(const RawCase &c, std::ostream *os) { *os << c.name; }
+
 class AlignedTabRawTest : public ::testing::TestWithParam<RawCase> {};
 
 // The look-ahead reads the file raw: escape parameters, record lengths and
@@ -159,6 +161,8 @@ struct IndexCase {
     bool reported;
     int16_t tabIndexAfter;
 };
+
+void PrintTo(const IndexCase &c, std::ostream *os) { *os << c.name; }
 
 class AlignedTabIndexTest : public ::testing::TestWithParam<IndexCase> {};
 

@@ -32,6 +32,8 @@ struct TableCase {
     std::vector<XfProc> beyond17;  // slots from 18 on that must be written
 };
 
+void PrintTo(const TableCase &c, std::ostream *os) { *os << c.name; }
+
 class GetRtnsTest : public ::testing::TestWithParam<TableCase> {};
 
 TEST_P(GetRtnsTest, WritesItsSlotsAndLeavesTheRestAlone) {
@@ -64,6 +66,8 @@ struct InfoCase {
     uint16_t item;
     std::vector<uint8_t> value;  // the bytes written, in host byte order
 };
+
+void PrintTo(const InfoCase &c, std::ostream *os) { *os << c.name; }
 
 std::vector<uint8_t> U16(uint16_t v) {
     std::vector<uint8_t> bytes(2);

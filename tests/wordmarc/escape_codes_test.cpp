@@ -158,6 +158,8 @@ struct TabIndexCase {
     int16_t tabIndexAfter;
 };
 
+void PrintTo(const TabIndexCase &c, std::ostream *os) { *os << c.name; }
+
 class EscapeTabIndexTest : public ::testing::TestWithParam<TabIndexCase> {};
 
 TEST_P(EscapeTabIndexTest, OnlyCode7CallsAfterEmit) {

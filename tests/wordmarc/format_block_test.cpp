@@ -31,6 +31,8 @@ struct BlockCase {
     int spacing = -1;   // the spacing afterwards, when the case pins it
 };
 
+void PrintTo(const BlockCase &c, std::ostream *os) { *os << c.name; }
+
 std::vector<BlockCase> BlockCases() {
     const Bytes text = Record({65});
     std::vector<BlockCase> cases = {

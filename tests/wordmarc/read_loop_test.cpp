@@ -188,6 +188,8 @@ struct AfterEmitCase {
     int16_t tabIndexAfter;
 };
 
+void PrintTo(const AfterEmitCase &c, std::ostream *os) { *os << c.name; }
+
 class AfterEmitTest : public ::testing::TestWithParam<AfterEmitCase> {};
 
 TEST_P(AfterEmitTest, ResetsTheTabIndexWhenACharacterUsesUpItsRecord) {

@@ -15,6 +15,8 @@ struct OpenCase {
     int16_t result;
 };
 
+void PrintTo(const OpenCase &c, std::ostream *os) { *os << c.name; }
+
 class StreamOpenTest : public ::testing::TestWithParam<OpenCase> {};
 
 TEST_P(StreamOpenTest, FindsTheFirstFormatBlock) {

@@ -1,9 +1,11 @@
-// Starting records and cutting them into tokens.
+// Starting records, reading tokens byte by byte, and skipping what is left
+// of a record.
 #include "input/records.h"
 
 namespace wordmarc {
 
-int16_t ReadToken(LocalStream *stream, uint16_t *code, uint16_t *count, FilterProc *proc) {
+int16_t ReadTokenStepwise(LocalStream *stream, uint16_t *code, uint16_t *count,
+                          FilterProc *proc) {
     if (proc->remaining == 0) {
         int16_t high = static_cast<int16_t>(ReadStreamByte(stream));
         if (high > 5) high = 0;

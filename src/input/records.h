@@ -33,9 +33,43 @@ inline uint16_t ReadRecordByte(LocalStream *stream, FilterProc *proc) {
     return byte;
 }
 
+// ReadToken's general steps: it starts a record when none is open and reads
+// the token's bytes one at a time through ReadRecordByte.
+int16_t ReadTokenStepwise(LocalStream *stream, uint16_t *code, uint16_t *count,
+                          FilterProc *proc);
+
 // The next token: a data byte (0 to 255, not 27), kTokenEscape with the
 // sequence's count and code written through the pointers, or kTokenEnd.
-int16_t ReadToken(LocalStream *stream, uint16_t *code, uint16_t *count, FilterProc *proc);
+//
+// Expanded in place, since the read loop calls it for nearly every byte that
+// is not plain text.  When the token's bytes all lie in the window and before
+// the last data byte of an open record, reading them one by one would only
+// lower the two counts and move the window on, so that is done at once;
+// everything else takes the general steps.
+inline int16_t ReadToken(LocalStream *stream, uint16_t *code, uint16_t *count,
+                         FilterProc *proc) {
+    int16_t remaining = proc->remaining;
+    int16_t unread = stream->unread;
+    if (remaining >= 4 && unread >= 1) {
+        const uint8_t *next = stream->next;
+        uint8_t byte = next[0];
+        if (byte != kTokenEscape) {
+            stream->next = next + 1;
+            stream->unread = static_cast<int16_t>(unread - 1);
+            proc->remaining = static_cast<int16_t>(remaining - 1);
+            return byte;
+        }
+        if (remaining >= 6 && unread >= 3) {
+            *count = next[1];
+            *code = next[2];
+            stream->next = next + 3;
+            stream->unread = static_cast<int16_t>(unread - 3);
+            proc->remaining = static_cast<int16_t>(remaining - 3);
+            return kTokenEscape;
+        }
+    }
+    return ReadTokenStepwise(stream, code, count, proc);
+}
 
 // Throws away the rest of the current record, trailer included.
 void SkipRecord(LocalStream *stream, FilterProc *proc);

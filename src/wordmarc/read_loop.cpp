@@ -67,6 +67,54 @@ inline void SendPlainChar(FilterProc *proc, uint16_t character) {
     AfterEmit(proc);
 }
 
+// The bytes that are plain characters: all but the control bytes 0, 4, 5,
+// 6, 7, 8, 9, 11 and 13 and the escape byte 27.  A table, so that telling a
+// byte costs one load and one well-predicted branch.
+struct PlainByteTable {
+    bool plain[256];
+    constexpr PlainByteTable() : plain() {
+        for (int byte = 0; byte < 256; ++byte) plain[byte] = true;
+        const int control[] = {0, 4, 5, 6, 7, 8, 9, 11, 13, 27};
+        for (int byte : control) plain[byte] = false;
+    }
+};
+constexpr PlainByteTable kPlainBytes;
+
+inline bool IsPlain(uint8_t byte) { return kPlainBytes.plain[byte]; }
+
+// The usual case of the text, taken without the token layer: plain characters
+// that lie inside the window and before the last data byte of their record.
+// For such a byte ReadToken only lowers the two counts and moves the window
+// on, and the plain-character path only calls SoChar (attributes 2 and 3 are
+// off, and the record is not used up, so AfterEmit changes nothing).  The run
+// stops at the first byte that would do anything else, which the caller then
+// reads as a token.
+//
+// The counts live in registers; the fields are written before every host
+// call, so a routine that asks for the position sees the right one.  A
+// routine that changes the stream or the record itself (a seek, restored
+// data) ends the run, and reading goes on from what it left.
+inline void SendPlainRun(LocalStream *stream, FilterProc *proc) {
+    if (proc->saved.attrOn2 | proc->saved.attrOn3) return;
+    int n = proc->remaining - 3;
+    if (stream->unread < n) n = stream->unread;
+    if (n <= 0) return;
+    const uint8_t *start = stream->next;
+    const uint8_t *end = start + n;
+    const uint8_t *next = start;
+    // The loop is laid out with the plain byte as the straight path.
+    while (next != end) {
+        uint8_t byte = *next;
+        if (__builtin_expect(!IsPlain(byte), 0)) break;
+        SendChar(proc, byte);
+        ++next;
+    }
+    int taken = static_cast<int>(next - start);
+    stream->next = next;
+    stream->unread = static_cast<int16_t>(stream->unread - taken);
+    proc->remaining = static_cast<int16_t>(proc->remaining - taken);
+}
+
 }  // namespace
 
 extern "C" XF_API uint16_t XfStreamRead(LocalStream *stream, FilterProc *proc) {
@@ -77,7 +125,17 @@ extern "C" XF_API uint16_t XfStreamRead(LocalStream *stream, FilterProc *proc) {
     uint16_t code = 0;
     uint16_t count = 0;
     for (;;) {
+        SendPlainRun(stream, proc);
         int16_t token = ReadToken(stream, &code, &count, proc);
+        // The two usual tokens first, ahead of the table of the rest.
+        if (token == kTokenEscape) {
+            HandleEscape(stream, proc, &state, count, code);
+            continue;
+        }
+        if (token >= 0 && IsPlain(static_cast<uint8_t>(token))) {
+            SendPlainChar(proc, static_cast<uint16_t>(token));
+            continue;
+        }
         switch (token) {
             case kTokenEnd:
                 if (SendBreak(proc, BreakEndOfInput) == 1) return 0;

@@ -88,7 +88,7 @@ const char *const kWords[] = {
     "reference", "collection", "manuscript", "letters", "correspondence",
     "committee", "minutes", "report", "annual", "parish", "register", "map",
     "survey", "estate", "deeds", "caf\xE9", "na\xEFve", "M\xFCller", "\xE9t\xE9",
-    "stra\xDF" "e", "se\xF1or", "1984", "p.", "12", "(see", "also)", "-", "etc.",
+    "Stra\337en", "se\xF1or", "1984", "p.", "12", "(see", "also)", "-", "etc.",
 };
 constexpr uint32_t kWordCount = sizeof(kWords) / sizeof(kWords[0]);
 

@@ -20,7 +20,7 @@ void Document::SetUp() {
     xf_.localUp(file_.hostFile(), &stream_, proc_);
     if (!stream_)
         throw HostError(Status::FilterProblem, "the filter could not allocate a stream");
-    InstallRoutines(xf_.setSoRtn, proc_);
+    InstallRoutines(xf_.setSoRtn, proc_, sink_);
     uint32_t user1, user2;
     UserValuesFor(&sink_, &user1, &user2);
     xf_.setUser(user1, user2, proc_);

@@ -1,6 +1,7 @@
 #include "layout.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace wmhost {
 
@@ -28,6 +29,7 @@ int ColumnOf(int32_t hostUnits) {
 
 void Layout::StartLine() {
     lineStarted_ = true;
+    UpdateDirect();
     FlushBatch();
     writer_.LineStart(halfLines_, paraMode_);
     if (indentColumns_ > column_) {
@@ -45,14 +47,19 @@ void Layout::Put(const Cell &cell) {
         if (segment_.size() > static_cast<size_t>(kMaxPadColumn)) ResolveAligned();
         return;
     }
-    batch_[batched_++] = cell;
-    if (batched_ == kBatch) FlushBatch();
+    if (directOut_) {
+        writer_.Cells(&cell, 1);  // the direct writer keeps no batch
+    } else {
+        batch_[batched_++] = cell;
+        if (batched_ == kBatch) FlushBatch();
+    }
     ++column_;
 }
 
 void Layout::ResolveAligned() {
     if (!aligning_) return;
     aligning_ = false;
+    UpdateDirect();
     FlushBatch();
     size_t at = segment_.size();
     for (size_t i = 0; i < segment_.size(); ++i) {
@@ -80,6 +87,7 @@ void Layout::EndLine() {
     writer_.LineEnd(halfLines_, paraMode_);
     column_ = 0;
     lineStarted_ = false;
+    UpdateDirect();
 }
 
 void Layout::Tab() {
@@ -94,6 +102,7 @@ void Layout::Tab() {
     if (target > kMaxPadColumn) target = kMaxPadColumn;
     if (next && next->aligned && target > column_) {
         aligning_ = true;
+        UpdateDirect();
         alignColumn_ = target;
         alignChar_ = next->alignChar;
         return;
@@ -104,8 +113,45 @@ void Layout::Tab() {
     column_ += pad;
 }
 
+const char Layout::kKind = 0;
+
+uint16_t Layout::FastChar(uint16_t character, uint32_t user1, uint32_t user2) {
+    // The common case, with nothing to save and nothing to call: the user
+    // values are those of this thread's current sink, which is a Layout in
+    // the middle of a line.
+    uint64_t key = static_cast<uint64_t>(user2) << 32 | user1;
+    Sink *sink = detail::tFast;
+    if (key == detail::tFastKey && sink && sink->sinkKind == &kKind) {
+        Layout *self = static_cast<Layout *>(sink);
+        if (self->direct_) {
+            Output &out = *self->directOut_;
+            if (character < 256 && out.HasRoom8()) {
+                // The glyph's full 8 bytes are copied; the cursor moves by its size.
+                const Glyph &g = self->directGlyphs_[character];
+                std::memcpy(out.Cursor(), g.text, sizeof g.text);
+                out.Advance(g.size);
+                ++self->column_;
+                return 0;
+            }
+        } else if (self->lineStarted_ && !self->aligning_ && self->batched_ < kBatch - 1) {
+            // A character after an error goes into the batch too; the batch
+            // goes nowhere once the writer has failed.
+            self->batch_[self->batched_++] = Cell{character, self->attrs_};
+            ++self->column_;
+            return 0;
+        }
+    }
+    return SlowChar(character, user1, user2);
+}
+
+__attribute__((noinline)) uint16_t Layout::SlowChar(uint16_t character, uint32_t user1,
+                                                    uint32_t user2) {
+    if (Sink *sink = FindSink(user1, user2)) DeliverChar(sink, character);
+    return 0;
+}
+
 void Layout::OnChar(uint16_t character) {
-    if (lineStarted_ && !aligning_ && batched_ < kBatch - 1) {
+    if (!directOut_ && lineStarted_ && !aligning_ && batched_ < kBatch - 1) {
         batch_[batched_++] = Cell{character, attrs_};
         ++column_;
         return;

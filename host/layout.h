@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "encoding.h"
+#include "output.h"
 #include "sink.h"
 
 namespace wmhost {
@@ -42,6 +44,11 @@ public:
     virtual void Spaces(size_t count) = 0;
     // Ends the current output line, with the spacing and mode in force now.
     virtual void LineEnd(unsigned halfLines, bool paraMode) = 0;
+
+    // A writer that shows characters without their attributes may let the
+    // layout write them itself: its output, and the glyph of each byte.
+    Output *directOut = nullptr;
+    const Glyph *directGlyphs = nullptr;
 };
 
 class Layout : public Sink {
@@ -53,7 +60,13 @@ public:
     // right.
     static constexpr int kDefaultTabWidth = 8;
 
-    explicit Layout(LineWriter &writer) : writer_(writer) { marks_.fill(-1); }
+    explicit Layout(LineWriter &writer)
+        : writer_(writer), directOut_(writer.directOut), directGlyphs_(writer.directGlyphs) {
+        marks_.fill(-1);
+        sinkKind = &kKind;
+    }
+
+    SoCharRoutine CharRoutine() override { return &FastChar; }
 
     void OnChar(uint16_t character) override;
     void OnSpecial(uint16_t code) override;
@@ -64,6 +77,12 @@ public:
     void OnFormat(uint32_t code, int32_t a, int32_t b, uint32_t d) override;
 
 private:
+    // SoChar for layouts: a character in the middle of a line is stored in
+    // the batch without a virtual call.
+    static uint16_t FastChar(uint16_t character, uint32_t user1, uint32_t user2);
+    static uint16_t SlowChar(uint16_t character, uint32_t user1, uint32_t user2);
+    static const char kKind;
+
     struct Stop {
         int column;
         bool aligned;
@@ -71,6 +90,8 @@ private:
     };
 
     void Put(const Cell &cell);
+    // Whether a character may go straight to the writer's output.
+    void UpdateDirect() { direct_ = directOut_ && lineStarted_ && !aligning_; }
     // Characters wait here and go to the writer in one call; every other
     // writer call sends them first.
     void FlushBatch() {
@@ -86,8 +107,11 @@ private:
     void ApplyRuler(std::vector<TabStopRecord> &stops);
 
     LineWriter &writer_;
+    Output *directOut_;           // the writer's, kept here for the fast path
+    const Glyph *directGlyphs_;
     int column_ = 0;
     bool lineStarted_ = false;
+    bool direct_ = false;
     int indentColumns_ = 0;
     unsigned halfLines_ = 2;
     bool paraMode_ = false;

@@ -19,6 +19,7 @@ constexpr size_t kBufferSize = 256 * 1024;
 Output::Output(const std::string &path) : buffer_(kBufferSize) {
     next_ = buffer_.data();
     end_ = next_ + buffer_.size();
+    last8_ = end_ - 7;
     if (path.empty() || path == "-") {
         name_ = "standard output";
         return;

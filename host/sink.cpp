@@ -9,22 +9,30 @@ namespace {
 
 // The sinks of the documents being converted on this thread.  Usually one.
 thread_local std::vector<Sink *> tRegistered;
-// The latest registered sink and its user values: the one every call of a
-// single conversion finds at once.
-thread_local Sink *tFast = nullptr;
-thread_local uint32_t tFast1 = 0;
-thread_local uint32_t tFast2 = 0;
+
 thread_local bool tStray = false;
 thread_local uint32_t tStrayUser1 = 0;
 thread_local uint32_t tStrayUser2 = 0;
 
 void SetFast(Sink *sink) {
-    tFast = sink;
-    if (sink) UserValuesFor(sink, &tFast1, &tFast2);
+    detail::tFast = sink;
+    detail::tFastKey = detail::kNoFastKey;
+    if (sink) {
+        uint32_t user1, user2;
+        UserValuesFor(sink, &user1, &user2);
+        detail::tFastKey = static_cast<uint64_t>(user2) << 32 | user1;
+    }
 }
 
 inline Sink *Find(uint32_t user1, uint32_t user2) {
-    if (tFast && user1 == tFast1 && user2 == tFast2) return tFast;
+    return FindSink(user1, user2);
+}
+
+}  // namespace
+
+namespace detail {
+
+Sink *FindSlow(uint32_t user1, uint32_t user2) {
     for (Sink *sink : tRegistered) {
         uint32_t want1, want2;
         UserValuesFor(sink, &want1, &want2);
@@ -37,6 +45,10 @@ inline Sink *Find(uint32_t user1, uint32_t user2) {
     }
     return nullptr;
 }
+
+}  // namespace detail
+
+namespace {
 
 // Runs one sink method; an exception is kept for the driver, because it
 // must not travel through the filter's frames.
@@ -112,6 +124,16 @@ void UserValuesFor(const Sink *sink, uint32_t *user1, uint32_t *user2) {
     *user2 = static_cast<uint32_t>(address >> 32);
 }
 
+void DeliverChar(Sink *sink, uint16_t character) {
+    Guarded(sink, [&] { sink->OnChar(character); });
+}
+
+void InstallRoutines(XfSetSoRtnEntry setSoRtn, FilterProc *proc, Sink &sink) {
+    InstallRoutines(setSoRtn, proc);
+    if (SoCharRoutine charRoutine = sink.CharRoutine())
+        setSoRtn(SoChar, AsProc<SoCharRoutine>(charRoutine), proc);
+}
+
 void InstallRoutines(XfSetSoRtnEntry setSoRtn, FilterProc *proc) {
     setSoRtn(SoChar, AsProc<SoCharRoutine>(&CharTrampoline), proc);
     setSoRtn(SoSpecial, AsProc<SoSpecialRoutine>(&SpecialTrampoline), proc);
@@ -130,7 +152,7 @@ SinkRegistration::SinkRegistration(Sink *sink) : sink_(sink) {
 SinkRegistration::~SinkRegistration() {
     auto it = std::find(tRegistered.begin(), tRegistered.end(), sink_);
     if (it != tRegistered.end()) tRegistered.erase(it);
-    if (tFast == sink_) SetFast(tRegistered.empty() ? nullptr : tRegistered.back());
+    if (detail::tFast == sink_) SetFast(tRegistered.empty() ? nullptr : tRegistered.back());
 }
 
 bool TakeStrayCall(uint32_t *user1, uint32_t *user2) {

@@ -31,6 +31,15 @@ public:
     virtual void BeforeRead() {}
     virtual void OnResumed(uint32_t /*position*/) {}
 
+    // A sink may bring its own SoChar routine, the one routine called for
+    // nearly every byte of a document, to skip the virtual call.  The
+    // routine finds its sink with FindSink and must treat a null result as
+    // the end of the call.
+    virtual SoCharRoutine CharRoutine() { return nullptr; }
+    // Set by a sink class whose own routines need to know they have one of
+    // their kind in hand: the address of a tag of that class.
+    const void *sinkKind = nullptr;
+
     // Kept by the routine trampolines.
     std::exception_ptr pendingError;   // first exception a method threw
     bool endAnswered = false;          // an end-of-input break was answered 1
@@ -41,8 +50,35 @@ public:
 void UserValuesFor(const Sink *sink, uint32_t *user1, uint32_t *user2);
 
 // Installs the seven trampolines into `proc` through the filter's
-// XfSetSoRtn, after XfLocalUp.
+// XfSetSoRtn, after XfLocalUp; `sink` may supply its own SoChar routine.
+void InstallRoutines(XfSetSoRtnEntry setSoRtn, FilterProc *proc, Sink &sink);
+// The same with the generic SoChar trampoline, for any sink.
 void InstallRoutines(XfSetSoRtnEntry setSoRtn, FilterProc *proc);
+
+namespace detail {
+// The latest registered sink on this thread and its user values (user2 in
+// the high half): the one every call of a single conversion finds at once.
+// Defined here, with constant initializers, so that reading them is a
+// plain thread-local load.
+// With no sink, the key is one that no pair of user values can lead to a
+// sink with (all ones: no object lies at the last address).
+constexpr uint64_t kNoFastKey = ~static_cast<uint64_t>(0);
+inline thread_local Sink *tFast = nullptr;
+inline thread_local uint64_t tFastKey = kNoFastKey;
+Sink *FindSlow(uint32_t user1, uint32_t user2);
+}  // namespace detail
+
+// The registered sink whose user values these are, or null: then the call
+// is noted as stray and the routine must do nothing.
+inline Sink *FindSink(uint32_t user1, uint32_t user2) {
+    uint64_t key = static_cast<uint64_t>(user2) << 32 | user1;
+    if (key == detail::tFastKey && detail::tFast) return detail::tFast;
+    return detail::FindSlow(user1, user2);
+}
+
+// OnChar with an exception kept for the driver, for routines that bring
+// their own fast path and fall back on the virtual call.
+void DeliverChar(Sink *sink, uint16_t character);
 
 // While one of these lives, calls carrying the user values of `sink` on
 // this thread reach it.  Any call whose user values lead to no registered

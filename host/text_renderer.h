@@ -17,7 +17,10 @@ const char *SpecialText(uint32_t code);
 
 class TextRenderer : public LineWriter {
 public:
-    TextRenderer(Output &out, const CharTable &chars) : out_(out), chars_(chars) {}
+    TextRenderer(Output &out, const CharTable &chars) : out_(out), chars_(chars) {
+        directOut = &out;
+        directGlyphs = chars.TextTable();
+    }
     void Cells(const Cell *cells, size_t count) override;
     void Spaces(size_t count) override;
     void LineEnd(unsigned halfLines, bool paraMode) override;

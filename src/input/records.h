@@ -38,20 +38,18 @@ inline uint16_t ReadRecordByte(LocalStream *stream, FilterProc *proc) {
 int16_t ReadTokenStepwise(LocalStream *stream, uint16_t *code, uint16_t *count,
                           FilterProc *proc);
 
-// The next token: a data byte (0 to 255, not 27), kTokenEscape with the
-// sequence's count and code written through the pointers, or kTokenEnd.
+// ReadToken for a caller that has just stored the stream's `next` and
+// `unread` and the record's `remaining` and still holds them: the same
+// values, passed on so that they need not be read back.
 //
-// Expanded in place, since the read loop calls it for nearly every byte that
-// is not plain text.  When the token's bytes all lie in the window and before
-// the last data byte of an open record, reading them one by one would only
-// lower the two counts and move the window on, so that is done at once;
-// everything else takes the general steps.
-inline int16_t ReadToken(LocalStream *stream, uint16_t *code, uint16_t *count,
-                         FilterProc *proc) {
-    int16_t remaining = proc->remaining;
-    int16_t unread = stream->unread;
+// When the token's bytes all lie in the window and before the last data byte
+// of an open record, reading them one by one would only lower the two counts
+// and move the window on, so that is done at once; everything else takes the
+// general steps.
+inline int16_t ReadTokenFrom(LocalStream *stream, FilterProc *proc, const uint8_t *next,
+                             int16_t unread, int16_t remaining, uint16_t *code,
+                             uint16_t *count) {
     if (remaining >= 4 && unread >= 1) {
-        const uint8_t *next = stream->next;
         uint8_t byte = next[0];
         if (byte != kTokenEscape) {
             stream->next = next + 1;
@@ -69,6 +67,16 @@ inline int16_t ReadToken(LocalStream *stream, uint16_t *code, uint16_t *count,
         }
     }
     return ReadTokenStepwise(stream, code, count, proc);
+}
+
+// The next token: a data byte (0 to 255, not 27), kTokenEscape with the
+// sequence's count and code written through the pointers, or kTokenEnd.
+// Expanded in place, since the read loop calls it for nearly every byte that
+// is not plain text.
+inline int16_t ReadToken(LocalStream *stream, uint16_t *code, uint16_t *count,
+                         FilterProc *proc) {
+    return ReadTokenFrom(stream, proc, stream->next, stream->unread, proc->remaining, code,
+                         count);
 }
 
 // Throws away the rest of the current record, trailer included.

@@ -87,32 +87,37 @@ inline bool IsPlain(uint8_t byte) { return kPlainBytes.plain[byte]; }
 // For such a byte ReadToken only lowers the two counts and moves the window
 // on, and the plain-character path only calls SoChar (attributes 2 and 3 are
 // off, and the record is not used up, so AfterEmit changes nothing).  The run
-// stops at the first byte that would do anything else, which the caller then
-// reads as a token.
+// stops at the first byte that would do anything else, and that byte and
+// those after it are read as the next token.
 //
-// The counts live in registers; the fields are written before every host
-// call, so a routine that asks for the position sees the right one.  A
-// routine that changes the stream or the record itself (a seek, restored
-// data) ends the run, and reading goes on from what it left.
-inline void SendPlainRun(LocalStream *stream, FilterProc *proc) {
-    if (proc->saved.attrOn2 | proc->saved.attrOn3) return;
-    int n = proc->remaining - 3;
-    if (stream->unread < n) n = stream->unread;
-    if (n <= 0) return;
-    const uint8_t *start = stream->next;
-    const uint8_t *end = start + n;
-    const uint8_t *next = start;
-    // The loop is laid out with the plain byte as the straight path.
-    while (next != end) {
-        uint8_t byte = *next;
-        if (__builtin_expect(!IsPlain(byte), 0)) break;
-        SendChar(proc, byte);
-        ++next;
+// The counts are kept in registers while the run lasts and stored when it
+// ends; the host's character routine is a call for one document like every
+// other, made while no other is running, so it cannot look at them.
+inline int16_t SendPlainRunThenReadToken(LocalStream *stream, FilterProc *proc, uint16_t *code,
+                                         uint16_t *count) {
+    const uint8_t *next = stream->next;
+    int16_t unread = stream->unread;
+    int16_t remaining = proc->remaining;
+    int n = remaining - 3;
+    if (unread < n) n = unread;
+    if (n > 0 && !(proc->saved.attrOn2 | proc->saved.attrOn3)) {
+        const uint8_t *start = next;
+        const uint8_t *end = start + n;
+        // The loop is laid out with the plain byte as the straight path.
+        while (next != end) {
+            uint8_t byte = *next;
+            if (__builtin_expect(!IsPlain(byte), 0)) break;
+            SendChar(proc, byte);
+            ++next;
+        }
+        int taken = static_cast<int>(next - start);
+        unread = static_cast<int16_t>(unread - taken);
+        remaining = static_cast<int16_t>(remaining - taken);
+        stream->next = next;
+        stream->unread = unread;
+        proc->remaining = remaining;
     }
-    int taken = static_cast<int>(next - start);
-    stream->next = next;
-    stream->unread = static_cast<int16_t>(stream->unread - taken);
-    proc->remaining = static_cast<int16_t>(proc->remaining - taken);
+    return ReadTokenFrom(stream, proc, next, unread, remaining, code, count);
 }
 
 }  // namespace
@@ -125,8 +130,7 @@ extern "C" XF_API uint16_t XfStreamRead(LocalStream *stream, FilterProc *proc) {
     uint16_t code = 0;
     uint16_t count = 0;
     for (;;) {
-        SendPlainRun(stream, proc);
-        int16_t token = ReadToken(stream, &code, &count, proc);
+        int16_t token = SendPlainRunThenReadToken(stream, proc, &code, &count);
         // The two usual tokens first, ahead of the table of the rest.
         if (token == kTokenEscape) {
             HandleEscape(stream, proc, &state, count, code);

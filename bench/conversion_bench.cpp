@@ -1,16 +1,20 @@
-// Document bytes per second through the filter's exported entry points, next
-// to the baseline in the same binary, for four kinds of document at sizes
-// from 64 KiB to 64 MiB.  After the usual benchmark table it prints the ratio
-// filter / baseline for every kind and size and checks the targets:
-//   plain text at most 1.25 times the baseline's time, every other kind at
-//   most 2 times, and the ratio at 64 MiB no more than 10% above the ratio
-//   at 1 MiB.
+// Document bytes per second through the filter's exported entry points, and
+// through the baseline in the same binary, for four kinds of document at
+// sizes from 64 KiB to 64 MiB.  Each iteration times one whole conversion by
+// the filter and one baseline read of the same document, in alternating
+// order, so that both meet the same machine; the benchmark's time is the
+// filter's, and its counters give the baseline's speed and the ratio.
+//
+// After the usual table it prints the ratio filter / baseline for every kind
+// and size and checks the targets: plain text at most 1.25 times the
+// baseline's time, every other kind at most 2 times, and the ratio at 64 MiB
+// no more than 10% above the ratio at 1 MiB.  With repetitions, the figures
+// are the medians of the repetitions.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,6 +42,10 @@ std::string SizeName(std::size_t size) {
     return size >= kMiB ? std::to_string(size / kMiB) + "MiB" : std::to_string(size / kKiB) + "KiB";
 }
 
+std::string Name(DocumentKind kind, std::size_t size) {
+    return std::string(KindName(kind)) + "/" + SizeName(size);
+}
+
 // Each document is made once and kept for the run: generating 64 MiB takes
 // longer than reading it.
 const std::vector<uint8_t> &Document(DocumentKind kind, std::size_t size) {
@@ -48,19 +56,63 @@ const std::vector<uint8_t> &Document(DocumentKind kind, std::size_t size) {
     return found->second;
 }
 
-void FilterBenchmark(benchmark::State &state, DocumentKind kind, std::size_t size) {
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+}
+
+void ConversionBenchmark(benchmark::State &state, DocumentKind kind, std::size_t size) {
     const std::vector<uint8_t> &document = Document(kind, size);
-    MemoryFile file;
     bool stops = StopsAtEveryBreak(kind);
-    for (auto _ : state) {
+    RoutineTable table;
+    InstallCountingRoutines(&table);
+    RoutineTable *escaped = &table;
+    benchmark::DoNotOptimize(escaped);
+    MemoryFile file;
+
+    auto filter = [&] {
         OpenMemoryFile(&file, document.data(), document.size());
-        if (!ConvertDocument(&file, stops)) {
+        Clock::time_point start = Clock::now();
+        bool opened = ConvertDocument(&file, stops);
+        double seconds = Seconds(start, Clock::now());
+        return opened ? seconds : -1.0;
+    };
+    auto baseline = [&] {
+        OpenMemoryFile(&file, document.data(), document.size());
+        Clock::time_point start = Clock::now();
+        BaselineRead(&file, escaped);
+        return Seconds(start, Clock::now());
+    };
+
+    double filterSeconds = 0;
+    double baselineSeconds = 0;
+    bool filterFirst = true;
+    for (auto _ : state) {
+        double f = 0;
+        double b = 0;
+        if (filterFirst) {
+            f = filter();
+            b = baseline();
+        } else {
+            b = baseline();
+            f = filter();
+        }
+        filterFirst = !filterFirst;
+        if (f < 0) {
             state.SkipWithError("the document did not open");
             return;
         }
+        filterSeconds += f;
+        baselineSeconds += b;
+        state.SetIterationTime(f);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * document.size()));
-    // Host calls per document, to show what the host sees.
+    double bytes = static_cast<double>(state.iterations()) * static_cast<double>(document.size());
+    state.SetBytesProcessed(static_cast<int64_t>(bytes));
+    state.counters["base_MiB/s"] = bytes / kMiB / baselineSeconds;
+    state.counters["ratio"] = filterSeconds / baselineSeconds;
+
+    // What the host sees of one conversion.
     gCounts = Counts{};
     OpenMemoryFile(&file, document.data(), document.size());
     ConvertDocument(&file, stops);
@@ -69,90 +121,69 @@ void FilterBenchmark(benchmark::State &state, DocumentKind kind, std::size_t siz
     state.counters["seeks"] = static_cast<double>(file.seeks);
 }
 
-void BaselineBenchmark(benchmark::State &state, DocumentKind kind, std::size_t size) {
-    const std::vector<uint8_t> &document = Document(kind, size);
-    RoutineTable table;
-    InstallCountingRoutines(&table);
-    RoutineTable *escaped = &table;
-    benchmark::DoNotOptimize(escaped);
-    MemoryFile file;
-    for (auto _ : state) {
-        OpenMemoryFile(&file, document.data(), document.size());
-        BaselineRead(&file, escaped);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * document.size()));
-}
+struct Figures {
+    double filterMiBs = 0;
+    double baseMiBs = 0;
+    double ratio = 0;
+};
 
-std::string Name(const char *what, DocumentKind kind, std::size_t size) {
-    return std::string(what) + "/" + KindName(kind) + "/" + SizeName(size);
-}
-
-// Passes everything on to the console and keeps the time per iteration of
-// each benchmark: the fastest repetition ("min", the figure least disturbed
-// by whatever else the machine runs) when there are repetitions, else the
-// one run.
+// Passes everything on to the console and keeps the figures of each
+// benchmark: the medians when there are repetitions, else the one run's.
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run> &runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs) {
             if (run.error_occurred) continue;
-            std::string name = run.run_name.str();
-            double seconds = run.GetAdjustedCPUTime();
-            if (run.run_type == Run::RT_Aggregate) {
-                if (run.aggregate_name == "min") fastestRepetition_[name] = seconds;
-            } else {
-                auto found = fastest_.find(name);
-                if (found == fastest_.end() || seconds < found->second) fastest_[name] = seconds;
-            }
+            bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type == Run::RT_Aggregate && !median) continue;
+            const std::string &name = run.run_name.function_name;
+            if (!median && medians_.count(name)) continue;
+            Figures figures;
+            auto counter = [&](const char *key) {
+                auto found = run.counters.find(key);
+                return found == run.counters.end() ? 0.0 : found->second.value;
+            };
+            figures.filterMiBs = counter("bytes_per_second") / kMiB;
+            figures.baseMiBs = counter("base_MiB/s");
+            figures.ratio = counter("ratio");
+            (median ? medians_ : single_)[name] = figures;
         }
     }
 
-    bool Time(const std::string &name, double *seconds) const {
-        auto repetition = fastestRepetition_.find(name);
-        if (repetition != fastestRepetition_.end()) {
-            *seconds = repetition->second;
-            return true;
+    bool Get(const std::string &name, Figures *figures) const {
+        for (const auto *map : {&medians_, &single_}) {
+            auto found = map->find(name);
+            if (found != map->end()) {
+                *figures = found->second;
+                return true;
+            }
         }
-        auto fastest = fastest_.find(name);
-        if (fastest == fastest_.end()) return false;
-        *seconds = fastest->second;
-        return true;
+        return false;
     }
 
 private:
-    std::map<std::string, double> fastestRepetition_;
-    std::map<std::string, double> fastest_;
+    std::map<std::string, Figures> medians_;
+    std::map<std::string, Figures> single_;
 };
-
-double MiBPerSecond(std::size_t bytes, double timePerIteration) {
-    // The reporter's times are in the benchmark's unit, milliseconds here.
-    return static_cast<double>(bytes) / kMiB / (timePerIteration / 1e3);
-}
 
 // Prints the ratio table and the targets; returns the number missed.
 int PrintSummary(const SummaryReporter &reporter) {
     int missed = 0;
     std::printf("\nfilter / baseline (time per document byte; lower is better)\n");
-    std::printf("%-11s %8s %12s %12s %7s %7s\n", "kind", "size", "filter MiB/s",
-                "base MiB/s", "ratio", "target");
+    std::printf("%-11s %8s %12s %12s %7s %7s\n", "kind", "size", "filter MiB/s", "base MiB/s",
+                "ratio", "target");
     for (DocumentKind kind : kKinds) {
         std::map<std::size_t, double> ratios;
         for (std::size_t size : kSizes) {
-            double filter = 0;
-            double base = 0;
-            if (!reporter.Time(Name("filter", kind, size), &filter) ||
-                !reporter.Time(Name("baseline", kind, size), &base))
-                continue;
-            std::size_t bytes = Document(kind, size).size();
-            double ratio = filter / base;
-            ratios[size] = ratio;
-            bool met = ratio <= TargetRatio(kind);
+            Figures figures;
+            if (!reporter.Get(Name(kind, size), &figures)) continue;
+            ratios[size] = figures.ratio;
+            bool met = figures.ratio <= TargetRatio(kind);
             if (!met) ++missed;
             std::printf("%-11s %8s %12.0f %12.0f %7.3f %6.2fx %s\n", KindName(kind),
-                        SizeName(size).c_str(), MiBPerSecond(bytes, filter),
-                        MiBPerSecond(bytes, base), ratio, TargetRatio(kind),
-                        met ? "met" : "MISSED");
+                        SizeName(size).c_str(), figures.filterMiBs, figures.baseMiBs,
+                        figures.ratio, TargetRatio(kind), met ? "met" : "MISSED");
         }
         if (ratios.count(kLinearFrom) && ratios.count(kLinearTo)) {
             double growth = ratios[kLinearTo] / ratios[kLinearFrom];
@@ -168,23 +199,14 @@ int PrintSummary(const SummaryReporter &reporter) {
     return missed;
 }
 
-double Fastest(const std::vector<double> &times) {
-    return times.empty() ? 0.0 : *std::min_element(times.begin(), times.end());
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
     for (DocumentKind kind : kKinds) {
         for (std::size_t size : kSizes) {
-            benchmark::RegisterBenchmark(Name("baseline", kind, size).c_str(), BaselineBenchmark,
-                                         kind, size)
-                ->Unit(benchmark::kMillisecond)
-                ->ComputeStatistics("min", Fastest);
-            benchmark::RegisterBenchmark(Name("filter", kind, size).c_str(), FilterBenchmark,
-                                         kind, size)
-                ->Unit(benchmark::kMillisecond)
-                ->ComputeStatistics("min", Fastest);
+            benchmark::RegisterBenchmark(Name(kind, size).c_str(), ConversionBenchmark, kind, size)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
         }
     }
     benchmark::Initialize(&argc, argv);

@@ -132,12 +132,16 @@ int RunBatch(const FilterLibrary &filter, const CharTable &chars,
     std::vector<std::thread> threads;
     for (unsigned j = 0; j < jobs; ++j) threads.emplace_back(worker);
     {
+        // The bar is drawn at most ten times a second.
+        auto lastDraw = start - std::chrono::seconds(1);
         std::unique_lock<std::mutex> lock(progress.mutex);
         while (progress.done < inputs.size()) {
-            progress.changed.wait_for(lock, std::chrono::milliseconds(200));
-            if (options.progress) {
-                std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+            progress.changed.wait_for(lock, std::chrono::milliseconds(100));
+            auto now = std::chrono::steady_clock::now();
+            if (options.progress && now - lastDraw >= std::chrono::milliseconds(100)) {
+                std::chrono::duration<double> elapsed = now - start;
                 DrawBar(progress, inputs.size(), totalBytes, elapsed.count());
+                lastDraw = now;
             }
         }
         ClearBar(progress);

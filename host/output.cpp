@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <vector>
 
 #include "error.h"
 
@@ -16,9 +17,9 @@ namespace {
 constexpr size_t kBufferSize = 256 * 1024;
 }
 
-Output::Output(const std::string &path) : buffer_(kBufferSize) {
-    next_ = buffer_.data();
-    end_ = next_ + buffer_.size();
+Output::Output(const std::string &path) : buffer_(new char[kBufferSize]) {
+    next_ = buffer_.get();
+    end_ = next_ + kBufferSize;
     last8_ = end_ - 7;
     if (path.empty() || path == "-") {
         name_ = "standard output";
@@ -61,21 +62,21 @@ void Output::Fail(const std::string &what, int err) {
 }
 
 void Output::Flush() {
-    const char *p = buffer_.data();
+    const char *p = buffer_.get();
     size_t left = static_cast<size_t>(next_ - p);
     while (left > 0) {
         ssize_t n = ::write(fd_, p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
             int err = errno;
-            next_ = buffer_.data();  // drop it: the output has failed
+            next_ = buffer_.get();  // drop it: the output has failed
             Fail("cannot write", err);
         }
         p += n;
         left -= static_cast<size_t>(n);
         flushed_ += static_cast<unsigned long long>(n);
     }
-    next_ = buffer_.data();
+    next_ = buffer_.get();
 }
 
 void Output::WriteSlow(const char *data, size_t size) {

@@ -6,8 +6,8 @@
 
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <string>
-#include <vector>
 
 namespace wmhost {
 
@@ -51,13 +51,13 @@ public:
     void Commit();
     const std::string &name() const { return name_; }
     // Bytes handed to Write and Put so far.
-    unsigned long long written() const { return flushed_ + static_cast<size_t>(next_ - buffer_.data()); }
+    unsigned long long written() const { return flushed_ + static_cast<size_t>(next_ - buffer_.get()); }
 
 private:
     void WriteSlow(const char *data, size_t size);
     void Fail(const std::string &what, int err);
 
-    std::vector<char> buffer_;
+    std::unique_ptr<char[]> buffer_;  // left uninitialised: it is always written first
     char *next_;
     char *end_;
     char *last8_;  // end_ - 7: the cursor below it has 8 bytes of room

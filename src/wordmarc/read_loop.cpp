@@ -82,6 +82,26 @@ constexpr PlainByteTable kPlainBytes;
 
 inline bool IsPlain(uint8_t byte) { return kPlainBytes.plain[byte]; }
 
+// Sends the plain characters from `next` up to `end` or the first byte that
+// is not one, and returns where it stopped.  Kept out of line so that its
+// loop has the registers to itself: the routine and the user values are
+// taken once, since no other call for the document runs while it does.
+__attribute__((noinline)) const uint8_t *SendPlainChars(const uint8_t *next,
+                                                        const uint8_t *end,
+                                                        const FilterProc *proc) {
+    SoCharRoutine soChar = RoutineAt<SoCharRoutine>(proc, SoChar);
+    uint32_t user1 = proc->user1;
+    uint32_t user2 = proc->user2;
+    // The loop is laid out with the plain byte as the straight path.
+    while (next != end) {
+        uint8_t byte = *next;
+        if (__builtin_expect(!IsPlain(byte), 0)) break;
+        soChar(byte, user1, user2);
+        ++next;
+    }
+    return next;
+}
+
 // The usual case of the text, taken without the token layer: plain characters
 // that lie inside the window and before the last data byte of their record.
 // For such a byte ReadToken only lowers the two counts and moves the window
@@ -100,16 +120,9 @@ inline int16_t SendPlainRunThenReadToken(LocalStream *stream, FilterProc *proc, 
     int16_t remaining = proc->remaining;
     int n = remaining - 3;
     if (unread < n) n = unread;
-    if (n > 0 && !(proc->saved.attrOn2 | proc->saved.attrOn3)) {
+    if (n > 0 && IsPlain(*next) && !(proc->saved.attrOn2 | proc->saved.attrOn3)) {
         const uint8_t *start = next;
-        const uint8_t *end = start + n;
-        // The loop is laid out with the plain byte as the straight path.
-        while (next != end) {
-            uint8_t byte = *next;
-            if (__builtin_expect(!IsPlain(byte), 0)) break;
-            SendChar(proc, byte);
-            ++next;
-        }
+        next = SendPlainChars(start, start + n, proc);
         int taken = static_cast<int>(next - start);
         unread = static_cast<int16_t>(unread - taken);
         remaining = static_cast<int16_t>(remaining - taken);

@@ -42,13 +42,25 @@ int16_t ReadTokenStepwise(LocalStream *stream, uint16_t *code, uint16_t *count,
 // `unread` and the record's `remaining` and still holds them: the same
 // values, passed on so that they need not be read back.
 //
-// When the token's bytes all lie in the window and before the last data byte
-// of an open record, reading them one by one would only lower the two counts
-// and move the window on, so that is done at once; everything else takes the
-// general steps.
+// When the token's bytes (and the length before them, when no record is
+// open) all lie in the window and before the last data byte of the record,
+// reading them one by one would only lower the two counts and move the window
+// on, so that is done at once; everything else takes the general steps.
 inline int16_t ReadTokenFrom(LocalStream *stream, FilterProc *proc, const uint8_t *next,
                              int16_t unread, int16_t remaining, uint16_t *code,
                              uint16_t *count) {
+    if (remaining == 0 && unread >= 3) {
+        // A length high byte above 5 counts as 0.
+        int length = (next[0] > 5 ? 0 : next[0] * 256) + next[1];
+        if (length - 2 >= 4) {
+            next += 2;
+            unread = static_cast<int16_t>(unread - 2);
+            remaining = static_cast<int16_t>(length - 2);
+            stream->next = next;
+            stream->unread = unread;
+            proc->remaining = remaining;
+        }
+    }
     if (remaining >= 4 && unread >= 1) {
         uint8_t byte = next[0];
         if (byte != kTokenEscape) {

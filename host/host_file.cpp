@@ -1,5 +1,7 @@
 #include "host_file.h"
 
+#include <cstring>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,21 +60,35 @@ int32_t HostFileObject::Read(HostFile *file, uint8_t *buffer, uint32_t size,
     if (want > left) want = left;
     int32_t result = 0;
     uint32_t got = 0;
-    while (want > 0) {
-        ssize_t n = pread(self->fd_, buffer, want, static_cast<off_t>(self->position_));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            self->readError_ = errno;
-            result = 1;
-            break;
-        }
-        got = static_cast<uint32_t>(n);
-        break;
+    if (want > 0 && !self->Buffered(self->position_)) result = self->ReadAhead();
+    if (result == 0 && want > 0 && self->Buffered(self->position_)) {
+        uint32_t offset = self->position_ - self->aheadStart_;
+        got = self->aheadLen_ - offset < want ? self->aheadLen_ - offset : want;
+        std::memcpy(buffer, self->ahead_.get() + offset, got);
     }
     self->position_ += got;
     *count = got;
     if (self->observer_) self->observer_->OnRead(size, result, got);
     return result;
+}
+
+int32_t HostFileObject::ReadAhead() {
+    if (!ahead_) ahead_.reset(new uint8_t[kReadAhead]);
+    uint32_t left = 0xFFFFFFFFu - position_;
+    uint32_t want = left < kReadAhead ? left : kReadAhead;
+    aheadStart_ = position_;
+    aheadLen_ = 0;
+    for (;;) {
+        ssize_t n = pread(fd_, ahead_.get(), want, static_cast<off_t>(position_));
+        if (n >= 0) {
+            aheadLen_ = static_cast<uint32_t>(n);
+            return 0;
+        }
+        if (errno != EINTR) {
+            readError_ = errno;
+            return 1;
+        }
+    }
 }
 
 int32_t HostFileObject::Seek(HostFile *file, int32_t origin, uint32_t offset) {

@@ -5,6 +5,7 @@
 #define WORDMARC_HOST_HOST_FILE_H
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "wordmarc/wordmarc.h"
@@ -53,6 +54,11 @@ private:
     static int32_t Seek(HostFile *file, int32_t origin, uint32_t offset);
     static int32_t Tell(HostFile *file, uint32_t *position);
     static HostFileObject *From(HostFile *file);
+    bool Buffered(uint32_t position) const {
+        return position >= aheadStart_ && position - aheadStart_ < aheadLen_;
+    }
+    // Reads the block at the position; 0, or 1 on a read error.
+    int32_t ReadAhead();
 
     HostFile file_;  // must stay first
     int fd_ = -1;
@@ -62,6 +68,13 @@ private:
     int readError_ = 0;
     IoObserver *observer_ = nullptr;
     std::string path_;
+    // The filter reads 2048 bytes at a time; the file is read ahead in
+    // larger blocks so that a document costs few system calls.  Bytes past
+    // the block's end are always read afresh, so a file that grows is seen.
+    static constexpr uint32_t kReadAhead = 256 * 1024;
+    std::unique_ptr<uint8_t[]> ahead_;
+    uint32_t aheadStart_ = 0;
+    uint32_t aheadLen_ = 0;
 };
 
 }  // namespace wmhost

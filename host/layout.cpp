@@ -123,16 +123,12 @@ uint16_t Layout::FastChar(uint16_t character, uint32_t user1, uint32_t user2) {
     Sink *sink = detail::tFast;
     if (key == detail::tFastKey && sink && sink->sinkKind == &kKind) {
         Layout *self = static_cast<Layout *>(sink);
+        if (character < 256 && self->runLen_ < self->runCap_) {
+            self->run_[self->runLen_++] = static_cast<uint8_t>(character);
+            return 0;
+        }
         if (self->direct_) {
-            Output &out = *self->directOut_;
-            if (character < 256 && out.HasRoom8()) {
-                // The glyph's full 8 bytes are copied; the cursor moves by its size.
-                const Glyph &g = self->directGlyphs_[character];
-                std::memcpy(out.Cursor(), g.text, sizeof g.text);
-                out.Advance(g.size);
-                ++self->column_;
-                return 0;
-            }
+            // The run is full, or the code is not a byte: the slow path.
         } else if (self->lineStarted_ && !self->aligning_ && self->batched_ < kBatch - 1) {
             // A character after an error goes into the batch too; the batch
             // goes nowhere once the writer has failed.
@@ -144,6 +140,29 @@ uint16_t Layout::FastChar(uint16_t character, uint32_t user1, uint32_t user2) {
     return SlowChar(character, user1, user2);
 }
 
+void Layout::WriteRun() {
+    Output &out = *directOut_;
+    // Room for the widest glyph of every byte, so the loop needs no checks.
+    out.Reserve(sizeof(Glyph::text) * runLen_);
+    char *cursor = out.Cursor();
+    const uint8_t *next = run_;
+    const uint8_t *end = run_ + runLen_;
+    while (next != end) {
+        const uint8_t *plain = next;
+        while (next != end && verbatim_[*next]) ++next;
+        std::memcpy(cursor, plain, static_cast<size_t>(next - plain));
+        cursor += next - plain;
+        if (next == end) break;
+        // The glyph's full 8 bytes are copied; the cursor moves by its size.
+        const Glyph &g = directGlyphs_[*next++];
+        std::memcpy(cursor, g.text, sizeof g.text);
+        cursor += g.size;
+    }
+    out.Advance(static_cast<size_t>(cursor - out.Cursor()));
+    column_ += static_cast<int>(runLen_);
+    runLen_ = 0;
+}
+
 __attribute__((noinline)) uint16_t Layout::SlowChar(uint16_t character, uint32_t user1,
                                                     uint32_t user2) {
     if (Sink *sink = FindSink(user1, user2)) DeliverChar(sink, character);
@@ -151,6 +170,7 @@ __attribute__((noinline)) uint16_t Layout::SlowChar(uint16_t character, uint32_t
 }
 
 void Layout::OnChar(uint16_t character) {
+    FlushRun();
     if (!directOut_ && lineStarted_ && !aligning_ && batched_ < kBatch - 1) {
         batch_[batched_++] = Cell{character, attrs_};
         ++column_;
@@ -160,6 +180,7 @@ void Layout::OnChar(uint16_t character) {
 }
 
 void Layout::OnSpecial(uint16_t code) {
+    FlushRun();
     switch (code) {
     case 1:
         Tab();
@@ -188,6 +209,7 @@ void Layout::ApplyRuler(std::vector<TabStopRecord> &records) {
 }
 
 void Layout::OnTabStop(const TabStopRecord &stop) {
+    FlushRun();
     if (collecting_) {
         if (pending_.size() < marks_.size()) pending_.push_back(stop);
     } else if (stop.position > 0 && stops_.size() < marks_.size()) {
@@ -199,6 +221,7 @@ void Layout::OnTabStop(const TabStopRecord &stop) {
 }
 
 uint16_t Layout::OnBreak(uint16_t kind, uint16_t) {
+    FlushRun();
     if (kind == BreakEndOfInput) {
         if (lineStarted_ || aligning_) EndLine();
         return 1;
@@ -210,10 +233,12 @@ uint16_t Layout::OnBreak(uint16_t kind, uint16_t) {
 }
 
 void Layout::OnSpacing(uint16_t kind, uint32_t value, uint32_t, uint32_t) {
+    FlushRun();
     if (kind == 3) halfLines_ = value / HostUnitsPerHalfLine;
 }
 
 void Layout::OnFormat(uint32_t code, int32_t a, int32_t b, uint32_t) {
+    FlushRun();
     switch (code) {
     case FormatAttr: {
         uint8_t bit = AttrBitFor(a);

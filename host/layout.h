@@ -64,6 +64,10 @@ public:
         : writer_(writer), directOut_(writer.directOut), directGlyphs_(writer.directGlyphs) {
         marks_.fill(-1);
         sinkKind = &kKind;
+        for (int byte = 0; byte < 256; ++byte) {
+            verbatim_[byte] = directGlyphs_ && directGlyphs_[byte].size == 1 &&
+                              static_cast<uint8_t>(directGlyphs_[byte].text[0]) == byte;
+        }
     }
 
     SoCharRoutine CharRoutine() override { return &FastChar; }
@@ -91,7 +95,18 @@ private:
 
     void Put(const Cell &cell);
     // Whether a character may go straight to the writer's output.
-    void UpdateDirect() { direct_ = directOut_ && lineStarted_ && !aligning_; }
+    void UpdateDirect() {
+        FlushRun();
+        direct_ = directOut_ && lineStarted_ && !aligning_;
+        runCap_ = direct_ ? kRun : 0;
+    }
+    // Characters that go straight to the writer's output wait in the run as
+    // the bytes they are, and are decoded together; everything but such a
+    // character writes the run out first.
+    void FlushRun() {
+        if (runLen_ != 0) WriteRun();
+    }
+    void WriteRun();
     // Characters wait here and go to the writer in one call; every other
     // writer call sends them first.
     void FlushBatch() {
@@ -131,6 +146,12 @@ private:
     int alignColumn_ = 0;
     uint16_t alignChar_ = 0;
     std::vector<Cell> segment_;
+
+    static constexpr uint32_t kRun = 4096;
+    uint8_t run_[kRun];
+    uint32_t runLen_ = 0;
+    uint32_t runCap_ = 0;     // kRun while direct_, else 0: the fast path's one test
+    bool verbatim_[256];      // the byte's glyph is the byte itself
 
     static constexpr size_t kBatch = 256;
     Cell batch_[kBatch];

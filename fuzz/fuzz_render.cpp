@@ -70,7 +70,10 @@ bool Convert(wordmarc::test::FakeHostFile &file, wmhost::Layout &layout) {
 }
 
 const std::string &OutputPath() {
-    static const std::string path = "/tmp/fuzz_render." + std::to_string(getpid()) + ".out";
+    // In memory where there is a tmpfs: the output goes to a file that is
+    // made and removed for every input.
+    static const std::string dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    static const std::string path = dir + "/fuzz_render." + std::to_string(getpid()) + ".out";
     return path;
 }
 

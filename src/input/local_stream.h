@@ -21,7 +21,10 @@ struct LocalStream {
     int16_t unread;
     uint32_t windowLen;    // valid bytes in window; 0 when empty or at end of data
     uint32_t windowStart;  // file offset of window[0]
-    uint8_t window[wordmarc::kWindowSize];
+    // On a 16-byte boundary (every block of the memory layer is), so that
+    // the host's copy into it runs at full speed: a misaligned window made
+    // the copy from main memory several times slower on some processors.
+    alignas(16) uint8_t window[wordmarc::kWindowSize];
     const uint8_t *next;   // the byte the next read returns
     HostFile *hostFile;
     wordmarc::MemHandle memHandle;

@@ -43,6 +43,7 @@ HostFileObject::HostFileObject(const std::string &path) : path_(path) {
 }
 
 HostFileObject::~HostFileObject() {
+    delete[] ahead_;
     if (fd_ >= 0) close(fd_);
 }
 
@@ -64,7 +65,7 @@ int32_t HostFileObject::Read(HostFile *file, uint8_t *buffer, uint32_t size,
     if (result == 0 && want > 0 && self->Buffered(self->position_)) {
         uint32_t offset = self->position_ - self->aheadStart_;
         got = self->aheadLen_ - offset < want ? self->aheadLen_ - offset : want;
-        std::memcpy(buffer, self->ahead_.get() + offset, got);
+        std::memcpy(buffer, self->ahead_ + offset, got);
     }
     self->position_ += got;
     *count = got;
@@ -73,13 +74,13 @@ int32_t HostFileObject::Read(HostFile *file, uint8_t *buffer, uint32_t size,
 }
 
 int32_t HostFileObject::ReadAhead() {
-    if (!ahead_) ahead_.reset(new uint8_t[kReadAhead]);
+    if (!ahead_) ahead_ = new uint8_t[kReadAhead];
     uint32_t left = 0xFFFFFFFFu - position_;
     uint32_t want = left < kReadAhead ? left : kReadAhead;
     aheadStart_ = position_;
     aheadLen_ = 0;
     for (;;) {
-        ssize_t n = pread(fd_, ahead_.get(), want, static_cast<off_t>(position_));
+        ssize_t n = pread(fd_, ahead_, want, static_cast<off_t>(position_));
         if (n >= 0) {
             aheadLen_ = static_cast<uint32_t>(n);
             return 0;

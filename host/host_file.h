@@ -5,7 +5,6 @@
 #define WORDMARC_HOST_HOST_FILE_H
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "wordmarc/wordmarc.h"
@@ -72,7 +71,7 @@ private:
     // larger blocks so that a document costs few system calls.  Bytes past
     // the block's end are always read afresh, so a file that grows is seen.
     static constexpr uint32_t kReadAhead = 256 * 1024;
-    std::unique_ptr<uint8_t[]> ahead_;
+    uint8_t *ahead_ = nullptr;  // owned; a plain pointer keeps the object standard-layout
     uint32_t aheadStart_ = 0;
     uint32_t aheadLen_ = 0;
 };

@@ -163,6 +163,14 @@ typedef struct TabStopRecord {
  * SoSpecial codes: 1 a tab (the text's plain and aligned tabs), 3, 4, 6 and
  * 7 four further special characters of the text; 4 also starts a new line
  * as far as tabs are concerned.
+ *
+ * What a call means for the page is the host's to decide.  The reference
+ * host `wordmarc` reads them so: attribute 2 underline, 3 italic, 4 bold,
+ * 10 superscript, 11 subscript, 12 overstrike; special 1 a tab to the next
+ * stop, 3 a no-break space, 4 a new line within the paragraph, 6 a
+ * non-breaking hyphen, 7 a soft hyphen; FormatIndent the left indent of the
+ * lines that follow; FormatParaMode 3/1 a paragraph mode set/reset; a ruler
+ * report replaces the tab stops in force.  Its README has the details.
  */
 typedef uint16_t (*SoCharRoutine)(uint16_t character, uint32_t user1, uint32_t user2);
 typedef uint16_t (*SoSpecialRoutine)(uint16_t code, uint32_t user1, uint32_t user2);

@@ -12,7 +12,7 @@ void InstallCountingRoutines(RoutineTable *table) {
 void BaselineRead(MemoryFile *file, const RoutineTable *table) {
     HostFile *host = &file->base;
     host->seek(host, 0, 0);
-    uint8_t window[2048];
+    alignas(16) uint8_t window[2048];  // aligned as the filter's own window is, for the same copy
     for (;;) {
         uint32_t count = 0;
         if (host->read(host, window, sizeof(window), &count) != 0 || count == 0) return;

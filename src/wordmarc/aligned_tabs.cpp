@@ -28,10 +28,12 @@ constexpr uint16_t kLineEnd = 13;
 inline bool IsLineEnd(uint16_t x) { return x == kLineEnd || x == kEndOfData; }
 inline bool IsTab(uint16_t x) { return x == kTab || x == kAlignedTab; }
 
-// Counts tabs into `tabIndex` and marks the stops of aligned ones.
+// Counts tabs and marks the stops of aligned ones.  The index is kept here
+// while the scan runs and stored back into `tabIndex` by Store.
 class TabCounter {
   public:
-    explicit TabCounter(FilterProc *proc) : proc_(proc), highestClear_(-1) {
+    explicit TabCounter(FilterProc *proc)
+        : proc_(proc), index_(proc->saved.tabIndex), highestClear_(-1) {
         for (int i = kAlignedBits - 1; i >= 0; --i) {
             if (!AlignedBit(proc, i)) {
                 highestClear_ = i;
@@ -41,41 +43,71 @@ class TabCounter {
     }
 
     void Count(bool aligned) {
-        int16_t &index = proc_->saved.tabIndex;
-        if (aligned && index >= 0 && index < kAlignedBits && !AlignedBit(proc_, index)) {
-            proc_->saved.alignedBits[index / 8] |= static_cast<uint8_t>(1u << (index % 8));
+        if (aligned && index_ >= 0 && index_ <= highestClear_ && !AlignedBit(proc_, index_)) {
+            proc_->saved.alignedBits[index_ / 8] |= static_cast<uint8_t>(1u << (index_ % 8));
             changed_ = true;
         }
         // No wrap: a wrapped index would mark stops for tabs some 65,536
         // tabs further along the line.
-        if (index != INT16_MAX) ++index;
+        if (index_ != INT16_MAX) ++index_;
     }
 
     // Counts tabs that are known to mark nothing.
     void Skip(uint32_t tabs) {
-        int64_t index = int64_t{proc_->saved.tabIndex} + tabs;
-        proc_->saved.tabIndex = static_cast<int16_t>(index > INT16_MAX ? INT16_MAX : index);
+        int64_t index = int64_t{index_} + tabs;
+        index_ = static_cast<int>(index > INT16_MAX ? INT16_MAX : index);
     }
 
     // False once every stop a later tab could reach is marked already: the
     // index only grows, and bits are only ever set.
-    bool CanMark() const { return proc_->saved.tabIndex <= highestClear_; }
+    bool CanMark() const { return index_ <= highestClear_; }
 
+    void Store() const { proc_->saved.tabIndex = static_cast<int16_t>(index_); }
     bool changed() const { return changed_; }
 
   private:
     FilterProc *proc_;
+    int index_;
     int highestClear_;  // the highest clear bit when the scan began
     bool changed_ = false;
 };
 
 // Reads from the stream's position up to the line end, counting every tab.
-// Gives the number of tabs and where the line ends.
+// Gives the number of tabs and where the line ends.  The bytes still in the
+// window are walked with a pointer of their own, as ReadStreamByte would
+// take them; only a refill goes through it.
 uint32_t ScanToLineEnd(LocalStream *stream, TabCounter *counter, uint32_t from, uint32_t *end,
                        bool *openEnd) {
     uint32_t tabs = 0;
     uint32_t position = from;
     for (;;) {
+        if (stream->unread > 0) {
+            const uint8_t *start = stream->next;
+            const uint8_t *stop = start + stream->unread;
+            const uint8_t *next = start;
+            bool lineEnd = false;
+            while (next != stop) {
+                uint8_t x = *next++;
+                if (x > kLineEnd) continue;  // nearly every byte: neither a tab nor the end
+                if (x == kLineEnd) {
+                    lineEnd = true;
+                    break;
+                }
+                if (IsTab(x)) {
+                    counter->Count(x == kAlignedTab);
+                    ++tabs;
+                }
+            }
+            stream->next = next;
+            stream->unread = static_cast<int16_t>(stop - next);
+            if (lineEnd) {
+                *end = position + static_cast<uint32_t>(next - start) - 1;
+                *openEnd = false;
+                return tabs;
+            }
+            position += static_cast<uint32_t>(next - start);
+        }
+        // The window is used up: the next byte comes with a refill.
         uint16_t x = ReadStreamByte(stream);
         if (IsLineEnd(x)) {
             *end = position;
@@ -166,6 +198,7 @@ void AlignedTabScan(LocalStream *stream, FilterProc *proc, ReadCallState *state)
         Remember(&proc->saved, here, end, tabs, openEnd);
         if (openEnd) state->dataEndRechecked = true;
     }
+    counter.Store();
     SeekStream(stream, here);
     if (counter.changed()) ReportRuler(proc, true);
 }

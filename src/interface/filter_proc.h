@@ -76,9 +76,9 @@ struct FilterProc {
     // False while tabPos is the zero fill that stands before any ruler; a
     // zero-filled table is reported as a ruler without stops.
     bool tabPosFromRuler;
-    // Makes every aligned-tab look-ahead read its line to the end, ignoring
-    // what an earlier one remembered.  Only tests set it, to check that the
-    // two ways give the same calls.
+    // Makes every aligned-tab look-ahead read its line to the end byte by
+    // byte, ignoring and keeping no memory of earlier ones.  Only tests set
+    // it, to check that the fast ways give the same calls.
     bool plainLookAhead;
 };
 static_assert(offsetof(FilterProc, saved) == 0, "the saved state leads the record");

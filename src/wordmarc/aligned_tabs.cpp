@@ -122,6 +122,16 @@ uint32_t ScanToLineEnd(LocalStream *stream, TabCounter *counter, uint32_t from, 
     }
 }
 
+// The look-ahead in its simplest form, byte by byte to the line end with no
+// memory: what the tests compare the other two ways with.
+void PlainScan(LocalStream *stream, TabCounter *counter) {
+    for (;;) {
+        uint16_t x = ReadStreamByte(stream);
+        if (IsLineEnd(x)) return;
+        if (IsTab(x)) counter->Count(x == kAlignedTab);
+    }
+}
+
 void Remember(SavedState *saved, uint32_t start, uint32_t end, uint32_t tabs, bool openEnd) {
     saved->scanFlags = static_cast<uint8_t>(kScanValid | (openEnd ? kScanOpenEnd : 0));
     saved->scanStart = start;
@@ -191,7 +201,9 @@ void AlignedTabScan(LocalStream *stream, FilterProc *proc, ReadCallState *state)
 
     TabCounter counter(proc);
     counter.Count(true);  // the tab being handled is the first one looked at
-    if (proc->plainLookAhead || !ScanRememberedLine(stream, proc, state, &counter, here)) {
+    if (proc->plainLookAhead) {
+        PlainScan(stream, &counter);
+    } else if (!ScanRememberedLine(stream, proc, state, &counter, here)) {
         uint32_t end = here;
         bool openEnd = false;
         uint32_t tabs = ScanToLineEnd(stream, &counter, here, &end, &openEnd);

@@ -175,9 +175,6 @@ extern "C" XF_API uint16_t XfStreamRead(LocalStream *stream, FilterProc *proc) {
             case kTokenEnd:
                 if (SendBreak(proc, BreakEndOfInput) == 1) return 0;
                 break;
-            case kTokenEscape:
-                HandleEscape(stream, proc, &state, count, code);
-                break;
             case kIgnored:
                 break;
             case kSoftBreak:

@@ -48,22 +48,12 @@ void SendFlaggedChar(LocalStream *stream, FilterProc *proc) {
 // or 10 (level above 7); level 7 sends them plain.
 void SendLevelRun(LocalStream *stream, FilterProc *proc, int16_t count) {
     int16_t level = Signed(ReadRecordByte(stream, proc));
-    SavedState &saved = proc->saved;
-    if (level != -1) {
-        if (level < 7) SwitchAttrOn(proc, saved.attrOn11, kAttrLevelLow);
-        if (level > 7) SwitchAttrOn(proc, saved.attrOn10, kAttrLevelHigh);
-    }
+    if (level != -1) BeginLevelRun(proc, level);  // a missing level selects nothing
     for (int i = 0; i < count - 2; ++i) {
         uint16_t character = ReadRecordByte(stream, proc);
         if (character != kEndOfData) SendChar(proc, character);
     }
-    if (saved.attrOn11) {
-        SendFormat(proc, FormatAttr, kAttrLevelLow, 0);
-    } else if (saved.attrOn10) {
-        SendFormat(proc, FormatAttr, kAttrLevelHigh, 0);
-    }
-    saved.attrOn10 = 0;
-    saved.attrOn11 = 0;
+    EndLevelRun(proc);
 }
 
 // Code 10: a big-endian 16-bit number printed in decimal.

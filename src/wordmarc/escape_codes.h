@@ -32,6 +32,24 @@ inline void SwitchAttrOn(FilterProc *proc, uint8_t &flag, int32_t attribute) {
     flag = 1;
 }
 
+// Code 8's run: a level below 7 switches attribute 11 on, above 7 attribute
+// 10, and the end of the run switches off the one that is on.
+inline void BeginLevelRun(FilterProc *proc, int16_t level) {
+    if (level < 7) SwitchAttrOn(proc, proc->saved.attrOn11, kAttrLevelLow);
+    if (level > 7) SwitchAttrOn(proc, proc->saved.attrOn10, kAttrLevelHigh);
+}
+
+inline void EndLevelRun(FilterProc *proc) {
+    SavedState &saved = proc->saved;
+    if (saved.attrOn11) {
+        SendFormat(proc, FormatAttr, kAttrLevelLow, 0);
+    } else if (saved.attrOn10) {
+        SendFormat(proc, FormatAttr, kAttrLevelHigh, 0);
+    }
+    saved.attrOn10 = 0;
+    saved.attrOn11 = 0;
+}
+
 // Takes `n` record bytes that are known to lie in the window and before the
 // last data byte of the record: reading them one by one would only lower the
 // two counts and move the window on.
@@ -109,19 +127,12 @@ __attribute__((always_inline)) inline bool HandleEscapeInWindow(LocalStream *str
             if (room < 1 + characters) return false;
             uint8_t level = next[0];
             TakeWindowBytes(stream, proc, 1);
-            if (level < 7) SwitchAttrOn(proc, saved.attrOn11, kAttrLevelLow);
-            if (level > 7) SwitchAttrOn(proc, saved.attrOn10, kAttrLevelHigh);
+            BeginLevelRun(proc, level);
             for (int i = 1; i <= characters; ++i) {
                 TakeWindowBytes(stream, proc, 1);
                 SendChar(proc, next[i]);
             }
-            if (saved.attrOn11) {
-                SendFormat(proc, FormatAttr, kAttrLevelLow, 0);
-            } else if (saved.attrOn10) {
-                SendFormat(proc, FormatAttr, kAttrLevelHigh, 0);
-            }
-            saved.attrOn10 = 0;
-            saved.attrOn11 = 0;
+            EndLevelRun(proc);
             return true;
         }
         default:

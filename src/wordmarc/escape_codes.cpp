@@ -15,7 +15,19 @@ namespace wordmarc {
 
 namespace {
 
+constexpr int32_t kAttrFlagged40 = 2;
+constexpr int32_t kAttrFlagged20 = 3;
+constexpr int32_t kAttrCode45 = 4;
+constexpr int32_t kAttrLevelHigh = 10;
+constexpr int32_t kAttrLevelLow = 11;
+constexpr int32_t kAttrCode6 = 12;
+
 inline int16_t Signed(uint16_t value) { return static_cast<int16_t>(value); }
+
+inline void SwitchOn(FilterProc *proc, uint8_t &flag, int32_t attribute) {
+    if (!flag) SendFormat(proc, FormatAttr, attribute, 1);
+    flag = 1;
+}
 
 // Code 6: one character under attribute 12; its first byte counts the bytes
 // that follow it in place of the escape's count.
@@ -37,8 +49,8 @@ void SendFlaggedChar(LocalStream *stream, FilterProc *proc) {
     uint16_t character = ReadRecordByte(stream, proc);
     if (flags == kEndOfData) flags = 0;
     SavedState &saved = proc->saved;
-    if (flags & 0x40) SwitchAttrOn(proc, saved.attrOn2, kAttrFlagged40);
-    if (flags & 0x20) SwitchAttrOn(proc, saved.attrOn3, kAttrFlagged20);
+    if (flags & 0x40) SwitchOn(proc, saved.attrOn2, kAttrFlagged40);
+    if (flags & 0x20) SwitchOn(proc, saved.attrOn3, kAttrFlagged20);
     if (character == kEndOfData) return;
     SendChar(proc, character);
     AfterEmit(proc);
@@ -48,12 +60,22 @@ void SendFlaggedChar(LocalStream *stream, FilterProc *proc) {
 // or 10 (level above 7); level 7 sends them plain.
 void SendLevelRun(LocalStream *stream, FilterProc *proc, int16_t count) {
     int16_t level = Signed(ReadRecordByte(stream, proc));
-    if (level != -1) BeginLevelRun(proc, level);  // a missing level selects nothing
+    SavedState &saved = proc->saved;
+    if (level != -1) {
+        if (level < 7) SwitchOn(proc, saved.attrOn11, kAttrLevelLow);
+        if (level > 7) SwitchOn(proc, saved.attrOn10, kAttrLevelHigh);
+    }
     for (int i = 0; i < count - 2; ++i) {
         uint16_t character = ReadRecordByte(stream, proc);
         if (character != kEndOfData) SendChar(proc, character);
     }
-    EndLevelRun(proc);
+    if (saved.attrOn11) {
+        SendFormat(proc, FormatAttr, kAttrLevelLow, 0);
+    } else if (saved.attrOn10) {
+        SendFormat(proc, FormatAttr, kAttrLevelHigh, 0);
+    }
+    saved.attrOn10 = 0;
+    saved.attrOn11 = 0;
 }
 
 // Code 10: a big-endian 16-bit number printed in decimal.
@@ -115,7 +137,7 @@ void HandleEscape(LocalStream *stream, FilterProc *proc, ReadCallState *state,
             break;
         case 4:
             if (n >= 2) SkipRecordBytes(stream, proc, 1);
-            SwitchAttrOn(proc, saved.attrOn4, kAttrCode45);
+            SwitchOn(proc, saved.attrOn4, kAttrCode45);
             break;
         case 5:
             if (n >= 2) SkipRecordBytes(stream, proc, 1);

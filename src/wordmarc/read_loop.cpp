@@ -120,23 +120,7 @@ inline int16_t SendPlainRunThenReadToken(LocalStream *stream, FilterProc *proc, 
     int16_t remaining = proc->remaining;
     int n = remaining - 3;
     if (unread < n) n = unread;
-    if (n > 0 && IsPlain(*next)) {
-        if (proc->saved.attrOn2 | proc->saved.attrOn3) {
-            // The run's first character ends attributes 2 and 3 (after a
-            // code 7): taken here like a token, so that the run goes on at
-            // once rather than through the token layer.
-            uint8_t byte = *next++;
-            --unread;
-            --remaining;
-            --n;
-            stream->next = next;
-            stream->unread = unread;
-            proc->remaining = remaining;
-            SendPlainChar(proc, byte);
-            if (n == 0 || !IsPlain(*next)) {
-                return ReadTokenFrom(stream, proc, next, unread, remaining, code, count);
-            }
-        }
+    if (n > 0 && IsPlain(*next) && !(proc->saved.attrOn2 | proc->saved.attrOn3)) {
         const uint8_t *start = next;
         next = SendPlainChars(start, start + n, proc);
         int taken = static_cast<int>(next - start);
@@ -162,9 +146,7 @@ extern "C" XF_API uint16_t XfStreamRead(LocalStream *stream, FilterProc *proc) {
         int16_t token = SendPlainRunThenReadToken(stream, proc, &code, &count);
         // The two usual tokens first, ahead of the table of the rest.
         if (token == kTokenEscape) {
-            if (!HandleEscapeInWindow(stream, proc, count, code)) {
-                HandleEscape(stream, proc, &state, count, code);
-            }
+            HandleEscape(stream, proc, &state, count, code);
             continue;
         }
         if (token >= 0 && IsPlain(static_cast<uint8_t>(token))) {

@@ -73,9 +73,18 @@ int main(int argc, char **argv) {
     CLI::App *info = app.add_subcommand("info", "the filter's information items and tables");
     addFilter(info);
 
-    std::vector<std::string> probeFiles;
+    ProbeOptions probeArgs;
+    bool probeConfidence = false, probeMimeType = false;
     CLI::App *probe = app.add_subcommand("probe", "tell for each file whether it is WordMARC");
-    probe->add_option("FILE", probeFiles, "files to test")->required();
+    probe->add_option("FILE", probeArgs.files, "files to test")->required();
+    CLI::Option *confidence = probe->add_flag(
+        "--confidence", probeConfidence, "print the level: certain, likely, weak or no");
+    probe->add_flag("--mime-type", probeMimeType,
+                    "print the media type: application/x-wordmarc or another")
+        ->excludes(confidence);
+    probe->add_flag("-v,--verbose", probeArgs.verbose, "print the reasons behind each verdict");
+    probe->add_option("--encoding", probeArgs.encoding,
+                      "single-byte character set of the text (default ISO-8859-1)");
     addFilter(probe);
 
     try {
@@ -95,7 +104,11 @@ int main(int argc, char **argv) {
         if (text->parsed()) return RunConvert(Format::Text, textArgs, filterPath);
         if (html->parsed()) return RunConvert(Format::Html, htmlArgs, filterPath);
         if (raw->parsed()) return RunRaw(rawArgs, filterPath);
-        if (probe->parsed()) return RunProbe(probeFiles, filterPath);
+        if (probe->parsed()) {
+            if (probeConfidence) probeArgs.show = ProbeOptions::Show::Confidence;
+            if (probeMimeType) probeArgs.show = ProbeOptions::Show::MimeType;
+            return RunProbe(probeArgs, filterPath);
+        }
         if (info->parsed()) {
             FilterLibrary filter(filterPath);
             Output out("");

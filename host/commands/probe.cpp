@@ -1,39 +1,100 @@
 #include "commands/probe.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 
 #include "common/error.h"
+#include "detect/judge_file.h"
 #include "driver/document.h"
 #include "driver/filter_library.h"
 #include "driver/host_file.h"
 #include "driver/null_sink.h"
 #include "files/output.h"
+#include "render/encoding.h"
+#include "render/printable.h"
 
 namespace wmhost {
 
-int RunProbe(const std::vector<std::string> &files, const std::string &filterPath) {
+namespace {
+
+constexpr const char *kWordMarcType = "application/x-wordmarc";
+constexpr const char *kUnknownType = "application/octet-stream";
+constexpr const char *kEmptyType = "inode/x-empty";
+
+// What `file --mime-type` calls a file that is not a regular one; null for
+// a regular file.
+const char *InodeType(const std::string &path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return nullptr;
+    if (S_ISDIR(st.st_mode)) return "inode/directory";
+    if (S_ISFIFO(st.st_mode)) return "inode/fifo";
+    if (S_ISCHR(st.st_mode)) return "inode/chardevice";
+    if (S_ISBLK(st.st_mode)) return "inode/blockdevice";
+    if (S_ISSOCK(st.st_mode)) return "inode/socket";
+    return nullptr;
+}
+
+// Whether the filter's own open accepts the file.
+bool FilterOpens(const FilterLibrary &filter, const std::string &path) {
+    HostFileObject file(path);
+    NullSink quiet;
+    Document document(filter, file, quiet);
+    return document.Open() == 0;
+}
+
+}  // namespace
+
+int RunProbe(const ProbeOptions &options, const std::string &filterPath) {
     FilterLibrary filter(filterPath);
+    wmdetect::Printable charset = PrintableIn(CharTable(options.encoding));
     Output out("");
     Status worst = Status::Ok;
-    for (const std::string &path : files) {
-        std::string verdict;
+    for (const std::string &path : options.files) {
+        wmdetect::Verdict verdict;
+        std::string error;
+        std::string shown;
+        bool wordmarc = false;
         try {
-            HostFileObject file(path);
-            NullSink quiet;
-            Document document(filter, file, quiet);
-            if (document.Open() == 0) {
-                verdict = "WordMARC";
-            } else {
-                verdict = "not WordMARC";
-                if (worst == Status::Ok) worst = Status::NotWordMarc;
+            const char *inode = options.show == ProbeOptions::Show::MimeType ? InodeType(path)
+                                                                              : nullptr;
+            if (inode) {
+                // The type is the answer; the status stays that of a file
+                // that cannot be read as a document.
+                out.Write(path + ": " + inode + "\n");
+                worst = Status::CannotRead;
+                continue;
             }
+            if (!wmdetect::JudgePath(path, charset, &verdict, &error))
+                throw HostError(Status::CannotRead, path + ": " + error);
+            if (verdict.level >= wmdetect::kConvertibleLevel) {
+                wordmarc = FilterOpens(filter, path);
+                if (!wordmarc) {
+                    verdict.level = wmdetect::Level::Weak;
+                    verdict.reasons.push_back("the filter does not open it");
+                }
+            }
+            switch (options.show) {
+            case ProbeOptions::Show::Verdict: shown = wordmarc ? "WordMARC" : "not WordMARC"; break;
+            case ProbeOptions::Show::Confidence: shown = wmdetect::LevelName(verdict.level); break;
+            case ProbeOptions::Show::MimeType: {
+                struct stat st;
+                bool empty = stat(path.c_str(), &st) == 0 && st.st_size == 0;
+                shown = wordmarc ? kWordMarcType : empty ? kEmptyType : kUnknownType;
+                break;
+            }
+            }
+            if (!wordmarc && worst == Status::Ok) worst = Status::NotWordMarc;
         } catch (const HostError &e) {
             if (e.status() == Status::FilterProblem) throw;
             std::fprintf(stderr, "wordmarc: %s\n", e.what());
-            verdict = "unreadable";
+            shown = "unreadable";
             worst = Status::CannotRead;
+            verdict.reasons.clear();
         }
-        out.Write(path + ": " + verdict + "\n");
+        out.Write(path + ": " + shown + "\n");
+        if (options.verbose)
+            for (const std::string &reason : verdict.reasons) out.Write("  " + reason + "\n");
     }
     out.Commit();
     return static_cast<int>(worst);

@@ -7,10 +7,27 @@
 
 namespace wmhost {
 
-// Writes `FILE: verdict` for every file to standard output and the reason
-// for an unreadable one to standard error.  Returns the exit status: 0 when
-// every file is WordMARC, else the worst of NotWordMarc and CannotRead.
-int RunProbe(const std::vector<std::string> &files, const std::string &filterPath);
+struct ProbeOptions {
+    enum class Show {
+        Verdict,     // "WordMARC", "not WordMARC", "unreadable"
+        Confidence,  // the level: "certain", "likely", "weak", "no"
+        MimeType,    // "application/x-wordmarc" or what else the file is
+    };
+    std::vector<std::string> files;
+    Show show = Show::Verdict;
+    bool verbose = false;  // the reasons behind each verdict, indented
+    std::string encoding = "ISO-8859-1";
+};
+
+// A file is WordMARC when the detector judges it `likely` or better and
+// the filter opens it.  The detector reads at most its bound of each file,
+// and the filter is asked only about files the detector accepts, so a
+// large file that is not WordMARC is never read to its end.
+//
+// Writes one line per file to standard output and the reason for an
+// unreadable one to standard error.  Returns the exit status: 0 when every
+// file is WordMARC, else the worst of NotWordMarc and CannotRead.
+int RunProbe(const ProbeOptions &options, const std::string &filterPath);
 
 }  // namespace wmhost
 

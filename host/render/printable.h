@@ -1,0 +1,17 @@
+// Which bytes of a character set show as characters, for the detector's
+// printable-text check.
+#ifndef WORDMARC_HOST_PRINTABLE_H
+#define WORDMARC_HOST_PRINTABLE_H
+
+#include "detect/confidence.h"
+#include "render/encoding.h"
+
+namespace wmhost {
+
+// A byte is printable when the table shows it as a character of its own:
+// not as a control picture and not as U+FFFD (undefined or a C1 control).
+wmdetect::Printable PrintableIn(const CharTable &chars);
+
+}  // namespace wmhost
+
+#endif

@@ -9,9 +9,10 @@ namespace wmdetect {
 
 namespace {
 
-// The first format block counts as near the start when it lies in one of
-// the first records: writers put the document's layout before its text.
-constexpr size_t kNearStartRecords = 8;
+// The first format block counts as near the start when it lies in the
+// first 4 KiB: writers put the document's layout before its text, or after
+// a heading at most.
+constexpr size_t kNearStartBytes = 4096;
 // Below this many text bytes the printable share says too little to count.
 constexpr size_t kMinTextForShare = 32;
 // Shares of printable text bytes for the two upper levels.  Documents hold
@@ -53,7 +54,7 @@ std::string FormatReason(const FormatBlockFacts &b) {
     if (!b.found) return "no format block in the bytes judged";
     std::string where = "format block at offset " + std::to_string(b.offset) + " in record " +
                         std::to_string(b.record + 1);
-    if (b.record >= kNearStartRecords) where += ", not near the start";
+    if (b.offset >= kNearStartBytes) where += ", not near the start";
     if (b.skippedWhole) return where + ": its count marks it as not to be parsed";
     std::string blocks = std::to_string(b.subBlocks) + (b.subBlocks == 1 ? " sub-block" : " sub-blocks");
     if (!b.parsesExactly) return where + ": its sub-blocks do not end on its record's end";
@@ -129,7 +130,7 @@ Verdict JudgeBytes(const uint8_t *data, size_t size, uint64_t fileSize, const Pr
     const FormatBlockFacts &b = f.format;
     bool chainHolds = f.chainEnd == ChainEnd::FileEnd || f.chainEnd == ChainEnd::BeyondWindow;
     bool chainHoldsToCut = chainHolds || f.chainEnd == ChainEnd::CutShort;
-    bool formatParses = b.found && !b.skippedWhole && b.parsesExactly && b.record < kNearStartRecords;
+    bool formatParses = b.found && !b.skippedWhole && b.parsesExactly && b.offset < kNearStartBytes;
     size_t bad = f.unknownCodes + f.overrunning;
     bool textCounts = f.textBytes >= kMinTextForShare;
     double share = textCounts ? static_cast<double>(f.printableBytes) /

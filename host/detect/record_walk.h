@@ -24,7 +24,7 @@ enum class ChainEnd {
 struct FormatBlockFacts {
     bool found = false;
     size_t offset = 0;        // of its escape byte
-    size_t record = 0;        // index of the record that holds it
+    size_t record = 0;        // index of the record that holds it, from 0
     bool skippedWhole = false;  // count 1 or 2: the filter does not parse it
     bool parsesExactly = false; // its sub-blocks end on its record's data end
     size_t subBlocks = 0;

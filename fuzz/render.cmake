@@ -5,7 +5,7 @@ if(TARGET wordmarc_host)
   get_target_property(host_sources wordmarc_host SOURCES)
   get_target_property(host_dir wordmarc_host SOURCE_DIR)
   list(TRANSFORM host_sources PREPEND "${host_dir}/")
-  add_executable(fuzz_render fuzz_render.cpp ${host_sources})
+  add_executable(fuzz_render fuzz_render.cpp ${host_sources} ${detect_sources})
   target_include_directories(fuzz_render PRIVATE ${host_dir})
   # The host finds the shipped filter by these; the target links its own.
   target_compile_definitions(fuzz_render PRIVATE

@@ -1,11 +1,11 @@
 #include "commands/convert.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <thread>
 
 #include "commands/batch.h"
+#include "commands/file_list.h"
+#include "commands/progress_bar.h"
 #include "common/error.h"
 #include "common/paths.h"
 #include "driver/document.h"
@@ -62,18 +62,27 @@ int RunConvert(Format format, const ConvertArgs &args, const std::string &filter
         throw HostError(Status::Usage,
                         std::string(command) + ": " + std::to_string(args.files.size()) +
                             " input files need --output-dir DIR (-o names one output file)");
+    if (args.files.empty() && (args.filesFrom.empty() || args.outputDir.empty()))
+        throw HostError(Status::Usage, std::string(command) + ": no FILE given; see 'wordmarc " +
+                                           command + " --help'");
     CharTable chars(args.encoding);
     FilterLibrary filter(filterPath);
     if (args.outputDir.empty()) {
         ConvertFile(filter, chars, format, args.files[0], args.output);
         return 0;
     }
+    std::vector<std::string> inputs = args.files;
+    if (!args.filesFrom.empty())
+        ReadFileList(args.filesFrom, args.nullSeparated ? '\0' : '\n', inputs);
     BatchOptions options;
     options.format = format;
     options.outputDir = args.outputDir;
+    options.recursive = args.recursive;
+    options.skipExisting = args.skipExisting;
+    options.reportPath = args.report;
     options.jobs = args.jobs ? args.jobs : std::max(1u, std::thread::hardware_concurrency());
-    options.progress = isatty(STDERR_FILENO) != 0;
-    return RunBatch(filter, chars, args.files, options);
+    options.progress = ProgressColumns() > 0;
+    return RunBatch(filter, chars, inputs, options);
 }
 
 }  // namespace wmhost

@@ -5,23 +5,60 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "cli/help_format.h"
+#include "cli/usage_error.h"
 #include "commands/convert.h"
 #include "commands/info.h"
 #include "commands/probe.h"
 #include "commands/raw.h"
+#include "commands/version.h"
 #include "common/error.h"
 #include "driver/filter_library.h"
 #include "files/output.h"
 
 using namespace wmhost;
+using wmcli::WholeNumberIn;
 
 namespace {
 
 void Fail(const std::string &message) {
     std::fprintf(stderr, "wordmarc: %s\n", message.c_str());
+}
+
+constexpr unsigned kMaxJobs = 1024;
+
+// Each command's one-line summary and the example its help ends with; the
+// tool's own help lists every example.
+struct CommandHelp {
+    const char *name;
+    const char *summary;
+    const char *example;
+};
+constexpr CommandHelp kCommands[] = {
+    {"text", "plain UTF-8 text, laid out in columns", "wordmarc text letter.wmc | less"},
+    {"html", "one standalone HTML5 page",
+     "wordmarc html -r archive --output-dir site --skip-existing --report site.jsonl"},
+    {"raw", "trace of every call the filter makes", "wordmarc raw letter.wmc --io --answers 0,1"},
+    {"info", "the filter's information items and tables",
+     "wordmarc info --filter ./libwordmarc.so.1"},
+    {"probe", "tell for each file whether it is WordMARC", "wordmarc probe *.wmc"},
+};
+
+CLI::App *AddCommand(CLI::App &app, const CommandHelp &help) {
+    CLI::App *sub = app.add_subcommand(help.name, help.summary);
+    sub->group("Commands");
+    sub->footer(std::string("Example:\n  ") + help.example);
+    return sub;
+}
+
+std::string AllExamples() {
+    std::string text = "Examples:";
+    for (const CommandHelp &help : kCommands) text += std::string("\n  ") + help.example;
+    return text;
 }
 
 }  // namespace
@@ -32,51 +69,92 @@ int main(int argc, char **argv) {
 
     CLI::App app{"wordmarc: reads WordMARC word-processor documents through a filter library",
                  "wordmarc"};
-    app.require_subcommand(1);
-    app.set_version_flag("--version", WORDMARC_VERSION);
+    // Set before the commands are added: each takes its formatter from here.
+    app.formatter(std::make_shared<wmcli::HelpFormatter>());
+    app.set_help_flag("-h,--help", "print this help and exit");
+    app.footer(AllExamples());
+    // One command a run: a second command name is an argument out of place.
+    app.require_subcommand(0, 1);
+    bool showVersion = false;
+    app.add_flag("--version", showVersion, "print the version of the tool and of its filter");
     std::string filterPath;
+    const char *filterHelp = "filter library to load instead of the libwordmarc beside the tool";
+    app.add_option("--filter", filterPath, filterHelp)->type_name("PATH");
     auto addFilter = [&](CLI::App *sub) {
-        sub->add_option("--filter", filterPath,
-                        "filter library to load instead of the libwordmarc beside the tool");
+        sub->add_option("--filter", filterPath, filterHelp)->type_name("PATH");
     };
 
     ConvertArgs textArgs, htmlArgs;
-    auto addConvert = [&](const char *name, const char *help, ConvertArgs &a) {
-        CLI::App *sub = app.add_subcommand(name, help);
-        sub->add_option("FILE", a.files, "WordMARC document(s)")->required();
-        sub->add_option("-o,--output", a.output, "output file (default: standard output)");
-        sub->add_option("--output-dir", a.outputDir,
-                        "convert every FILE into DIR, named after it with a new extension");
-        sub->add_option("-j,--jobs", a.jobs,
-                        "with --output-dir: files converted at a time (default: cores)")
-            ->check(CLI::Range(1u, 1024u));
+    auto addConvert = [&](const CommandHelp &help, ConvertArgs &a) {
+        CLI::App *sub = AddCommand(app, help);
+        sub->add_option("FILE", a.files, "WordMARC documents (directories too, with -r)");
+        CLI::Option *output = sub->add_option("-o,--output", a.output,
+                                              "output file (default: standard output)");
+        output->type_name("FILE");
         sub->add_option("--encoding", a.encoding,
-                        "single-byte character set of the text (default ISO-8859-1)");
+                        "single-byte character set of the text (default ISO-8859-1)")
+            ->type_name("NAME");
         addFilter(sub);
+
+        const char *batch = "Batches";
+        CLI::Option *dir = sub->add_option(
+            "--output-dir", a.outputDir,
+            "convert every FILE into DIR, at its own path under it: a batch");
+        dir->type_name("DIR")->group(batch);
+        sub->add_option("-j,--jobs", a.jobs, "files converted at a time (default: cores)")
+            ->type_name("N")
+            ->check(WholeNumberIn(1, kMaxJobs))
+            ->group(batch);
+        sub->add_flag("-r,--recursive", a.recursive,
+                      "convert the WordMARC files found under each FILE that is a directory")
+            ->needs(dir)
+            ->group(batch);
+        CLI::Option *filesFrom =
+            sub->add_option("--files-from", a.filesFrom,
+                            "also convert the files named in FILE, one a line ('-': standard "
+                            "input)")
+                ->type_name("FILE")
+                ->needs(dir)
+                ->group(batch);
+        sub->add_flag("-0,--null", a.nullSeparated,
+                      "the names in --files-from end with a NUL byte, as find -print0 writes")
+            ->needs(filesFrom)
+            ->group(batch);
+        sub->add_flag("--skip-existing", a.skipExisting,
+                      "leave out files whose output is newer than they are")
+            ->needs(dir)
+            ->group(batch);
+        sub->add_option("--report", a.report,
+                        "write one JSON line per file into FILE ('-': standard output)")
+            ->type_name("FILE")
+            ->needs(dir)
+            ->group(batch);
         return sub;
     };
-    CLI::App *text = addConvert("text", "plain UTF-8 text, laid out in columns", textArgs);
-    CLI::App *html = addConvert("html", "one standalone HTML5 page", htmlArgs);
+    CLI::App *text = addConvert(kCommands[0], textArgs);
+    CLI::App *html = addConvert(kCommands[1], htmlArgs);
 
     RawArgs rawArgs;
-    CLI::App *raw = app.add_subcommand("raw", "trace of every call the filter makes");
+    CLI::App *raw = AddCommand(app, kCommands[2]);
     raw->add_option("FILE", rawArgs.file, "WordMARC document")->required();
     raw->add_option("--answers", rawArgs.answers,
-                    "answers to successive breaks, comma-separated, cycled (default 1)");
+                    "answers to successive breaks, comma-separated, cycled (default 1)")
+        ->type_name("LIST");
     raw->add_flag("--resume", rawArgs.resume,
                   "rebuild record and stream from the saved state after every read call");
     raw->add_flag("--io", rawArgs.io, "trace the file's read, seek and tell calls too");
     raw->add_option("--read-limit", rawArgs.readLimit, "bytes one file read gives at most")
-        ->check(CLI::Range(1u, 2048u));
+        ->type_name("N")
+        ->check(WholeNumberIn(1, HostFileObject::kMaxRead));
     addFilter(raw);
 
-    CLI::App *info = app.add_subcommand("info", "the filter's information items and tables");
+    CLI::App *info = AddCommand(app, kCommands[3]);
     addFilter(info);
 
     ProbeOptions probeArgs;
     bool probeConfidence = false, probeMimeType = false;
-    CLI::App *probe = app.add_subcommand("probe", "tell for each file whether it is WordMARC");
-    probe->add_option("FILE", probeArgs.files, "files to test")->required();
+    CLI::App *probe = AddCommand(app, kCommands[4]);
+    probe->add_option("FILE", probeArgs.files, "files to test")->required()->type_name("FILE...");
     CLI::Option *confidence = probe->add_flag(
         "--confidence", probeConfidence, "print the level: certain, likely, weak or no");
     probe->add_flag("--mime-type", probeMimeType,
@@ -84,7 +162,8 @@ int main(int argc, char **argv) {
         ->excludes(confidence);
     probe->add_flag("-v,--verbose", probeArgs.verbose, "print the reasons behind each verdict");
     probe->add_option("--encoding", probeArgs.encoding,
-                      "single-byte character set of the text (default ISO-8859-1)");
+                      "single-byte character set of the text (default ISO-8859-1)")
+        ->type_name("NAME");
     addFilter(probe);
 
     try {
@@ -93,14 +172,13 @@ int main(int argc, char **argv) {
         return app.exit(e);
     } catch (const CLI::CallForAllHelp &e) {
         return app.exit(e);
-    } catch (const CLI::CallForVersion &e) {
-        return app.exit(e);
     } catch (const CLI::ParseError &e) {
-        Fail(std::string(e.what()) + " (see wordmarc --help)");
+        Fail(wmcli::UsageErrorLine(app, e));
         return static_cast<int>(Status::Usage);
     }
 
     try {
+        if (showVersion) return RunVersion(filterPath);
         if (text->parsed()) return RunConvert(Format::Text, textArgs, filterPath);
         if (html->parsed()) return RunConvert(Format::Html, htmlArgs, filterPath);
         if (raw->parsed()) return RunRaw(rawArgs, filterPath);
@@ -126,5 +204,6 @@ int main(int argc, char **argv) {
         Fail(e.what());
         return static_cast<int>(Status::FilterProblem);
     }
+    Fail("no command given" + wmcli::SeeHelp(app));
     return static_cast<int>(Status::Usage);
 }

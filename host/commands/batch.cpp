@@ -1,29 +1,38 @@
 #include "commands/batch.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 
+#include "commands/batch_report.h"
+#include "commands/output_tree.h"
+#include "commands/progress_bar.h"
 #include "common/error.h"
-#include "common/paths.h"
 
 namespace wmhost {
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The bar is redrawn at most this often.
+constexpr std::chrono::milliseconds kRedrawInterval(100);
+
+constexpr char kReasonUpToDate[] = "output is newer than the input";
+constexpr char kReasonNotWordMarc[] = "not a WordMARC document";
 
 // Shared by the workers and the progress display.
 struct Progress {
     std::mutex mutex;
     std::condition_variable changed;
     size_t done = 0;
+    size_t skipped = 0;
     size_t failed = 0;
     unsigned long long bytesDone = 0;
     bool barShown = false;
@@ -36,107 +45,106 @@ void ClearBar(Progress &p) {
     }
 }
 
-void DrawBar(Progress &p, size_t total, unsigned long long totalBytes, double seconds) {
-    const int width = 30;
-    int filled = total ? static_cast<int>(static_cast<double>(p.done) * width /
-                                          static_cast<double>(total))
-                       : width;
-    char bar[width + 1];
-    for (int i = 0; i < width; ++i) bar[i] = i < filled ? '#' : '-';
-    bar[width] = '\0';
-    double rate = seconds > 0 ? static_cast<double>(p.bytesDone) / seconds : 0;
-    double left = rate > 0 ? static_cast<double>(totalBytes - p.bytesDone) / rate : 0;
-    std::fprintf(stderr, "\r\033[K[%s] %zu/%zu files  %.1f MB/s  %d:%02d left", bar, p.done,
-                 total, rate / 1e6, static_cast<int>(left) / 60, static_cast<int>(left) % 60);
+void DrawBar(Progress &p, const BatchPlan &plan, double seconds) {
+    const int columns = ProgressColumns();
+    if (columns == 0) return;
+    ProgressFigures figures;
+    figures.done = p.done;
+    figures.total = plan.items.size();
+    figures.bytesPerSecond = seconds > 0 ? static_cast<double>(p.bytesDone) / seconds : 0;
+    if (figures.bytesPerSecond > 0 && plan.bytesToConvert > p.bytesDone)
+        figures.secondsLeft =
+            static_cast<double>(plan.bytesToConvert - p.bytesDone) / figures.bytesPerSecond;
+    std::fprintf(stderr, "\r\033[K%s", ProgressLine(figures, columns).c_str());
     std::fflush(stderr);
     p.barShown = true;
 }
 
-}  // namespace
-
-std::string OutputPathFor(const std::string &dir, const std::string &input, Format format) {
-    std::string name = BaseName(input);
-    std::string::size_type dot = name.rfind('.');
-    if (dot != std::string::npos && dot > 0) name.erase(dot);
-    std::string prefix = dir.empty() ? std::string(".") : dir;
-    if (prefix.back() != '/') prefix += '/';
-    return prefix + name + ExtensionOf(format);
+// Converts one item of the plan; fills in what the report says of it.
+void Carry(const FilterLibrary &filter, const CharTable &chars, Format format,
+           const BatchItem &item, ReportEntry &entry) {
+    entry.input = item.input;
+    entry.output = item.output;
+    entry.bytesIn = item.inputBytes;
+    switch (item.action) {
+    case BatchAction::SkipUpToDate:
+        entry.status = "skipped";
+        entry.reason = kReasonUpToDate;
+        return;
+    case BatchAction::SkipNotWordMarc:
+        entry.status = "skipped";
+        entry.reason = kReasonNotWordMarc;
+        return;
+    case BatchAction::Fail:
+        entry.status = "failed";
+        entry.error = item.error;
+        return;
+    case BatchAction::Convert:
+        break;
+    }
+    auto start = Clock::now();
+    try {
+        MakeDirectories(DirectoryOf(item.output));
+        ConvertFile(filter, chars, format, item.input, item.output);
+        struct stat st;
+        if (stat(item.output.c_str(), &st) == 0)
+            entry.bytesOut = static_cast<unsigned long long>(st.st_size);
+        entry.status = "converted";
+    } catch (const HostError &e) {
+        entry.error = e.what();
+    } catch (const std::exception &e) {
+        entry.error = item.input + ": " + e.what();
+    }
+    if (!entry.error.empty()) entry.status = "failed";
+    entry.seconds = std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-int RunBatch(const FilterLibrary &filter, const CharTable &chars,
-             const std::vector<std::string> &inputs, const BatchOptions &options) {
-    if (mkdir(options.outputDir.c_str(), 0777) != 0 && errno != EEXIST) {
-        int err = errno;
-        throw HostError(Status::CannotWrite,
-                        options.outputDir + ": cannot make the output directory: " +
-                            ErrnoText(err));
-    }
-    struct stat st;
-    if (stat(options.outputDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        throw HostError(Status::CannotWrite, options.outputDir + ": not a directory");
+}  // namespace
 
-    // Output names are settled before any work starts, so that a clash is
-    // reported the same way whatever order the workers run in.
-    std::vector<std::string> outputs(inputs.size());
-    std::vector<std::string> clash(inputs.size());
-    std::map<std::string, size_t> taken;
-    unsigned long long totalBytes = 0;
-    std::vector<unsigned long long> sizes(inputs.size(), 0);
-    for (size_t i = 0; i < inputs.size(); ++i) {
-        outputs[i] = OutputPathFor(options.outputDir, inputs[i], options.format);
-        auto it = taken.emplace(outputs[i], i);
-        if (!it.second)
-            clash[i] = inputs[i] + ": output " + outputs[i] + " would overwrite that of " +
-                       inputs[it.first->second] + "; not converted";
-        struct stat fs;
-        if (stat(inputs[i].c_str(), &fs) == 0 && S_ISREG(fs.st_mode))
-            sizes[i] = static_cast<unsigned long long>(fs.st_size);
-        totalBytes += sizes[i];
-    }
+int ExecuteBatch(const FilterLibrary &filter, const CharTable &chars, const BatchPlan &plan,
+                 const BatchOptions &options) {
+    MakeDirectories(options.outputDir);
+    std::unique_ptr<BatchReport> report;
+    if (!options.reportPath.empty()) report.reset(new BatchReport(options.reportPath));
 
+    const size_t total = plan.items.size();
     Progress progress;
     std::atomic<size_t> next{0};
     auto worker = [&] {
         for (;;) {
             size_t i = next.fetch_add(1);
-            if (i >= inputs.size()) return;
-            std::string error = clash[i];
-            if (error.empty()) {
-                try {
-                    ConvertFile(filter, chars, options.format, inputs[i], outputs[i]);
-                } catch (const HostError &e) {
-                    error = e.what();
-                } catch (const std::exception &e) {
-                    error = inputs[i] + ": " + e.what();
-                }
-            }
+            if (i >= total) return;
+            const BatchItem &item = plan.items[i];
+            ReportEntry entry;
+            Carry(filter, chars, options.format, item, entry);
+            if (report) report->Add(entry);
             std::lock_guard<std::mutex> lock(progress.mutex);
             ++progress.done;
-            progress.bytesDone += sizes[i];
-            if (!error.empty()) {
+            if (item.action == BatchAction::Convert) progress.bytesDone += item.inputBytes;
+            if (!entry.error.empty()) {
                 ++progress.failed;
                 ClearBar(progress);
-                std::fprintf(stderr, "wordmarc: %s\n", error.c_str());
+                std::fprintf(stderr, "wordmarc: %s\n", entry.error.c_str());
+            } else if (item.action != BatchAction::Convert) {
+                ++progress.skipped;
             }
             progress.changed.notify_all();
         }
     };
 
     unsigned jobs = options.jobs ? options.jobs : 1;
-    if (jobs > inputs.size()) jobs = static_cast<unsigned>(inputs.size());
-    auto start = std::chrono::steady_clock::now();
+    if (jobs > total) jobs = static_cast<unsigned>(total);
+    auto start = Clock::now();
     std::vector<std::thread> threads;
     for (unsigned j = 0; j < jobs; ++j) threads.emplace_back(worker);
     {
-        // The bar is drawn at most ten times a second.
         auto lastDraw = start - std::chrono::seconds(1);
         std::unique_lock<std::mutex> lock(progress.mutex);
-        while (progress.done < inputs.size()) {
-            progress.changed.wait_for(lock, std::chrono::milliseconds(100));
-            auto now = std::chrono::steady_clock::now();
-            if (options.progress && now - lastDraw >= std::chrono::milliseconds(100)) {
-                std::chrono::duration<double> elapsed = now - start;
-                DrawBar(progress, inputs.size(), totalBytes, elapsed.count());
+        while (progress.done < total) {
+            progress.changed.wait_for(lock, kRedrawInterval);
+            auto now = Clock::now();
+            if (options.progress && now - lastDraw >= kRedrawInterval) {
+                DrawBar(progress, plan, std::chrono::duration<double>(now - start).count());
                 lastDraw = now;
             }
         }
@@ -144,9 +152,29 @@ int RunBatch(const FilterLibrary &filter, const CharTable &chars,
     }
     for (std::thread &t : threads) t.join();
 
-    std::fprintf(stderr, "wordmarc: %zu of %zu files converted, %zu failed\n",
-                 inputs.size() - progress.failed, inputs.size(), progress.failed);
-    return progress.failed ? static_cast<int>(Status::NotWordMarc) : 0;
+    const size_t converted = total - progress.failed - progress.skipped;
+    if (progress.skipped)
+        std::fprintf(stderr, "wordmarc: %zu of %zu files converted, %zu skipped, %zu failed\n",
+                     converted, total, progress.skipped, progress.failed);
+    else
+        std::fprintf(stderr, "wordmarc: %zu of %zu files converted, %zu failed\n", converted,
+                     total, progress.failed);
+    int status = progress.failed ? static_cast<int>(Status::NotWordMarc) : 0;
+    if (report) {
+        try {
+            report->Finish();
+        } catch (const HostError &e) {
+            std::fprintf(stderr, "wordmarc: %s\n", e.what());
+            status = static_cast<int>(e.status());
+        }
+    }
+    return status;
+}
+
+int RunBatch(const FilterLibrary &filter, const CharTable &chars,
+             const std::vector<std::string> &inputs, const BatchOptions &options) {
+    BatchPlan plan = PlanBatch(filter, inputs, options);
+    return ExecuteBatch(filter, chars, plan, options);
 }
 
 }  // namespace wmhost

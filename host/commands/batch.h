@@ -1,29 +1,28 @@
 // Many documents at once: `wordmarc text|html FILE... --output-dir DIR`.
+// A batch is planned whole first (batch_plan.h), then carried out here.
 #ifndef WORDMARC_HOST_BATCH_H
 #define WORDMARC_HOST_BATCH_H
 
 #include <string>
 #include <vector>
 
+#include "commands/batch_plan.h"
 #include "commands/convert.h"
 
 namespace wmhost {
 
-struct BatchOptions {
-    Format format = Format::Text;
-    std::string outputDir;
-    unsigned jobs = 1;       // documents converted at a time
-    bool progress = false;   // draw a progress bar on standard error
-};
+// Carries out a plan: converts its items, `options.jobs` at a time, into
+// the mirrored tree under options.outputDir, making directories as
+// needed.  A file that fails is reported on standard error and the run
+// goes on; skipped files are only counted.  Ends with a summary line.
+// Returns the exit status: 0 when nothing failed, NotWordMarc (1) when a
+// file failed, CannotWrite (5) when the report could not be written.
+// Throws HostError only before converting anything: the output directory
+// cannot be made or the report cannot be opened.
+int ExecuteBatch(const FilterLibrary &filter, const CharTable &chars, const BatchPlan &plan,
+                 const BatchOptions &options);
 
-// The output file for `input` in `dir`: its name with the format's
-// extension in place of its own.
-std::string OutputPathFor(const std::string &dir, const std::string &input, Format format);
-
-// Converts every file; a file that fails is reported on standard error and
-// the run goes on.  Ends with a summary line.  Returns the exit status: 0
-// when all were converted, NotWordMarc (1) when any failed.  Throws
-// HostError only when the output directory cannot be made.
+// Plans the batch of `inputs` and carries it out.
 int RunBatch(const FilterLibrary &filter, const CharTable &chars,
              const std::vector<std::string> &inputs, const BatchOptions &options);
 

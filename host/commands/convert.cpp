@@ -1,17 +1,20 @@
 #include "commands/convert.h"
 
-#include <unistd.h>
-
 #include <algorithm>
+#include <cstdio>
 #include <thread>
 
 #include "commands/batch.h"
+#include "commands/file_list.h"
+#include "commands/progress_bar.h"
 #include "common/error.h"
 #include "common/paths.h"
+#include "detect/judge_file.h"
 #include "driver/document.h"
 #include "files/output.h"
 #include "page/layout.h"
 #include "render/html_renderer.h"
+#include "render/printable.h"
 #include "render/text_renderer.h"
 
 namespace wmhost {
@@ -30,6 +33,20 @@ void Drive(const FilterLibrary &filter, HostFileObject &file, Layout &layout) {
     Document document(filter, file, layout);
     if (!document.Convert(options))
         throw HostError(Status::NotWordMarc, file.path() + ": not a WordMARC document");
+}
+
+// A file the filter opened but whose framing reads as WordMARC only weakly
+// is still converted when it is named, but the user hears of it: such a
+// file is more often something else that happens to open.
+void WarnIfWeak(const std::string &input, const CharTable &chars) {
+    wmdetect::Verdict verdict;
+    std::string error;
+    if (!wmdetect::JudgePath(input, PrintableIn(chars), &verdict, &error)) return;
+    if (verdict.level >= wmdetect::kConvertibleLevel) return;
+    std::fprintf(stderr,
+                 "wordmarc: warning: %s: converted, but it reads as WordMARC only with "
+                 "confidence '%s' (see 'wordmarc probe --confidence --verbose')\n",
+                 input.c_str(), wmdetect::LevelName(verdict.level));
 }
 
 }  // namespace
@@ -51,6 +68,7 @@ void ConvertFile(const FilterLibrary &filter, const CharTable &chars, Format for
         renderer.Finish();
     }
     out.Commit();
+    WarnIfWeak(input, chars);
 }
 
 int RunConvert(Format format, const ConvertArgs &args, const std::string &filterPath) {
@@ -62,18 +80,28 @@ int RunConvert(Format format, const ConvertArgs &args, const std::string &filter
         throw HostError(Status::Usage,
                         std::string(command) + ": " + std::to_string(args.files.size()) +
                             " input files need --output-dir DIR (-o names one output file)");
+    if (args.files.empty() && (args.filesFrom.empty() || args.outputDir.empty()))
+        throw HostError(Status::Usage, std::string(command) + ": no FILE given; see 'wordmarc " +
+                                           command + " --help'");
     CharTable chars(args.encoding);
     FilterLibrary filter(filterPath);
     if (args.outputDir.empty()) {
         ConvertFile(filter, chars, format, args.files[0], args.output);
         return 0;
     }
+    std::vector<std::string> inputs = args.files;
+    if (!args.filesFrom.empty())
+        ReadFileList(args.filesFrom, args.nullSeparated ? '\0' : '\n', inputs);
     BatchOptions options;
     options.format = format;
     options.outputDir = args.outputDir;
+    options.recursive = args.recursive;
+    options.skipExisting = args.skipExisting;
+    options.reportPath = args.report;
+    options.charset = PrintableIn(chars);
     options.jobs = args.jobs ? args.jobs : std::max(1u, std::thread::hardware_concurrency());
-    options.progress = isatty(STDERR_FILENO) != 0;
-    return RunBatch(filter, chars, args.files, options);
+    options.progress = ProgressColumns() > 0;
+    return RunBatch(filter, chars, inputs, options);
 }
 
 }  // namespace wmhost

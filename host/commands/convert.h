@@ -29,6 +29,12 @@ struct ConvertArgs {
     std::string outputDir;   // --output-dir: a batch into this directory
     unsigned jobs = 0;       // files at a time in a batch; 0 for one per core
     std::string encoding = "ISO-8859-1";
+    // Batches only (--output-dir):
+    bool recursive = false;  // -r: directories stand for the WordMARC files in their tree
+    std::string filesFrom;   // more input names, read from this file ("-": standard input)
+    bool nullSeparated = false;  // -0: those names end with NUL, not newline
+    bool skipExisting = false;   // leave inputs whose output is newer than they are
+    std::string report;      // one JSON line per input into this file
 };
 
 // Runs the `text` or `html` command: one file to `output` or standard

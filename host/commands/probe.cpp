@@ -5,11 +5,8 @@
 #include <cstdio>
 
 #include "common/error.h"
-#include "detect/judge_file.h"
-#include "driver/document.h"
+#include "commands/document_verdict.h"
 #include "driver/filter_library.h"
-#include "driver/host_file.h"
-#include "driver/null_sink.h"
 #include "files/output.h"
 #include "render/encoding.h"
 #include "render/printable.h"
@@ -35,14 +32,6 @@ const char *InodeType(const std::string &path) {
     return nullptr;
 }
 
-// Whether the filter's own open accepts the file.
-bool FilterOpens(const FilterLibrary &filter, const std::string &path) {
-    HostFileObject file(path);
-    NullSink quiet;
-    Document document(filter, file, quiet);
-    return document.Open() == 0;
-}
-
 }  // namespace
 
 int RunProbe(const ProbeOptions &options, const std::string &filterPath) {
@@ -52,7 +41,6 @@ int RunProbe(const ProbeOptions &options, const std::string &filterPath) {
     Status worst = Status::Ok;
     for (const std::string &path : options.files) {
         wmdetect::Verdict verdict;
-        std::string error;
         std::string shown;
         bool wordmarc = false;
         try {
@@ -65,15 +53,9 @@ int RunProbe(const ProbeOptions &options, const std::string &filterPath) {
                 worst = Status::CannotRead;
                 continue;
             }
-            if (!wmdetect::JudgePath(path, charset, &verdict, &error))
-                throw HostError(Status::CannotRead, path + ": " + error);
-            if (verdict.level >= wmdetect::kConvertibleLevel) {
-                wordmarc = FilterOpens(filter, path);
-                if (!wordmarc) {
-                    verdict.level = wmdetect::Level::Weak;
-                    verdict.reasons.push_back("the filter does not open it");
-                }
-            }
+            DocumentVerdict judged = JudgeDocument(filter, path, charset);
+            verdict = judged.judged;
+            wordmarc = judged.wordmarc;
             switch (options.show) {
             case ProbeOptions::Show::Verdict: shown = wordmarc ? "WordMARC" : "not WordMARC"; break;
             case ProbeOptions::Show::Confidence: shown = wmdetect::LevelName(verdict.level); break;

@@ -3,7 +3,8 @@
 #
 #   cmake -DCMD=<arguments separated by |> -DSTATUS=<n> [-DEXPECT=<file>] [-DERROR=<regex>]
 #         [-DNO_STDERR=1] [-DABSENT=<file>] [-DOUTPUT=<file to compare with EXPECT>]
-#         [-DSTDOUT_FILE=<file standard output goes to>] [-DWORKDIR=<directory>]
+#         [-DSTDOUT_FILE=<file standard output goes to>] [-DSTDOUT_MATCH=<regex>]
+#         [-DWORKDIR=<directory>]
 #         -P run_case.cmake
 string(REPLACE "|" ";" CMD "${CMD}")
 if(NOT DEFINED WORKDIR)
@@ -42,6 +43,9 @@ if(DEFINED EXPECT)
     message(FATAL_ERROR "output differs from ${EXPECT} (${got_len} bytes, expected "
       "${want_len}); what came is in ${CMAKE_CURRENT_BINARY_DIR}/last-mismatch.out")
   endif()
+endif()
+if(DEFINED STDOUT_MATCH AND NOT out MATCHES "${STDOUT_MATCH}")
+  message(FATAL_ERROR "stdout does not match '${STDOUT_MATCH}':\n${out}")
 endif()
 if(DEFINED ERROR)
   if(NOT err MATCHES "${ERROR}")

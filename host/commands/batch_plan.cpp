@@ -1,0 +1,172 @@
+#include "commands/batch_plan.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <map>
+
+#include "commands/document_verdict.h"
+#include "commands/output_tree.h"
+#include "common/error.h"
+
+namespace wmhost {
+
+namespace {
+
+std::string Join(const std::string &dir, const std::string &name) {
+    return !dir.empty() && dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+void AddFailure(BatchPlan &plan, const std::string &input, const std::string &error) {
+    BatchItem item;
+    item.input = input;
+    item.action = BatchAction::Fail;
+    item.error = error;
+    plan.items.push_back(item);
+}
+
+// The directory outputs go to, when it exists already: a tree that holds
+// it is walked without it, so that earlier outputs are not taken as inputs.
+struct Excluded {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool Is(const struct stat &st) const {
+        return exists && st.st_dev == device && st.st_ino == inode;
+    }
+};
+
+// Adds the regular files of the tree at `dir`, in name order.  Only
+// regular files are opened: a FIFO or a device could block or never end.
+void AddTree(const FilterLibrary &filter, const wmdetect::Printable &charset,
+             const std::string &dir, const Excluded &outputDir, BatchPlan &plan) {
+    DIR *stream = opendir(dir.c_str());
+    if (!stream) {
+        int err = errno;
+        AddFailure(plan, dir, dir + ": cannot open the directory: " + ErrnoText(err));
+        return;
+    }
+    std::vector<std::string> names;
+    for (;;) {
+        errno = 0;
+        const dirent *entry = readdir(stream);
+        if (!entry) break;
+        std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    int readError = errno;
+    closedir(stream);
+    if (readError != 0)
+        AddFailure(plan, dir, dir + ": cannot read the directory: " + ErrnoText(readError));
+    std::sort(names.begin(), names.end());
+
+    for (const std::string &name : names) {
+        const std::string path = Join(dir, name);
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0) {
+            int err = errno;
+            AddFailure(plan, path, path + ": cannot look at the file: " + ErrnoText(err));
+            continue;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            if (!outputDir.Is(st)) AddTree(filter, charset, path, outputDir, plan);
+            continue;
+        }
+        // A link is taken when it leads to a regular file; a link to a
+        // directory is not followed.
+        if (S_ISLNK(st.st_mode) && stat(path.c_str(), &st) != 0) continue;
+        if (!S_ISREG(st.st_mode)) continue;
+        BatchItem item;
+        item.input = path;
+        if (!BelongsInRecursiveBatch(filter, path, charset)) item.action = BatchAction::SkipNotWordMarc;
+        plan.items.push_back(item);
+    }
+}
+
+// Two inputs that would write the same output: the first keeps it, each
+// later one fails, so that no output is silently overwritten.  Every check
+// of outputs against each other or against the inputs belongs here, over
+// the whole plan, before anything is converted.
+void MarkNameClashes(BatchPlan &plan) {
+    std::map<std::string, size_t> taken;
+    for (size_t i = 0; i < plan.items.size(); ++i) {
+        BatchItem &item = plan.items[i];
+        if (item.action != BatchAction::Convert) continue;
+        auto it = taken.emplace(item.output, i);
+        if (it.second) continue;
+        item.action = BatchAction::Fail;
+        item.error = item.input + ": output " + item.output + " would overwrite that of " +
+                     plan.items[it.first->second].input + "; not converted";
+    }
+}
+
+bool Newer(const struct stat &a, const struct stat &b) {
+    if (a.st_mtim.tv_sec != b.st_mtim.tv_sec) return a.st_mtim.tv_sec > b.st_mtim.tv_sec;
+    return a.st_mtim.tv_nsec > b.st_mtim.tv_nsec;
+}
+
+}  // namespace
+
+bool BelongsInRecursiveBatch(const FilterLibrary &filter, const std::string &path,
+                             const wmdetect::Printable &charset) {
+    try {
+        return JudgeDocument(filter, path, charset).wordmarc;
+    } catch (const HostError &e) {
+        if (e.status() == Status::FilterProblem) throw;
+        return true;
+    }
+}
+
+BatchPlan PlanBatch(const FilterLibrary &filter, const std::vector<std::string> &inputs,
+                    const BatchOptions &options) {
+    BatchPlan plan;
+    Excluded outputDir;
+    struct stat dirStat;
+    if (options.recursive && stat(options.outputDir.c_str(), &dirStat) == 0) {
+        outputDir.exists = true;
+        outputDir.device = dirStat.st_dev;
+        outputDir.inode = dirStat.st_ino;
+    }
+    for (const std::string &input : inputs) {
+        struct stat st;
+        if (options.recursive && stat(input.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            AddTree(filter, options.charset, input, outputDir, plan);
+            continue;
+        }
+        BatchItem item;
+        item.input = input;
+        plan.items.push_back(item);
+    }
+
+    const char *extension = ExtensionOf(options.format);
+    for (BatchItem &item : plan.items) {
+        if (item.action != BatchAction::Convert) continue;
+        item.output = MirroredOutputPath(options.outputDir, item.input, extension);
+        if (item.output.empty()) {
+            item.action = BatchAction::Fail;
+            item.error = item.input + ": no file name to name an output after";
+        }
+    }
+
+    MarkNameClashes(plan);
+
+    for (BatchItem &item : plan.items) {
+        if (item.action == BatchAction::Fail) continue;
+        struct stat in;
+        if (stat(item.input.c_str(), &in) != 0) continue;  // its conversion says why
+        if (S_ISREG(in.st_mode)) item.inputBytes = static_cast<unsigned long long>(in.st_size);
+        if (item.action != BatchAction::Convert) continue;
+        struct stat out;
+        if (options.skipExisting && stat(item.output.c_str(), &out) == 0 &&
+            S_ISREG(out.st_mode) && Newer(out, in)) {
+            item.action = BatchAction::SkipUpToDate;
+            continue;
+        }
+        plan.bytesToConvert += item.inputBytes;
+    }
+    return plan;
+}
+
+}  // namespace wmhost

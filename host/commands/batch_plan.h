@@ -1,0 +1,65 @@
+// The plan of a batch: every input with its output and what is to be done
+// with it, settled before anything is converted, so that skips and clashes
+// come out the same whatever order the workers later run in.
+#ifndef WORDMARC_HOST_BATCH_PLAN_H
+#define WORDMARC_HOST_BATCH_PLAN_H
+
+#include <string>
+#include <vector>
+
+#include "commands/convert.h"
+#include "detect/confidence.h"
+#include "driver/filter_library.h"
+
+namespace wmhost {
+
+struct BatchOptions {
+    Format format = Format::Text;
+    std::string outputDir;
+    bool recursive = false;     // directories stand for the WordMARC files in their tree
+    bool skipExisting = false;  // leave inputs whose output is newer than they are
+    unsigned jobs = 1;          // documents converted at a time
+    std::string reportPath;     // one JSON line per input here; "" for none
+    bool progress = false;      // draw a progress bar on standard error
+    // What counts as text when judging the files a recursive batch finds.
+    wmdetect::Printable charset = wmdetect::Printable::Latin1();
+};
+
+enum class BatchAction {
+    Convert,
+    SkipUpToDate,     // --skip-existing: the output is newer than the input
+    SkipNotWordMarc,  // found in a directory, but not a WordMARC document
+    Fail,             // cannot be converted; `error` says why
+};
+
+struct BatchItem {
+    std::string input;
+    std::string output;  // "" when nothing is to be written for it
+    BatchAction action = BatchAction::Convert;
+    std::string error;   // for Fail: one line naming the input
+    unsigned long long inputBytes = 0;
+};
+
+struct BatchPlan {
+    std::vector<BatchItem> items;
+    unsigned long long bytesToConvert = 0;  // of the items to convert, for the progress bar
+};
+
+// Whether a file found under a directory of a recursive batch is taken
+// into it: whether the tool's verdict calls it WordMARC (judged likely or
+// better, and opened by the filter).  A file that cannot be read is taken,
+// so that its conversion reports why.  Throws HostError (FilterProblem)
+// when the filter misbehaves.
+bool BelongsInRecursiveBatch(const FilterLibrary &filter, const std::string &path,
+                             const wmdetect::Printable &charset);
+
+// The plan for `inputs` in the order given; with options.recursive each
+// directory among them is replaced by the regular files of its tree, in
+// name order (symbolic links to directories are not followed, so a link
+// cannot make a loop).
+BatchPlan PlanBatch(const FilterLibrary &filter, const std::vector<std::string> &inputs,
+                    const BatchOptions &options);
+
+}  // namespace wmhost
+
+#endif

@@ -1,0 +1,27 @@
+// The tool's one verdict on whether a file is a WordMARC document: the
+// framing judgement of its first bytes, confirmed by the filter's own open.
+// `probe`, recursive batches and the warning for weak files named on the
+// command line all decide through it.
+#ifndef WORDMARC_HOST_DOCUMENT_VERDICT_H
+#define WORDMARC_HOST_DOCUMENT_VERDICT_H
+
+#include <string>
+
+#include "detect/confidence.h"
+#include "driver/filter_library.h"
+
+namespace wmhost {
+
+struct DocumentVerdict {
+    wmdetect::Verdict judged;  // the level, lowered to weak when the filter refuses
+    bool wordmarc = false;     // judged likely or better and opened by the filter
+};
+
+// Judges `path`.  Throws HostError (CannotRead) when the file cannot be
+// judged, (FilterProblem) when the filter misbehaves.
+DocumentVerdict JudgeDocument(const FilterLibrary &filter, const std::string &path,
+                              const wmdetect::Printable &charset);
+
+}  // namespace wmhost
+
+#endif

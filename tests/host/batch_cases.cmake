@@ -1,0 +1,179 @@
+# Batches end to end, one case a run:
+#   cmake -DCASE=<name> -DWM=<tool> -DEX=<examples> -DEXP=<expected> -DPLAIN=<not WordMARC>
+#         -DPY=<python3> -DCHECK_REPORT=<check_report.py> -DOUT=<scratch dir> -P batch_cases.cmake
+# Each case builds its own tree of inputs under OUT and checks the outputs,
+# the summary line and, where one is asked for, the report.
+cmake_minimum_required(VERSION 3.25)
+file(REMOVE_RECURSE ${OUT})
+file(MAKE_DIRECTORY ${OUT})
+
+# Puts a copy of example `ex` at `path` under OUT.
+function(place ex path)
+  get_filename_component(dir ${OUT}/${path} DIRECTORY)
+  file(MAKE_DIRECTORY ${dir})
+  file(COPY_FILE ${EX}/${ex}.wmc ${OUT}/${path})
+endfunction()
+
+# Runs the tool in OUT with `args`; fails unless it exits with `status`.
+# Leaves standard error in `err` in the caller's scope.
+function(batch status)
+  execute_process(COMMAND ${WM} ${ARGN} WORKING_DIRECTORY ${OUT}
+    RESULT_VARIABLE got ERROR_VARIABLE e OUTPUT_VARIABLE o TIMEOUT 60)
+  if(NOT got STREQUAL "${status}")
+    message(FATAL_ERROR "${ARGN}: status ${got}, expected ${status}\n${e}")
+  endif()
+  set(err "${e}" PARENT_SCOPE)
+endfunction()
+
+function(same output ex)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/${output} ${EXP}/${ex}
+    RESULT_VARIABLE differ)
+  if(differ)
+    message(FATAL_ERROR "${OUT}/${output} is missing or differs from ${EXP}/${ex}")
+  endif()
+endfunction()
+
+function(says pattern)
+  if(NOT err MATCHES "${pattern}")
+    message(FATAL_ERROR "stderr lacks '${pattern}':\n${err}")
+  endif()
+endfunction()
+
+# The report at `path` has one line for each INPUT=STATUS given, and no other.
+function(report path)
+  execute_process(COMMAND ${PY} ${CHECK_REPORT} ${OUT}/${path} ${ARGN}
+    RESULT_VARIABLE bad ERROR_VARIABLE e)
+  if(bad)
+    message(FATAL_ERROR "${e}")
+  endif()
+endfunction()
+
+# Runs a shell command in OUT, for names that CMake cannot write (the byte
+# 0xFF is written \\377 in them); fails when it does.
+function(sh command)
+  execute_process(COMMAND sh -c "${command}" sh ${ARGN} WORKING_DIRECTORY ${OUT}
+    RESULT_VARIABLE bad ERROR_VARIABLE e)
+  if(bad)
+    message(FATAL_ERROR "${command}: ${e}")
+  endif()
+endfunction()
+
+# Every file under OUT, relative to it, is one of `files`.
+function(only_files)
+  file(GLOB_RECURSE found RELATIVE ${OUT} ${OUT}/*)
+  foreach(f ${found})
+    if(NOT f IN_LIST ARGN)
+      message(FATAL_ERROR "unexpected file ${f}; expected only ${ARGN}")
+    endif()
+  endforeach()
+endfunction()
+
+if(CASE STREQUAL "mirror")
+  # The same name in two directories gives two outputs; a nested output
+  # directory is made.
+  place(letter a/x.wmc)
+  place(table b/x.wmc)
+  batch(0 text a/x.wmc ./b//x.wmc --output-dir out/nested/dir)
+  same(out/nested/dir/a/x.txt letter.txt)
+  same(out/nested/dir/b/x.txt table.txt)
+  # An absolute path is placed under the output directory without its
+  # leading slash, and ".." at the start is dropped: nothing is written
+  # outside the output directory.
+  file(MAKE_DIRECTORY ${OUT}/sub)
+  execute_process(COMMAND ${WM} text ../a/x.wmc ${OUT}/b/x.wmc --output-dir ../abs
+    WORKING_DIRECTORY ${OUT}/sub RESULT_VARIABLE status ERROR_VARIABLE err)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "status ${status}\n${err}")
+  endif()
+  string(REGEX REPLACE "^/" "" outRelative "${OUT}")
+  only_files(a/x.wmc b/x.wmc out/nested/dir/a/x.txt out/nested/dir/b/x.txt
+    abs/a/x.txt abs/${outRelative}/b/x.txt)
+  same(abs/a/x.txt letter.txt)
+
+elseif(CASE STREQUAL "recursive")
+  # Directories stand for the WordMARC files in their tree, found by
+  # probing: a WordMARC file without the usual extension is taken, a text
+  # file with it is skipped, a FIFO is left alone (opening it would block),
+  # and the output directory inside the tree is not walked.
+  place(letter docs/letter.wmc)
+  place(table docs/sub/table.wmc)
+  place(report docs/sub/report.doc)
+  file(COPY_FILE ${PLAIN} ${OUT}/docs/sub/notes.wmc)
+  # A binary file that the filter's open accepts by a chance escape, but
+  # whose framing does not read as WordMARC, is skipped too.
+  get_filename_component(data ${PLAIN} DIRECTORY)
+  file(COPY_FILE ${data}/binary-with-escape.bin ${OUT}/docs/sub/blob.wmc)
+  execute_process(COMMAND mkfifo ${OUT}/docs/sub/pipe)
+  batch(0 text -r docs --output-dir docs/out --report report.jsonl -j 2)
+  says("wordmarc: 3 of 5 files converted, 2 skipped, 0 failed")
+  same(docs/out/docs/letter.txt letter.txt)
+  same(docs/out/docs/sub/table.txt table.txt)
+  same(docs/out/docs/sub/report.txt report.txt)
+  report(report.jsonl docs/letter.wmc=converted docs/sub/table.wmc=converted
+    docs/sub/report.doc=converted docs/sub/notes.wmc=skipped docs/sub/blob.wmc=skipped)
+  # Again, with the outputs now inside the tree and up to date.
+  batch(0 text -r docs --output-dir docs/out --report report.jsonl --skip-existing)
+  says("wordmarc: 0 of 5 files converted, 5 skipped, 0 failed")
+  report(report.jsonl docs/letter.wmc=skipped docs/sub/table.wmc=skipped
+    docs/sub/report.doc=skipped docs/sub/notes.wmc=skipped docs/sub/blob.wmc=skipped)
+  # A file named on the command line is converted whenever the filter opens
+  # it, with a warning when its framing reads as WordMARC only weakly.
+  batch(1 text -r docs/sub/notes.wmc --output-dir out)
+  says("notes.wmc: not a WordMARC document")
+  batch(0 text -r docs/sub/blob.wmc --output-dir out)
+  says("warning: docs/sub/blob.wmc: converted, but it reads as WordMARC only with confidence 'no'")
+
+elseif(CASE STREQUAL "files_from")
+  # Names from a pipe, NUL-separated: spaces, a newline and a byte that is
+  # not UTF-8 belong to the names, and each reaches the report exactly.
+  place(letter "a b/letter.wmc")
+  sh("cp \"$1\" \"$(printf 'n\\377.wmc')\"" ${EX}/table.wmc)
+  execute_process(
+    COMMAND printf "a b/letter.wmc\\0n\\377.wmc\\0no\\nsuch.wmc\\0"
+    COMMAND ${WM} text --files-from - -0 --output-dir out --report r.jsonl
+    WORKING_DIRECTORY ${OUT} RESULT_VARIABLE status ERROR_VARIABLE err TIMEOUT 60)
+  if(NOT status EQUAL 1)
+    message(FATAL_ERROR "status ${status}\n${err}")
+  endif()
+  says("wordmarc: 2 of 3 files converted, 1 failed")
+  same("out/a b/letter.txt" letter.txt)
+  sh("cmp \"$(printf 'out/n\\377.txt')\" \"$1\"" ${EXP}/table.txt)
+  report(r.jsonl "a b/letter.wmc=converted" hex:6eff2e776d63=converted
+    hex:6e6f0a737563682e776d63=failed)
+  # Newline-separated from a file, after the names on the command line: the
+  # same name twice is one output, and the second is reported as a clash.
+  file(WRITE ${OUT}/list "a b/letter.wmc\n\n")
+  batch(1 html "a b/letter.wmc" --files-from list --output-dir h)
+  says("wordmarc: 1 of 2 files converted, 1 failed")
+  says("would overwrite")
+  same("h/a b/letter.html" letter.html)
+  # A NUL-separated list read as lines is refused, not cut short.
+  execute_process(COMMAND printf "a b/letter.wmc\\0n\\377.wmc\\0" OUTPUT_FILE ${OUT}/list0)
+  batch(2 text --files-from list0 --output-dir x)
+  says("list0: the list of files holds NUL bytes; give -0")
+  batch(3 text --files-from no-such-list --output-dir x)
+  says("no-such-list: cannot open the list of files")
+
+elseif(CASE STREQUAL "skip_existing")
+  # An output older than its input is made again; one newer is left alone.
+  place(letter a.wmc)
+  place(table b.wmc)
+  file(WRITE ${OUT}/out/a.txt "stale")
+  file(WRITE ${OUT}/out/b.txt "kept")
+  execute_process(COMMAND touch -d "2001-01-01" ${OUT}/out/a.txt)
+  execute_process(COMMAND touch -d "2099-01-01" ${OUT}/out/b.txt)
+  batch(0 text a.wmc b.wmc --output-dir out --skip-existing --report r.jsonl)
+  says("wordmarc: 1 of 2 files converted, 1 skipped, 0 failed")
+  same(out/a.txt letter.txt)
+  file(READ ${OUT}/out/b.txt kept)
+  if(NOT kept STREQUAL "kept")
+    message(FATAL_ERROR "an output newer than its input was overwritten")
+  endif()
+  report(r.jsonl a.wmc=converted b.wmc=skipped)
+  # Without the option, every output is made again.
+  batch(0 text a.wmc b.wmc --output-dir out)
+  same(out/b.txt table.txt)
+
+else()
+  message(FATAL_ERROR "unknown case ${CASE}")
+endif()

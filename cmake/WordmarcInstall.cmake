@@ -71,7 +71,6 @@ function(_wordmarc_install_pkgconfig target name description requires requires_p
   set(WORDMARC_PC_PREFIX "@WORDMARC_INSTALL_PREFIX@")
   set(WORDMARC_PC_NAME ${name})
   set(WORDMARC_PC_DESCRIPTION "${description}")
-  set(WORDMARC_PC_URL "${PROJECT_HOMEPAGE_URL}")
   list(JOIN requires ", " WORDMARC_PC_REQUIRES)
   list(JOIN requires_private ", " WORDMARC_PC_REQUIRES_PRIVATE)
   list(JOIN libs_private " " WORDMARC_PC_LIBS_PRIVATE)

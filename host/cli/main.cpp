@@ -33,11 +33,11 @@ int main(int argc, char **argv) {
     CLI::App app{"wordmarc: reads WordMARC word-processor documents through a filter library",
                  "wordmarc"};
     app.require_subcommand(1);
-    app.set_version_flag("--version", WORDMARC_VERSION);
+    app.set_version_flag("--version", WORDMARC_VERSION_STRING);
     std::string filterPath;
     auto addFilter = [&](CLI::App *sub) {
         sub->add_option("--filter", filterPath,
-                        "filter library to load instead of the libwordmarc beside the tool");
+                        "filter library to load instead of the installed libwordmarc.so.1");
     };
 
     ConvertArgs textArgs, htmlArgs;

@@ -4,7 +4,7 @@
 #   cmake -DCMD=<arguments separated by |> -DSTATUS=<n> [-DEXPECT=<file>] [-DERROR=<regex>]
 #         [-DNO_STDERR=1] [-DABSENT=<file>] [-DOUTPUT=<file to compare with EXPECT>]
 #         [-DSTDOUT_FILE=<file standard output goes to>] [-DWORKDIR=<directory>]
-#         -P run_case.cmake
+#         [-DMATCH=<regex standard output must match>] -P run_case.cmake
 string(REPLACE "|" ";" CMD "${CMD}")
 if(NOT DEFINED WORKDIR)
   set(WORKDIR "${CMAKE_CURRENT_BINARY_DIR}")
@@ -42,6 +42,9 @@ if(DEFINED EXPECT)
     message(FATAL_ERROR "output differs from ${EXPECT} (${got_len} bytes, expected "
       "${want_len}); what came is in ${CMAKE_CURRENT_BINARY_DIR}/last-mismatch.out")
   endif()
+endif()
+if(DEFINED MATCH AND NOT out MATCHES "${MATCH}")
+  message(FATAL_ERROR "stdout does not match '${MATCH}':\n${out}")
 endif()
 if(DEFINED ERROR)
   if(NOT err MATCHES "${ERROR}")

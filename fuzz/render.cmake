@@ -9,8 +9,7 @@ if(TARGET wordmarc_host)
   target_include_directories(fuzz_render PRIVATE ${host_dir})
   # The host finds the shipped filter by these; the target links its own.
   target_compile_definitions(fuzz_render PRIVATE
-    WORDMARC_BUILD_FILTER="" WORDMARC_INSTALLED_FILTER="" WORDMARC_FILTER_SONAME=""
-    WORDMARC_VERSION="${PROJECT_VERSION}")
+    WORDMARC_FILTER_SONAME="")
   target_compile_options(fuzz_render PRIVATE ${WORDMARC_FUZZ_FLAGS} -fsanitize=fuzzer)
   target_link_options(fuzz_render PRIVATE -fsanitize=fuzzer)
   target_link_libraries(fuzz_render PRIVATE wordmarc_fuzz_filter ${CMAKE_DL_LIBS} Threads::Threads)

@@ -78,7 +78,7 @@ int main(int argc, char **argv) {
     bool showVersion = false;
     app.add_flag("--version", showVersion, "print the version of the tool and of its filter");
     std::string filterPath;
-    const char *filterHelp = "filter library to load instead of the libwordmarc beside the tool";
+    const char *filterHelp = "filter library to load instead of the installed libwordmarc.so.1";
     app.add_option("--filter", filterPath, filterHelp)->type_name("PATH");
     auto addFilter = [&](CLI::App *sub) {
         sub->add_option("--filter", filterPath, filterHelp)->type_name("PATH");

@@ -1,9 +1,7 @@
 #include "commands/info.h"
 
-#include <climits>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -50,15 +48,11 @@ std::string Printf(const char *format, ...) {
 
 void WriteInfo(const FilterLibrary &filter, Output &out) {
     const FilterEntries &xf = filter.entries();
-    char real[PATH_MAX];
-    std::string resolved = realpath(filter.path().c_str(), real) ? real : filter.path();
-    std::string version = "unknown";
-    std::string::size_type so = resolved.rfind(".so.");
-    if (so != std::string::npos) version = resolved.substr(so + 4);
+    const char *version = filter.version();
     out.Write("filter library: " + filter.path() + "\n");
-    if (resolved != filter.path()) out.Write("  which is: " + resolved + "\n");
-    out.Write("library version: " + version + " (from its file name)\n");
-    out.Write("host version: " WORDMARC_VERSION "\n\n");
+    out.Write(std::string("library version: ") +
+              (version ? version : "not reported (the library has no XfGetVersion)") + "\n");
+    out.Write("host version: " WORDMARC_VERSION_STRING "\n\n");
 
     out.Write("information items (XfGetInfo):\n");
     for (int item = 1; item <= XfInfoLastItem; ++item) {

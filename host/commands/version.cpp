@@ -8,12 +8,11 @@ namespace wmhost {
 
 namespace {
 
-// "filter PATH", and the version the loaded library reports of itself.
+// "filter PATH VERSION": the version the loaded library reports of itself,
+// which a library without XfGetVersion cannot.
 std::string FilterLine(const FilterLibrary &filter) {
-    std::string line = "filter " + filter.path();
-    // The filter's run-time version goes here, once the library exports a
-    // function that gives it: line += " " + <that version>;
-    return line;
+    const char *version = filter.version();
+    return "filter " + filter.path() + " " + (version ? version : "(version not reported)");
 }
 
 }  // namespace
@@ -27,7 +26,7 @@ int RunVersion(const std::string &filterPath) {
         filterLine = std::string("filter: ") + e.what();
     }
     Output out("");
-    out.Write("wordmarc " WORDMARC_VERSION "\n" + filterLine + "\n");
+    out.Write("wordmarc " WORDMARC_VERSION_STRING "\n" + filterLine + "\n");
     out.Commit();
     return 0;
 }

@@ -1,9 +1,8 @@
 #include "driver/filter_library.h"
 
 #include <dlfcn.h>
-#include <unistd.h>
+#include <link.h>
 
-#include <climits>
 #include <cstring>
 
 #include "common/error.h"
@@ -12,19 +11,8 @@ namespace wmhost {
 
 namespace {
 
-std::string ExecutableDir() {
-    char buf[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return std::string();
-    buf[n] = '\0';
-    std::string path(buf);
-    std::string::size_type slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
-bool Exists(const std::string &path) {
-    return !path.empty() && access(path.c_str(), F_OK) == 0;
-}
+// The filter loaded when no path is given.
+constexpr const char *kDefaultFilter = WORDMARC_FILTER_SONAME;
 
 // Converts a table slot to the entry point type it holds.  The slot type is
 // the generic XfProc; the filter put a function of the named type there.
@@ -35,30 +23,13 @@ Entry SlotAs(XfProc slot) {
 
 }  // namespace
 
-std::vector<std::string> FilterLibrary::DefaultCandidates() {
-    std::vector<std::string> out;
-    std::string dir = ExecutableDir();
-    if (!dir.empty()) {
-        out.push_back(dir + "/" WORDMARC_FILTER_SONAME);
-        out.push_back(dir + "/../lib/" WORDMARC_FILTER_SONAME);
-    }
-    out.push_back(WORDMARC_BUILD_FILTER);
-    out.push_back(WORDMARC_INSTALLED_FILTER);
-    return out;
-}
-
 FilterLibrary::FilterLibrary(const std::string &path) {
     if (path.empty()) {
-        for (const std::string &candidate : DefaultCandidates()) {
-            if (Exists(candidate)) {
-                path_ = candidate;
-                break;
-            }
-        }
-        if (path_.empty())
-            throw HostError(Status::FilterProblem,
-                            "cannot find the filter library " WORDMARC_FILTER_SONAME
-                            " (give one with --filter PATH)");
+        // The installed filter by its SONAME, through the dynamic linker's
+        // own search: the tool's RPATH (the library directory beside it once
+        // installed, the build's library directory in the build tree), then
+        // the system's search path.
+        path_ = kDefaultFilter;
     } else {
         // dlopen searches the library path for a bare name; a file name
         // given by the user is meant as a file.
@@ -69,8 +40,24 @@ FilterLibrary::FilterLibrary(const std::string &path) {
     handle_ = dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle_) {
         const char *why = dlerror();
-        throw HostError(Status::FilterProblem, "cannot load filter library " + path_ + ": " +
-                                                   (why ? why : "unknown error"));
+        throw HostError(Status::FilterProblem,
+                        "cannot load filter library " + path_ + ": " +
+                            (why ? why : "unknown error") +
+                            (path.empty() ? " (give one with --filter PATH)" : ""));
+    }
+    // A library found by the search is reported by the file it came from.
+    if (path.empty()) {
+        struct link_map *map = nullptr;
+        if (dlinfo(handle_, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name &&
+            *map->l_name)
+            path_ = map->l_name;
+    }
+    // Only XfGetRtns and XfGetVersion are looked up by name; the rest come
+    // from the table.  A filter without XfGetVersion is still a filter.
+    void *version = dlsym(handle_, "XfGetVersion");
+    if (version) {
+        static_assert(sizeof getVersion_ == sizeof version, "function and data pointers differ");
+        std::memcpy(&getVersion_, &version, sizeof getVersion_);
     }
     void *sym = dlsym(handle_, "XfGetRtns");
     if (!sym) {

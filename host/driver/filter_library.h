@@ -1,5 +1,6 @@
-// A filter library loaded at run time.  Only XfGetRtns is looked up by
-// name; every other entry point comes from the table it fills.
+// A filter library loaded at run time.  Only XfGetRtns and XfGetVersion
+// are looked up by name; every other entry point comes from the table that
+// XfGetRtns fills.
 #ifndef WORDMARC_HOST_FILTER_LIBRARY_H
 #define WORDMARC_HOST_FILTER_LIBRARY_H
 
@@ -36,8 +37,9 @@ public:
     // Number of slots the host's table has: the full table.
     static constexpr int kTableSlots = XfTableFullSlots;
 
-    // Loads the library at `path`; an empty path loads the default one
-    // (DefaultCandidates, first that exists).  Throws HostError
+    // Loads the library at `path`; an empty path loads the installed filter
+    // by its SONAME, which the dynamic linker looks for along the tool's
+    // RPATH and then the system's search path.  Throws HostError
     // (FilterProblem) when it cannot be loaded, lacks XfGetRtns, or leaves
     // a needed slot null.
     explicit FilterLibrary(const std::string &path);
@@ -50,12 +52,12 @@ public:
     // The table as XfGetRtns filled it, for `wordmarc info`.
     const std::array<XfProc, kTableSlots> &table() const { return table_; }
 
-    // Where the default filter is looked for, in order: beside the running
-    // executable, one level up in lib/ (an installed tree), the build
-    // tree's library, the installed library.
-    static std::vector<std::string> DefaultCandidates();
+    // The loaded library's XfGetVersion, or null for a filter without one.
+    const char *version() const { return getVersion_ ? getVersion_() : nullptr; }
 
 private:
+    using GetVersionEntry = const char *(*)(void);
+    GetVersionEntry getVersion_ = nullptr;
     void *handle_ = nullptr;
     std::string path_;
     std::array<XfProc, kTableSlots> table_{};

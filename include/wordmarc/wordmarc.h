@@ -34,6 +34,27 @@
 #include <stddef.h>
 #include <stdint.h>
 
+/* The version of this header.  A host compiled against it may meet another
+ * library at run time: XfGetVersion tells which.  Releases with the same
+ * major version keep every entry point, type and layout of this header. */
+#define WORDMARC_VERSION_MAJOR 1
+#define WORDMARC_VERSION_MINOR 0
+#define WORDMARC_VERSION_PATCH 0
+
+/* The three parts in one number, MAJOR * 1000000 + MINOR * 1000 + PATCH
+ * (1.2.3 is 1002003), for comparisons in the preprocessor:
+ *   #if WORDMARC_VERSION_NUMBER >= WORDMARC_MAKE_VERSION(1, 1, 0) */
+#define WORDMARC_MAKE_VERSION(major, minor, patch) \
+    ((major) * 1000000L + (minor) * 1000L + (patch))
+#define WORDMARC_VERSION_NUMBER \
+    WORDMARC_MAKE_VERSION(WORDMARC_VERSION_MAJOR, WORDMARC_VERSION_MINOR, WORDMARC_VERSION_PATCH)
+
+/* The version as text, "MAJOR.MINOR.PATCH". */
+#define WORDMARC_VERSION_TEXT2(major, minor, patch) #major "." #minor "." #patch
+#define WORDMARC_VERSION_TEXT(major, minor, patch) WORDMARC_VERSION_TEXT2(major, minor, patch)
+#define WORDMARC_VERSION_STRING \
+    WORDMARC_VERSION_TEXT(WORDMARC_VERSION_MAJOR, WORDMARC_VERSION_MINOR, WORDMARC_VERSION_PATCH)
+
 #if defined(_WIN32)
 #  if defined(WORDMARC_BUILDING_LIBRARY)
 #    define XF_API __declspec(dllexport)
@@ -334,6 +355,15 @@ enum XfInfoItem {
  * 16-bit values, 12 and 13 32-bit values, 8 and 9 zero-terminated strings;
  * `out` must have room for 12 bytes. */
 XF_API uint16_t XfGetInfo(void *out, uint16_t item);
+
+/* Returns the version of the loaded library as text, "MAJOR.MINOR.PATCH"
+ * (WORDMARC_VERSION_STRING as the library was built), in static storage that
+ * the host never frees.  Compare it with WORDMARC_VERSION_STRING to learn
+ * whether the host runs with the library it was compiled against.  Found by
+ * name only: the table that XfGetRtns fills has no slot for it, so a host
+ * that loads a library with dlopen looks it up with dlsym; another filter
+ * with the same entry points may lack it. */
+XF_API const char *XfGetVersion(void);
 
 /*
  * Entry points that take any arguments and do nothing; each returns 0.

@@ -12,12 +12,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "html_renderer.h"
-#include "layout.h"
-#include "output.h"
-#include "sink.h"
+#include "driver/sink.h"
+#include "files/output.h"
+#include "page/layout.h"
+#include "render/html_renderer.h"
+#include "render/text_renderer.h"
 #include "support/fake_host_file.h"
-#include "text_renderer.h"
 #include "wordmarc/wordmarc.h"
 
 namespace {

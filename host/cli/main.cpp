@@ -5,128 +5,23 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
-#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "batch.h"
-#include "convert.h"
-#include "document.h"
-#include "encoding.h"
-#include "error.h"
-#include "filter_library.h"
-#include "host_file.h"
-#include "info.h"
-#include "output.h"
-#include "raw_trace.h"
+#include "commands/convert.h"
+#include "commands/info.h"
+#include "commands/probe.h"
+#include "commands/raw.h"
+#include "common/error.h"
+#include "driver/filter_library.h"
+#include "files/output.h"
 
 using namespace wmhost;
 
 namespace {
 
-struct ConvertArgs {
-    std::vector<std::string> files;
-    std::string output;
-    std::string outputDir;
-    unsigned jobs = 0;
-    std::string encoding = "ISO-8859-1";
-};
-
-struct RawArgs {
-    std::string file;
-    std::string answers = "1";
-    bool resume = false;
-    bool io = false;
-    unsigned readLimit = HostFileObject::kMaxRead;
-};
-
 void Fail(const std::string &message) {
     std::fprintf(stderr, "wordmarc: %s\n", message.c_str());
-}
-
-int RunConvert(Format format, const ConvertArgs &args, const std::string &filterPath) {
-    const char *command = format == Format::Html ? "html" : "text";
-    if (!args.output.empty() && !args.outputDir.empty())
-        throw HostError(Status::Usage, std::string(command) +
-                                           ": give either -o or --output-dir, not both");
-    if (args.files.size() > 1 && args.outputDir.empty())
-        throw HostError(Status::Usage,
-                        std::string(command) + ": " + std::to_string(args.files.size()) +
-                            " input files need --output-dir DIR (-o names one output file)");
-    CharTable chars(args.encoding);
-    FilterLibrary filter(filterPath);
-    if (args.outputDir.empty()) {
-        ConvertFile(filter, chars, format, args.files[0], args.output);
-        return 0;
-    }
-    BatchOptions options;
-    options.format = format;
-    options.outputDir = args.outputDir;
-    options.jobs = args.jobs ? args.jobs : std::max(1u, std::thread::hardware_concurrency());
-    options.progress = isatty(STDERR_FILENO) != 0;
-    return RunBatch(filter, chars, args.files, options);
-}
-
-int RunRaw(const RawArgs &args, const std::string &filterPath) {
-    std::vector<uint16_t> answers = ParseAnswers(args.answers);
-    FilterLibrary filter(filterPath);
-    HostFileObject file(args.file);
-    file.setReadLimit(args.readLimit);
-    Output out("");
-    RawTrace trace(out, answers);
-    if (args.io) file.setObserver(&trace);
-    DriveOptions options;
-    options.resume = args.resume;
-    // Breaks answered with anything but 1 do not end a read call, so the
-    // count of calls stays bounded by the size as for the other commands.
-    options.maxReadCalls = static_cast<uint64_t>(file.size()) + 16;
-    bool ok;
-    {
-        Document document(filter, file, trace);
-        ok = document.Convert(options);
-    }
-    out.Commit();
-    if (!ok) throw HostError(Status::NotWordMarc, args.file + ": not a WordMARC document");
-    return 0;
-}
-
-int RunProbe(const std::vector<std::string> &files, const std::string &filterPath) {
-    FilterLibrary filter(filterPath);
-    Output out("");
-    Status worst = Status::Ok;
-    for (const std::string &path : files) {
-        std::string verdict;
-        try {
-            HostFileObject file(path);
-            Sink *none = nullptr;
-            struct Quiet : Sink {
-                void OnChar(uint16_t) override {}
-                void OnSpecial(uint16_t) override {}
-                void OnTabStop(const TabStopRecord &) override {}
-                uint16_t OnBreak(uint16_t, uint16_t) override { return 1; }
-                void OnSection(uint32_t, uint32_t, uint32_t) override {}
-                void OnSpacing(uint16_t, uint32_t, uint32_t, uint32_t) override {}
-                void OnFormat(uint32_t, int32_t, int32_t, uint32_t) override {}
-            } quiet;
-            (void)none;
-            Document document(filter, file, quiet);
-            if (document.Open() == 0) {
-                verdict = "WordMARC";
-            } else {
-                verdict = "not WordMARC";
-                if (worst == Status::Ok) worst = Status::NotWordMarc;
-            }
-        } catch (const HostError &e) {
-            if (e.status() == Status::FilterProblem) throw;
-            Fail(e.what());
-            verdict = "unreadable";
-            worst = Status::CannotRead;
-        }
-        out.Write(path + ": " + verdict + "\n");
-    }
-    out.Commit();
-    return static_cast<int>(worst);
 }
 
 }  // namespace

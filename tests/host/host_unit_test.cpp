@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "encoding.h"
-#include "error.h"
-#include "layout.h"
-#include "raw_trace.h"
+#include "common/error.h"
+#include "page/layout.h"
+#include "render/encoding.h"
+#include "render/raw_trace.h"
 
 namespace wmhost {
 namespace {

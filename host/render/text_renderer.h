@@ -2,9 +2,9 @@
 #ifndef WORDMARC_HOST_TEXT_RENDERER_H
 #define WORDMARC_HOST_TEXT_RENDERER_H
 
-#include "encoding.h"
-#include "layout.h"
-#include "output.h"
+#include "files/output.h"
+#include "page/layout.h"
+#include "render/encoding.h"
 
 namespace wmhost {
 

@@ -1,9 +1,9 @@
-#include "document.h"
+#include "driver/document.h"
 
 #include <cstdio>
 #include <string>
 
-#include "error.h"
+#include "common/error.h"
 
 namespace wmhost {
 

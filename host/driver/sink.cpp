@@ -1,4 +1,4 @@
-#include "sink.h"
+#include "driver/sink.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "filter_library.h"
+#include "driver/filter_library.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <climits>
 #include <cstring>
 
-#include "error.h"
+#include "common/error.h"
 
 namespace wmhost {
 

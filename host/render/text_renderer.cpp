@@ -1,4 +1,4 @@
-#include "text_renderer.h"
+#include "render/text_renderer.h"
 
 #include <cstring>
 

@@ -4,9 +4,10 @@
 #define WORDMARC_HOST_CONVERT_H
 
 #include <string>
+#include <vector>
 
-#include "encoding.h"
-#include "filter_library.h"
+#include "driver/filter_library.h"
+#include "render/encoding.h"
 
 namespace wmhost {
 
@@ -20,6 +21,19 @@ const char *ExtensionOf(Format format);
 // named output exists afterwards only when the conversion succeeded.
 void ConvertFile(const FilterLibrary &filter, const CharTable &chars, Format format,
                  const std::string &input, const std::string &output);
+
+// What the `text` and `html` commands are given.
+struct ConvertArgs {
+    std::vector<std::string> files;
+    std::string output;      // -o: one output file
+    std::string outputDir;   // --output-dir: a batch into this directory
+    unsigned jobs = 0;       // files at a time in a batch; 0 for one per core
+    std::string encoding = "ISO-8859-1";
+};
+
+// Runs the `text` or `html` command: one file to `output` or standard
+// output, or a batch.  Returns the exit status; throws HostError.
+int RunConvert(Format format, const ConvertArgs &args, const std::string &filterPath);
 
 }  // namespace wmhost
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "host_file.h"
-#include "output.h"
-#include "sink.h"
+#include "driver/host_file.h"
+#include "driver/sink.h"
+#include "files/output.h"
 
 namespace wmhost {
 

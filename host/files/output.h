@@ -40,9 +40,6 @@ public:
         if (size > static_cast<size_t>(end_ - next_)) Flush();
     }
     char *Cursor() { return next_; }
-    size_t Room() const { return static_cast<size_t>(end_ - next_); }
-    // At least 8 bytes of room, with one comparison.
-    bool HasRoom8() const { return next_ < last8_; }
     void Advance(size_t size) { next_ += size; }
 
     // Writes out the buffer; throws HostError (CannotWrite) on failure.
@@ -60,7 +57,6 @@ private:
     std::unique_ptr<char[]> buffer_;  // left uninitialised: it is always written first
     char *next_;
     char *end_;
-    char *last8_;  // end_ - 7: the cursor below it has 8 bytes of room
     int fd_ = 1;
     bool toFile_ = false;
     bool committed_ = false;

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "encoding.h"
-#include "output.h"
-#include "sink.h"
+#include "driver/sink.h"
+#include "files/output.h"
+#include "render/encoding.h"
 
 namespace wmhost {
 

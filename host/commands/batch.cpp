@@ -1,4 +1,4 @@
-#include "batch.h"
+#include "commands/batch.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,16 +12,12 @@
 #include <mutex>
 #include <thread>
 
-#include "error.h"
+#include "common/error.h"
+#include "common/paths.h"
 
 namespace wmhost {
 
 namespace {
-
-std::string BaseName(const std::string &path) {
-    std::string::size_type slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // Shared by the workers and the progress display.
 struct Progress {

@@ -1,4 +1,4 @@
-#include "host_file.h"
+#include "driver/host_file.h"
 
 #include <cstring>
 
@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <type_traits>
 
-#include "error.h"
+#include "common/error.h"
 
 namespace wmhost {
 

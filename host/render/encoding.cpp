@@ -1,11 +1,11 @@
-#include "encoding.h"
+#include "render/encoding.h"
 
 #include <iconv.h>
 
 #include <cerrno>
 #include <cstring>
 
-#include "error.h"
+#include "common/error.h"
 
 namespace wmhost {
 

@@ -1,4 +1,4 @@
-#include "layout.h"
+#include "page/layout.h"
 
 #include <algorithm>
 #include <cstring>

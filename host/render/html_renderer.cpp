@@ -1,8 +1,8 @@
-#include "html_renderer.h"
+#include "render/html_renderer.h"
 
 #include <cstring>
 
-#include "text_renderer.h"
+#include "render/text_renderer.h"
 
 namespace wmhost {
 

@@ -1,9 +1,9 @@
-#include "raw_trace.h"
+#include "render/raw_trace.h"
 
 #include <charconv>
 #include <cstring>
 
-#include "error.h"
+#include "common/error.h"
 
 namespace wmhost {
 

@@ -2,8 +2,8 @@
 #ifndef WORDMARC_HOST_INFO_H
 #define WORDMARC_HOST_INFO_H
 
-#include "filter_library.h"
-#include "output.h"
+#include "driver/filter_library.h"
+#include "files/output.h"
 
 namespace wmhost {
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "encoding.h"
-#include "layout.h"
-#include "output.h"
+#include "files/output.h"
+#include "page/layout.h"
+#include "render/encoding.h"
 
 namespace wmhost {
 

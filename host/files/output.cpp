@@ -1,4 +1,4 @@
-#include "output.h"
+#include "files/output.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "error.h"
+#include "common/error.h"
 
 namespace wmhost {
 
@@ -20,7 +20,6 @@ constexpr size_t kBufferSize = 256 * 1024;
 Output::Output(const std::string &path) : buffer_(new char[kBufferSize]) {
     next_ = buffer_.get();
     end_ = next_ + kBufferSize;
-    last8_ = end_ - 7;
     if (path.empty() || path == "-") {
         name_ = "standard output";
         return;

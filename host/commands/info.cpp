@@ -1,4 +1,4 @@
-#include "info.h"
+#include "commands/info.h"
 
 #include <climits>
 #include <cstdarg>

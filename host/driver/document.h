@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "filter_library.h"
-#include "host_file.h"
-#include "sink.h"
+#include "driver/filter_library.h"
+#include "driver/host_file.h"
+#include "driver/sink.h"
 
 namespace wmhost {
 

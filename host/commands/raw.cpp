@@ -1,0 +1,36 @@
+#include "commands/raw.h"
+
+#include <vector>
+
+#include "common/error.h"
+#include "driver/document.h"
+#include "driver/filter_library.h"
+#include "files/output.h"
+#include "render/raw_trace.h"
+
+namespace wmhost {
+
+int RunRaw(const RawArgs &args, const std::string &filterPath) {
+    std::vector<uint16_t> answers = ParseAnswers(args.answers);
+    FilterLibrary filter(filterPath);
+    HostFileObject file(args.file);
+    file.setReadLimit(args.readLimit);
+    Output out("");
+    RawTrace trace(out, answers);
+    if (args.io) file.setObserver(&trace);
+    DriveOptions options;
+    options.resume = args.resume;
+    // Breaks answered with anything but 1 do not end a read call, so the
+    // count of calls stays bounded by the size as for the other commands.
+    options.maxReadCalls = static_cast<uint64_t>(file.size()) + 16;
+    bool ok;
+    {
+        Document document(filter, file, trace);
+        ok = document.Convert(options);
+    }
+    out.Commit();
+    if (!ok) throw HostError(Status::NotWordMarc, args.file + ": not a WordMARC document");
+    return 0;
+}
+
+}  // namespace wmhost

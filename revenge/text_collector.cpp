@@ -58,9 +58,7 @@ uint8_t AttrBit(int32_t id) {
 // text lined up with spaces must stay lined up.
 constexpr const char *kBodyFont = "Liberation Mono";
 constexpr double kBodyPoints = 12.0;
-// Paragraph mode is shown as a paragraph style of its own, shaded as the
-// HTML output shades it.
-constexpr const char *kParaModeStyle = "WordMARC Paragraph Mode";
+// A paragraph in paragraph mode is shaded, as the HTML output shades it.
 constexpr const char *kParaModeShade = "#e8e8e8";
 
 struct Page {
@@ -84,11 +82,6 @@ void TextCollector::Begin() {
     out_.setDocumentMetaData(meta);
     out_.startDocument(librevenge::RVNGPropertyList());
 
-    librevenge::RVNGPropertyList mode;
-    mode.insert("style:display-name", kParaModeStyle);
-    mode.insert("fo:background-color", kParaModeShade);
-    out_.defineParagraphStyle(mode);
-
     const Page &size = page_ == PageSize::A4 ? kA4 : kLetter;
     librevenge::RVNGPropertyList span;
     span.insert("fo:page-width", size.width);
@@ -101,16 +94,14 @@ void TextCollector::Begin() {
 }
 
 void TextCollector::End() {
-    FlushText();
-    CloseSpan();
-    CloseParagraph();
+    if (!held_.empty()) WriteParagraph();
     out_.closePageSpan();
     out_.endDocument();
 }
 
-void TextCollector::OpenParagraph() {
+librevenge::RVNGPropertyList TextCollector::ParagraphProperties() const {
     librevenge::RVNGPropertyList props;
-    if (paraMode_) props.insert("librevenge:parent-display-name", kParaModeStyle);
+    if (paraMode_) props.insert("fo:background-color", kParaModeShade);
     props.insert("fo:margin-left", indent_ / kUnitsPerInch);
     props.insert("fo:line-height",
                  static_cast<double>(spacing_) / static_cast<double>(kSingleSpacing),
@@ -132,112 +123,102 @@ void TextCollector::OpenParagraph() {
         tabs.append(tab);
     }
     if (tabs.count()) props.insert("style:tab-stops", tabs);
-    out_.openParagraph(props);
-    paragraphOpen_ = true;
-    afterText_ = false;
+    return props;
 }
 
-void TextCollector::CloseParagraph() {
-    if (!paragraphOpen_) return;
-    CloseSpan();
-    out_.closeParagraph();
-    paragraphOpen_ = false;
-}
-
-void TextCollector::OpenSpan() {
+librevenge::RVNGPropertyList TextCollector::SpanProperties(uint8_t attrs) const {
     librevenge::RVNGPropertyList props;
     props.insert("style:font-name", kBodyFont);
     props.insert("style:font-family-generic", "modern");
     props.insert("style:font-pitch", "fixed");
     props.insert("fo:font-size", kBodyPoints, librevenge::RVNG_POINT);
-    if (attrs_ & kUnderline) {
+    if (attrs & kUnderline) {
         props.insert("style:text-underline-type", "single");
         props.insert("style:text-underline-style", "solid");
         props.insert("style:text-underline-width", "auto");
         props.insert("style:text-underline-color", "font-color");
     }
-    if (attrs_ & kItalic) props.insert("fo:font-style", "italic");
-    if (attrs_ & kBold) props.insert("fo:font-weight", "bold");
+    if (attrs & kItalic) props.insert("fo:font-style", "italic");
+    if (attrs & kBold) props.insert("fo:font-weight", "bold");
     // A run both raised and lowered is shown raised.
-    if (attrs_ & kSuperscript)
+    if (attrs & kSuperscript)
         props.insert("style:text-position", "super 58%");
-    else if (attrs_ & kSubscript)
+    else if (attrs & kSubscript)
         props.insert("style:text-position", "sub 58%");
-    if (attrs_ & kStrike) {
+    if (attrs & kStrike) {
         props.insert("style:text-line-through-type", "single");
         props.insert("style:text-line-through-style", "solid");
     }
-    out_.openSpan(props);
-    spanOpen_ = true;
-    spanAttrs_ = attrs_;
+    return props;
 }
 
-void TextCollector::CloseSpan() {
-    if (!spanOpen_) return;
-    FlushText();
-    out_.closeSpan();
-    spanOpen_ = false;
+void TextCollector::WriteParagraph() {
+    out_.openParagraph(ParagraphProperties());
+    bool spanOpen = false;
+    uint8_t spanAttrs = 0;
+    for (const Piece &piece : held_) {
+        if (!spanOpen || piece.attrs != spanAttrs) {
+            if (spanOpen) out_.closeSpan();
+            out_.openSpan(SpanProperties(piece.attrs));
+            spanOpen = true;
+            spanAttrs = piece.attrs;
+        }
+        switch (piece.kind) {
+        case PieceKind::Text: out_.insertText(librevenge::RVNGString(piece.text.c_str())); break;
+        case PieceKind::Space: out_.insertSpace(); break;
+        case PieceKind::Tab: out_.insertTab(); break;
+        case PieceKind::LineBreak: out_.insertLineBreak(); break;
+        }
+    }
+    if (spanOpen) out_.closeSpan();
+    out_.closeParagraph();
+    held_.clear();
+    afterText_ = false;
 }
 
-void TextCollector::Prepare() {
-    if (!paragraphOpen_) OpenParagraph();
-    if (!spanOpen_) OpenSpan();
+void TextCollector::Add(PieceKind kind) {
+    held_.push_back(Piece{kind, attrs_, std::string()});
+    afterText_ = false;
 }
 
-void TextCollector::FlushText() {
-    if (text_.empty()) return;
-    out_.insertText(librevenge::RVNGString(text_.c_str()));
-    text_.clear();
+void TextCollector::AddText(const std::string &utf8) {
+    if (held_.empty() || held_.back().kind != PieceKind::Text || held_.back().attrs != attrs_)
+        held_.push_back(Piece{PieceKind::Text, attrs_, std::string()});
+    held_.back().text += utf8;
 }
 
 // A space after a visible character is text; a space at the start of a
 // paragraph or line, or after another space or a tab, is an explicit space
 // so that the document keeps it: word processors fold such spaces away, and
 // text aligned with spaces must stay aligned.
-void TextCollector::InsertSpace() {
-    Prepare();
-    if (afterText_) {
-        text_ += ' ';
-    } else {
-        FlushText();
-        out_.insertSpace();
-    }
-    afterText_ = false;
-}
-
 void TextCollector::OnChar(uint16_t code) {
     const std::string &glyph = chars_.Text(code);
     if (glyph.size() == 1 && glyph[0] == ' ') {
-        InsertSpace();
+        if (afterText_) {
+            AddText(glyph);
+            afterText_ = false;
+        } else {
+            Add(PieceKind::Space);
+        }
         return;
     }
-    Prepare();
-    text_ += glyph;
+    AddText(glyph);
     afterText_ = true;
 }
 
 void TextCollector::OnSpecial(uint16_t code) {
     uint32_t character = 0;
     switch (code) {
-    case kSpecialTab:
-        Prepare();
-        FlushText();
-        out_.insertTab();
-        afterText_ = false;
-        return;
-    case kSpecialNewLine:
-        Prepare();
-        FlushText();
-        out_.insertLineBreak();
-        afterText_ = false;
-        return;
+    case kSpecialTab: Add(PieceKind::Tab); return;
+    case kSpecialNewLine: Add(PieceKind::LineBreak); return;
     case kSpecialNoBreakSpace: character = kNoBreakSpace; break;
     case kSpecialNonBreakingHyphen: character = kNonBreakingHyphen; break;
     case kSpecialSoftHyphen: character = kSoftHyphen; break;
     default: return;  // no other special is ever sent
     }
-    Prepare();
-    AppendUtf8(text_, character);
+    std::string utf8;
+    AppendUtf8(utf8, character);
+    AddText(utf8);
     afterText_ = true;
 }
 
@@ -265,15 +246,14 @@ void TextCollector::ApplyRuler() {
 }
 
 uint16_t TextCollector::OnBreak(uint16_t kind) {
-    FlushText();
     if (kind == BreakEndOfInput) {
-        CloseParagraph();
+        // Text after the last paragraph break is a last paragraph.
+        if (!held_.empty()) WriteParagraph();
         ended_ = true;
         return 1;
     }
-    // An empty paragraph is still a paragraph: it is an empty line.
-    if (!paragraphOpen_) OpenParagraph();
-    CloseParagraph();
+    // An empty paragraph is still a paragraph: an empty line.
+    WriteParagraph();
     return 0;
 }
 
@@ -287,10 +267,7 @@ void TextCollector::OnFormat(uint32_t code, int32_t a, int32_t b) {
     case FormatAttr: {
         uint8_t bit = AttrBit(a);
         uint8_t attrs = b ? static_cast<uint8_t>(attrs_ | bit) : static_cast<uint8_t>(attrs_ & ~bit);
-        if (attrs == attrs_) return;
         attrs_ = attrs;
-        // The text so far keeps its span; what follows gets a new one.
-        if (spanOpen_ && spanAttrs_ != attrs_) CloseSpan();
         return;
     }
     case FormatParaMode:

@@ -1,6 +1,12 @@
 // What the filter's calls become in a librevenge text document: paragraphs
 // with their margins, line height and tab stops, and spans of attributes
 // that never cross a paragraph.
+//
+// A paragraph is held until its break and then written whole, with the
+// indent, line spacing, paragraph mode and tab stops in force at its end:
+// the filter reports the aligned stops of a ruler only when it meets the
+// first aligned tab, inside the paragraph, and a word processor's
+// paragraph has one set of stops.
 #ifndef WORDMARC_REVENGE_TEXT_COLLECTOR_H
 #define WORDMARC_REVENGE_TEXT_COLLECTOR_H
 
@@ -44,31 +50,32 @@ private:
         int32_t position;   // host units from the left margin
         uint16_t alignChar; // 0 for a plain stop
     };
+    // What the held paragraph holds, in order.
+    enum class PieceKind : uint8_t { Text, Space, Tab, LineBreak };
+    struct Piece {
+        PieceKind kind;
+        uint8_t attrs;     // the attributes in force
+        std::string text;  // UTF-8, for Text
+    };
 
-    void OpenParagraph();
-    void CloseParagraph();
-    void OpenSpan();
-    void CloseSpan();
-    // Opens the paragraph and the span that the next text goes into.
-    void Prepare();
-    void FlushText();
+    void Add(PieceKind kind);
+    void AddText(const std::string &utf8);
+    // Writes the held paragraph, also when it is empty.
+    void WriteParagraph();
+    librevenge::RVNGPropertyList ParagraphProperties() const;
+    librevenge::RVNGPropertyList SpanProperties(uint8_t attrs) const;
     void ApplyRuler();
-    void InsertSpace();
 
     librevenge::RVNGTextInterface &out_;
     const CharSet &chars_;
     PageSize page_;
 
-    bool paragraphOpen_ = false;
-    bool spanOpen_ = false;
     bool ended_ = false;
-    uint8_t attrs_ = 0;      // attributes in force, one bit each
-    uint8_t spanAttrs_ = 0;  // those of the open span
-    std::string text_;       // text not yet handed to the document
-    bool afterText_ = false; // the last thing in the paragraph is a visible character
+    uint8_t attrs_ = 0;       // attributes in force, one bit each
+    std::vector<Piece> held_; // the paragraph so far
+    bool afterText_ = false;  // the last thing held is a visible character
 
-    // Paragraph properties in force; a paragraph takes those in force when
-    // it opens.
+    // Paragraph properties in force.
     int32_t indent_ = 0;
     uint32_t spacing_ = 2 * HostUnitsPerHalfLine;
     bool paraMode_ = false;

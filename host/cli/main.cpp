@@ -5,6 +5,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,23 @@ int main(int argc, char **argv) {
     };
     CLI::App *text = addConvert("text", "plain UTF-8 text, laid out in columns", textArgs);
     CLI::App *html = addConvert("html", "one standalone HTML5 page", htmlArgs);
+#ifdef WORDMARC_HAVE_EDITABLE
+    // The editable formats are read through libwordmarc-revenge, which uses
+    // the filter it is linked with: they take no --filter.
+    ConvertArgs odtArgs, epubArgs;
+    auto addEditable = [&](const char *name, const char *help, ConvertArgs &a) {
+        CLI::App *sub = addConvert(name, help, a);
+        sub->remove_option(sub->get_option("--filter"));
+        sub->add_option("--page-size", a.page, "page of the document: letter (default) or a4")
+            ->transform(CLI::CheckedTransformer(
+                std::map<std::string, PageSize>{{"letter", PageSize::Letter},
+                                                {"a4", PageSize::A4}},
+                CLI::ignore_case));
+        return sub;
+    };
+    CLI::App *odt = addEditable("odt", "an OpenDocument text (.odt) for word processors", odtArgs);
+    CLI::App *epub = addEditable("epub", "an EPUB 3 book", epubArgs);
+#endif
 
     RawArgs rawArgs;
     CLI::App *raw = app.add_subcommand("raw", "trace of every call the filter makes");
@@ -94,6 +112,10 @@ int main(int argc, char **argv) {
     try {
         if (text->parsed()) return RunConvert(Format::Text, textArgs, filterPath);
         if (html->parsed()) return RunConvert(Format::Html, htmlArgs, filterPath);
+#ifdef WORDMARC_HAVE_EDITABLE
+        if (odt->parsed()) return RunConvert(Format::Odt, odtArgs, filterPath);
+        if (epub->parsed()) return RunConvert(Format::Epub, epubArgs, filterPath);
+#endif
         if (raw->parsed()) return RunRaw(rawArgs, filterPath);
         if (probe->parsed()) return RunProbe(probeFiles, filterPath);
         if (info->parsed()) {

@@ -103,7 +103,7 @@ int RunBatch(const FilterLibrary &filter, const CharTable &chars,
             std::string error = clash[i];
             if (error.empty()) {
                 try {
-                    ConvertFile(filter, chars, options.format, inputs[i], outputs[i]);
+                    ConvertFile(filter, chars, options.format, inputs[i], outputs[i], options.page);
                 } catch (const HostError &e) {
                     error = e.what();
                 } catch (const std::exception &e) {

@@ -11,6 +11,7 @@ namespace wmhost {
 
 struct BatchOptions {
     Format format = Format::Text;
+    PageSize page = PageSize::Letter;  // odt and epub only
     std::string outputDir;
     unsigned jobs = 1;       // documents converted at a time
     bool progress = false;   // draw a progress bar on standard error

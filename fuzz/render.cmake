@@ -4,6 +4,8 @@ find_package(Threads REQUIRED)
 if(TARGET wordmarc_host)
   get_target_property(host_sources wordmarc_host SOURCES)
   get_target_property(host_dir wordmarc_host SOURCE_DIR)
+  # The editable formats are the revenge target's concern.
+  list(FILTER host_sources EXCLUDE REGEX "^editable/")
   list(TRANSFORM host_sources PREPEND "${host_dir}/")
   add_executable(fuzz_render fuzz_render.cpp ${host_sources})
   target_include_directories(fuzz_render PRIVATE ${host_dir})

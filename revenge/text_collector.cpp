@@ -77,10 +77,12 @@ TextCollector::TextCollector(librevenge::RVNGTextInterface &out, const CharSet &
 }
 
 void TextCollector::Begin() {
+    // The metadata follows startDocument, as import libraries send it:
+    // libepubgen has nowhere to put it before.
+    out_.startDocument(librevenge::RVNGPropertyList());
     librevenge::RVNGPropertyList meta;
     meta.insert("meta:generator", WordMarcDocument::generator());
     out_.setDocumentMetaData(meta);
-    out_.startDocument(librevenge::RVNGPropertyList());
 
     const Page &size = page_ == PageSize::A4 ? kA4 : kLetter;
     librevenge::RVNGPropertyList span;
@@ -140,10 +142,11 @@ librevenge::RVNGPropertyList TextCollector::SpanProperties(uint8_t attrs) const 
     }
     if (attrs & kItalic) props.insert("fo:font-style", "italic");
     if (attrs & kBold) props.insert("fo:font-weight", "bold");
-    // A run both raised and lowered is shown raised.
-    if (attrs & kSuperscript)
+    // A run both raised and lowered stays on the line, as in the HTML output.
+    uint8_t raisedLowered = attrs & (kSuperscript | kSubscript);
+    if (raisedLowered == kSuperscript)
         props.insert("style:text-position", "super 58%");
-    else if (attrs & kSubscript)
+    else if (raisedLowered == kSubscript)
         props.insert("style:text-position", "sub 58%");
     if (attrs & kStrike) {
         props.insert("style:text-line-through-type", "single");

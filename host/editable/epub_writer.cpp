@@ -14,6 +14,7 @@ namespace wmhost {
 namespace {
 
 constexpr const char *kMimeTypeEntry = "mimetype";
+constexpr const char *kEpubMimeType = "application/epub+zip";
 constexpr int kEpubVersion = 30;
 
 // The files libepubgen makes, in the order it makes them.
@@ -65,11 +66,10 @@ public:
     void closeTextFile() override { Close(std::move(text_)); }
 
     // The package: `mimetype` first and stored, as readers require.
+    // libepubgen leaves that entry to the package.
     ZipPackage Package() {
         ZipPackage zip;
-        for (File &f : files_)
-            if (f.name == kMimeTypeEntry)
-                zip.Add(f.name, std::move(f.data), ZipPackage::Storage::Stored);
+        zip.Add(kMimeTypeEntry, kEpubMimeType, ZipPackage::Storage::Stored);
         for (File &f : files_)
             if (f.name != kMimeTypeEntry) zip.Add(f.name, std::move(f.data));
         return zip;

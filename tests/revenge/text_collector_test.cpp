@@ -199,8 +199,8 @@ TEST(TextCollector, FramesTheDocumentWithMetadataAndOnePageSpan) {
                                      ? "fo:page-height=11.6929in fo:page-width=8.2677in"
                                      : "fo:page-height=11.0000in fo:page-width=8.5000in";
         EXPECT_EQ(recorder.lines(),
-                  Lines({"setDocumentMetaData meta:generator=wordmarc-revenge/1.0.0",
-                         "startDocument",
+                  Lines({"startDocument",
+                         "setDocumentMetaData meta:generator=wordmarc-revenge/1.0.0",
                          "openPageSpan fo:margin-bottom=1.0000in fo:margin-left=1.0000in "
                          "fo:margin-right=1.0000in fo:margin-top=1.0000in " + size,
                          "closePageSpan", "endDocument"}));

@@ -85,7 +85,8 @@ void RevengeRecorder::Need(Level level, const char *name) {
 
 void RevengeRecorder::setDocumentMetaData(const librevenge::RVNGPropertyList &p) {
     Record("setDocumentMetaData", &p);
-    if (started_) Fault("setDocumentMetaData after startDocument");
+    if (stack_.size() != 1 || stack_.back() != Level::Document)
+        Fault("setDocumentMetaData outside the document or inside its content");
 }
 
 void RevengeRecorder::startDocument(const librevenge::RVNGPropertyList &p) {

@@ -1,5 +1,5 @@
 // A librevenge text interface that writes down every call as one line and
-// checks that the calls nest: the document holds one page span, the page
+// checks that the calls nest: the document holds its metadata and one page span, the page
 // span holds paragraphs, a paragraph holds spans, and text, tabs, spaces
 // and line breaks come inside a span.  Every open is closed in order, and
 // nothing else is ever called.

@@ -15,5 +15,6 @@ if(TARGET wordmarc_host)
     WORDMARC_VERSION="${PROJECT_VERSION}")
   target_compile_options(fuzz_render PRIVATE ${WORDMARC_FUZZ_FLAGS} -fsanitize=fuzzer)
   target_link_options(fuzz_render PRIVATE -fsanitize=fuzzer)
-  target_link_libraries(fuzz_render PRIVATE wordmarc_fuzz_filter ${CMAKE_DL_LIBS} Threads::Threads)
+  target_link_libraries(fuzz_render PRIVATE wordmarc_fuzz_filter wordmarc_charset ${CMAKE_DL_LIBS}
+    Threads::Threads)
 endif()

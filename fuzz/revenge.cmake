@@ -11,6 +11,6 @@ if(TARGET wordmarc_revenge_objects)
   target_compile_definitions(fuzz_revenge PRIVATE WORDMARC_REVENGE_VERSION="${revenge_version}")
   target_compile_options(fuzz_revenge PRIVATE ${WORDMARC_FUZZ_FLAGS} -fsanitize=fuzzer)
   target_link_options(fuzz_revenge PRIVATE -fsanitize=fuzzer)
-  target_link_libraries(fuzz_revenge PRIVATE wordmarc_fuzz_filter
+  target_link_libraries(fuzz_revenge PRIVATE wordmarc_fuzz_filter wordmarc_charset
     PkgConfig::REVENGE PkgConfig::REVENGE_STREAM)
 endif()

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "single_byte_charset.h"
+
 namespace wordmarc::revenge {
 
 class CharSet {
@@ -20,17 +22,15 @@ public:
     // pictures for C0 and DEL, U+FFFD for C1), as do bytes the set leaves
     // undefined and codes above 255 (U+FFFD).
     const std::string &Text(uint16_t code) const {
-        return code < kBytes ? text_[code] : replacement_;
+        return code < text_.size() ? text_[code] : replacement_;
     }
 
 private:
-    static constexpr uint16_t kBytes = 256;
-    std::array<std::string, kBytes> text_;
+    std::array<std::string, charset::kByteValues> text_;
     std::string replacement_;
 };
 
-// Appends the UTF-8 form of `codepoint` to `out`.
-void AppendUtf8(std::string &out, uint32_t codepoint);
+using charset::AppendUtf8;
 
 }  // namespace wordmarc::revenge
 

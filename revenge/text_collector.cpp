@@ -128,7 +128,16 @@ librevenge::RVNGPropertyList TextCollector::ParagraphProperties() const {
     return props;
 }
 
-librevenge::RVNGPropertyList TextCollector::SpanProperties(uint8_t attrs) const {
+const librevenge::RVNGPropertyList &TextCollector::SpanProperties(uint8_t attrs) {
+    size_t set = attrs % kAttrSets;
+    if (!spanPropsMade_[set]) {
+        spanProps_[set] = MakeSpanProperties(attrs);
+        spanPropsMade_[set] = true;
+    }
+    return spanProps_[set];
+}
+
+librevenge::RVNGPropertyList TextCollector::MakeSpanProperties(uint8_t attrs) const {
     librevenge::RVNGPropertyList props;
     props.insert("style:font-name", kBodyFont);
     props.insert("style:font-family-generic", "modern");

@@ -63,7 +63,9 @@ private:
     // Writes the held paragraph, also when it is empty.
     void WriteParagraph();
     librevenge::RVNGPropertyList ParagraphProperties() const;
-    librevenge::RVNGPropertyList SpanProperties(uint8_t attrs) const;
+    // The span properties of each set of attributes, made once.
+    const librevenge::RVNGPropertyList &SpanProperties(uint8_t attrs);
+    librevenge::RVNGPropertyList MakeSpanProperties(uint8_t attrs) const;
     void ApplyRuler();
 
     librevenge::RVNGTextInterface &out_;
@@ -88,6 +90,10 @@ private:
     // its own marks by index, so they are kept here the same way.
     static constexpr size_t kMaxStops = 104;
     std::array<int32_t, kMaxStops> marks_;
+
+    static constexpr size_t kAttrSets = 64;  // six attributes, one bit each
+    std::array<librevenge::RVNGPropertyList, kAttrSets> spanProps_;
+    std::array<bool, kAttrSets> spanPropsMade_{};
 };
 
 }  // namespace wordmarc::revenge

@@ -61,7 +61,7 @@ public:
     enum class Result {
         Ok,            /* the whole document went to the interface */
         NotWordMarc,   /* the stream holds no WordMARC document; nothing was called */
-        StreamError,   /* the input is null or could not be positioned */
+        StreamError,   /* an argument is null, or the input could not be positioned */
         BadEncoding,   /* options.encoding is unknown or not a single-byte set */
         OutOfMemory,   /* the filter could not make its record or stream */
         FilterError    /* the filter misbehaved (it never ended the document) */
@@ -72,11 +72,14 @@ public:
     static Confidence isSupported(librevenge::RVNGInputStream *input);
 
     /* Reads the document in `input` from its start and reports it to
-     * `document`: setDocumentMetaData, startDocument, one page span, its
-     * paragraphs and spans, endDocument.  Every open call is matched by its
-     * close and spans never cross a paragraph, also when the document is
-     * damaged; a damaged document is read as far as it goes.  On any result
-     * but Ok and FilterError nothing is called on `document`. */
+     * `document`: startDocument, setDocumentMetaData (the generator), one
+     * page span, its paragraphs and spans, endDocument.  Every open call is
+     * matched by its close and spans never cross a paragraph, also when the
+     * document is damaged; a damaged document is read as far as it goes.
+     * On NotWordMarc, BadEncoding, OutOfMemory and a null argument nothing
+     * is called on `document`.  StreamError after a WordMARC open and
+     * FilterError come with a complete, closed document that may lack text:
+     * a seek on the input failed, or the filter never reached the end. */
     static Result parse(librevenge::RVNGInputStream *input,
                         librevenge::RVNGTextInterface *document,
                         const ParseOptions &options = ParseOptions());

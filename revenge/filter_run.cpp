@@ -1,5 +1,6 @@
 #include "filter_run.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "stream_host_file.h"
@@ -114,18 +115,18 @@ private:
     TextCollector *previous_;
 };
 
-uint64_t SizeOf(librevenge::RVNGInputStream &input) {
+// The bytes the filter can read: the stream's size, or all that 32-bit
+// positions reach when the stream cannot tell its size.
+uint64_t ReadableSize(librevenge::RVNGInputStream &input) {
+    constexpr uint64_t kLargest = UINT32_MAX;
     long start = input.tell();
     if (input.seek(0, librevenge::RVNG_SEEK_END) != 0) {
-        // Some streams refuse to seek to their end; they are read to it.
-        while (!input.isEnd()) {
-            unsigned long got = 0;
-            if (!input.read(1 << 16, got) || got == 0) break;
-        }
+        input.seek(start, librevenge::RVNG_SEEK_SET);
+        return kLargest;
     }
     long end = input.tell();
     input.seek(start, librevenge::RVNG_SEEK_SET);
-    return end > 0 ? static_cast<uint64_t>(end) : 0;
+    return end > 0 ? std::min(static_cast<uint64_t>(end), kLargest) : 0;
 }
 
 }  // namespace
@@ -136,11 +137,13 @@ OpenResult OpenAsWordMarc(librevenge::RVNGInputStream &input) {
 }
 
 RunResult RunDocument(librevenge::RVNGInputStream &input, TextCollector &collector) {
-    uint64_t maxReadCalls = SizeOf(input) + kSpareReadCalls;
+    uint64_t maxReadCalls = ReadableSize(input) + kSpareReadCalls;
     FilterSession session(input);
     switch (session.Open()) {
     case OpenResult::OutOfMemory: return RunResult::OutOfMemory;
-    case OpenResult::NotWordMarc: return RunResult::NotWordMarc;
+    case OpenResult::NotWordMarc:
+        // A stream that could not be positioned was never really read.
+        return session.file().seekFailed() ? RunResult::StreamError : RunResult::NotWordMarc;
     case OpenResult::Opened: break;
     }
     FilterProc *proc = session.proc();

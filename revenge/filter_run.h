@@ -18,7 +18,8 @@ OpenResult OpenAsWordMarc(librevenge::RVNGInputStream &input);
 enum class RunResult { Ended, NotWordMarc, OutOfMemory, StreamError, NeverEnded };
 
 // Opens the document and, when it is WordMARC, reports it to `collector`
-// from Begin to End.  Every read call takes at least one byte or ends the
+// from Begin to End.  A stream whose seeks fail gives StreamError, before
+// anything is reported when the open already failed.  Every read call takes at least one byte or ends the
 // document, so more read calls than bytes mean a faulty filter: the run
 // stops there with NeverEnded (the collector still ends the document).
 RunResult RunDocument(librevenge::RVNGInputStream &input, TextCollector &collector);

@@ -87,6 +87,29 @@ TEST(Parse, RefusalsCallNothing) {
     EXPECT_EQ(Document::parse(&input, nullptr), Document::Result::StreamError);
 }
 
+// A stream that reads but cannot be positioned once it has moved, as a
+// pipe would be.
+class NoSeekStream : public librevenge::RVNGStringStream {
+public:
+    using RVNGStringStream::RVNGStringStream;
+    int seek(long offset, librevenge::RVNG_SEEK_TYPE type) override {
+        if (type == librevenge::RVNG_SEEK_SET && offset == tell()) return 0;
+        return -1;
+    }
+};
+
+TEST(Parse, ASeekThatFailsIsAStreamError) {
+    // The aligned tabs make the filter look ahead and go back; over many
+    // rows it goes back across the 2048 bytes it holds, which needs a seek.
+    std::vector<unsigned char> table = ReadExample("table.wmc"), bytes;
+    for (int i = 0; i < 200; ++i) bytes.insert(bytes.end(), table.begin(), table.end());
+    NoSeekStream input(bytes.data(), static_cast<unsigned>(bytes.size()));
+    RevengeRecorder recorder;
+    EXPECT_EQ(Document::parse(&input, &recorder), Document::Result::StreamError);
+    EXPECT_EQ(recorder.fault(), "");
+    EXPECT_TRUE(recorder.complete());
+}
+
 TEST(IsSupported, AnswersWithoutMovingTheStream) {
     std::vector<unsigned char> letter = ReadExample("letter.wmc");
     const unsigned char junk[] = "plain text";

@@ -5,7 +5,6 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -62,18 +61,19 @@ int main(int argc, char **argv) {
     // The editable formats are read through libwordmarc-revenge, which uses
     // the filter it is linked with: they take no --filter.
     ConvertArgs odtArgs, epubArgs;
-    auto addEditable = [&](const char *name, const char *help, ConvertArgs &a) {
+    std::string odtPage = "letter", epubPage = "letter";
+    auto addEditable = [&](const char *name, const char *help, ConvertArgs &a,
+                           std::string &page) {
         CLI::App *sub = addConvert(name, help, a);
         sub->remove_option(sub->get_option("--filter"));
-        sub->add_option("--page-size", a.page, "page of the document: letter (default) or a4")
-            ->transform(CLI::CheckedTransformer(
-                std::map<std::string, PageSize>{{"letter", PageSize::Letter},
-                                                {"a4", PageSize::A4}},
-                CLI::ignore_case));
+        sub->add_option("--page-size", page, "page of the document: letter (default) or a4")
+            ->type_name("letter|a4")
+            ->check(CLI::IsMember({"letter", "a4"}, CLI::ignore_case));
         return sub;
     };
-    CLI::App *odt = addEditable("odt", "an OpenDocument text (.odt) for word processors", odtArgs);
-    CLI::App *epub = addEditable("epub", "an EPUB 3 book", epubArgs);
+    CLI::App *odt =
+        addEditable("odt", "an OpenDocument text (.odt) for word processors", odtArgs, odtPage);
+    CLI::App *epub = addEditable("epub", "an EPUB 3 book", epubArgs, epubPage);
 #endif
 
     RawArgs rawArgs;
@@ -113,6 +113,12 @@ int main(int argc, char **argv) {
         if (text->parsed()) return RunConvert(Format::Text, textArgs, filterPath);
         if (html->parsed()) return RunConvert(Format::Html, htmlArgs, filterPath);
 #ifdef WORDMARC_HAVE_EDITABLE
+        // The name has been checked; any case is taken.
+        auto pageOf = [](const std::string &name) {
+            return name == "a4" || name == "A4" ? PageSize::A4 : PageSize::Letter;
+        };
+        odtArgs.page = pageOf(odtPage);
+        epubArgs.page = pageOf(epubPage);
         if (odt->parsed()) return RunConvert(Format::Odt, odtArgs, filterPath);
         if (epub->parsed()) return RunConvert(Format::Epub, epubArgs, filterPath);
 #endif

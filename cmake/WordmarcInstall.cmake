@@ -9,12 +9,15 @@
 #    DESCRIPTION <text>
 #    [PC_REQUIRES <module>...] [PC_REQUIRES_PRIVATE <module>...]
 #    [PC_LIBS_PRIVATE <flag>...]]
-#   [CONFIG_DEPENDENCIES <arguments>...])
+#   [CONFIG_DEPENDENCIES <arguments>...]
+#   [CONFIG_CODE <line>...])
 #
 # Installs the target into the component's export set, its headers, and its
 # .pc file.  Each CONFIG_DEPENDENCIES entry is the argument list of one
 # find_dependency() call that the package makes before it loads the
-# component's targets, for instance "PkgConfig".  Call it once per library;
+# component's targets, for instance "PkgConfig"; each CONFIG_CODE line is
+# written as it stands after them, for what find_dependency cannot do (a
+# pkg-config module as an imported target).  Call it once per library;
 # several libraries may share a component.  wordmarc_install_package(), called
 # once at the end of the top-level CMakeLists.txt, then writes the export sets
 # and the package's configuration files.
@@ -27,7 +30,8 @@ set(WORDMARC_CONFIG_TEMPLATE ${CMAKE_CURRENT_LIST_DIR}/wordmarcConfig.cmake.in)
 
 function(wordmarc_install_library target)
   cmake_parse_arguments(L "" "COMPONENT;EXPORT_NAME;PKGCONFIG;DESCRIPTION"
-    "HEADERS;PC_REQUIRES;PC_REQUIRES_PRIVATE;PC_LIBS_PRIVATE;CONFIG_DEPENDENCIES" ${ARGN})
+    "HEADERS;PC_REQUIRES;PC_REQUIRES_PRIVATE;PC_LIBS_PRIVATE;CONFIG_DEPENDENCIES;CONFIG_CODE"
+    ${ARGN})
   if(NOT L_COMPONENT)
     message(FATAL_ERROR "wordmarc_install_library(${target}): COMPONENT is required")
   endif()
@@ -48,6 +52,9 @@ function(wordmarc_install_library target)
   if(L_CONFIG_DEPENDENCIES)
     set_property(GLOBAL APPEND PROPERTY WORDMARC_${L_COMPONENT}_DEPENDENCIES
       ${L_CONFIG_DEPENDENCIES})
+  endif()
+  if(L_CONFIG_CODE)
+    set_property(GLOBAL APPEND PROPERTY WORDMARC_${L_COMPONENT}_CODE ${L_CONFIG_CODE})
   endif()
 
   if(L_PKGCONFIG)
@@ -99,10 +106,14 @@ function(wordmarc_install_package)
     install(EXPORT wordmarc-${component}-targets NAMESPACE wordmarc::
       DESTINATION ${WORDMARC_CMAKE_INSTALL_DIR})
     get_property(dependencies GLOBAL PROPERTY WORDMARC_${component}_DEPENDENCIES)
-    if(dependencies)
+    get_property(code GLOBAL PROPERTY WORDMARC_${component}_CODE)
+    if(dependencies OR code)
       set(lines "include(CMakeFindDependencyMacro)\n")
       foreach(dependency IN LISTS dependencies)
         string(APPEND lines "find_dependency(${dependency})\n")
+      endforeach()
+      foreach(line IN LISTS code)
+        string(APPEND lines "${line}\n")
       endforeach()
       set(file ${CMAKE_CURRENT_BINARY_DIR}/wordmarc-${component}-dependencies.cmake)
       file(WRITE ${file} "${lines}")

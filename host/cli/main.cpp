@@ -47,6 +47,14 @@ constexpr CommandHelp kCommands[] = {
      "wordmarc info --filter ./libwordmarc.so.1"},
     {"probe", "tell for each file whether it is WordMARC", "wordmarc probe *.wmc"},
 };
+#ifdef WORDMARC_HAVE_EDITABLE
+// The editable formats, in a build with libwordmarc-revenge.
+constexpr CommandHelp kEditableCommands[] = {
+    {"odt", "an OpenDocument text (.odt) for word processors",
+     "wordmarc odt letter.wmc -o letter.odt"},
+    {"epub", "an EPUB 3 book", "wordmarc epub report.wmc --page-size a4 -o report.epub"},
+};
+#endif
 
 CLI::App *AddCommand(CLI::App &app, const CommandHelp &help) {
     CLI::App *sub = app.add_subcommand(help.name, help.summary);
@@ -58,6 +66,9 @@ CLI::App *AddCommand(CLI::App &app, const CommandHelp &help) {
 std::string AllExamples() {
     std::string text = "Examples:";
     for (const CommandHelp &help : kCommands) text += std::string("\n  ") + help.example;
+#ifdef WORDMARC_HAVE_EDITABLE
+    for (const CommandHelp &help : kEditableCommands) text += std::string("\n  ") + help.example;
+#endif
     return text;
 }
 
@@ -133,6 +144,22 @@ int main(int argc, char **argv) {
     };
     CLI::App *text = addConvert(kCommands[0], textArgs);
     CLI::App *html = addConvert(kCommands[1], htmlArgs);
+#ifdef WORDMARC_HAVE_EDITABLE
+    // The editable formats are read through libwordmarc-revenge, which uses
+    // the filter it is linked with: they take no --filter.
+    ConvertArgs odtArgs, epubArgs;
+    std::string odtPage = "letter", epubPage = "letter";
+    auto addEditable = [&](const CommandHelp &help, ConvertArgs &a, std::string &page) {
+        CLI::App *sub = addConvert(help, a);
+        sub->remove_option(sub->get_option("--filter"));
+        sub->add_option("--page-size", page, "page of the document: letter (default) or a4")
+            ->type_name("letter|a4")
+            ->check(CLI::IsMember({"letter", "a4"}, CLI::ignore_case));
+        return sub;
+    };
+    CLI::App *odt = addEditable(kEditableCommands[0], odtArgs, odtPage);
+    CLI::App *epub = addEditable(kEditableCommands[1], epubArgs, epubPage);
+#endif
 
     RawArgs rawArgs;
     CLI::App *raw = AddCommand(app, kCommands[2]);
@@ -181,6 +208,16 @@ int main(int argc, char **argv) {
         if (showVersion) return RunVersion(filterPath);
         if (text->parsed()) return RunConvert(Format::Text, textArgs, filterPath);
         if (html->parsed()) return RunConvert(Format::Html, htmlArgs, filterPath);
+#ifdef WORDMARC_HAVE_EDITABLE
+        // The name has been checked; any case is taken.
+        auto pageOf = [](const std::string &name) {
+            return name == "a4" || name == "A4" ? PageSize::A4 : PageSize::Letter;
+        };
+        odtArgs.page = pageOf(odtPage);
+        epubArgs.page = pageOf(epubPage);
+        if (odt->parsed()) return RunConvert(Format::Odt, odtArgs, filterPath);
+        if (epub->parsed()) return RunConvert(Format::Epub, epubArgs, filterPath);
+#endif
         if (raw->parsed()) return RunRaw(rawArgs, filterPath);
         if (probe->parsed()) {
             if (probeConfidence) probeArgs.show = ProbeOptions::Show::Confidence;

@@ -15,6 +15,7 @@ namespace wmhost {
 
 struct BatchOptions {
     Format format = Format::Text;
+    PageSize page = PageSize::Letter;  // odt and epub only
     std::string outputDir;
     bool recursive = false;     // directories stand for the WordMARC files in their tree
     bool skipExisting = false;  // leave inputs whose output is newer than they are

@@ -16,11 +16,31 @@
 #include "render/html_renderer.h"
 #include "render/printable.h"
 #include "render/text_renderer.h"
+#ifdef WORDMARC_HAVE_EDITABLE
+#include "editable/epub_writer.h"
+#include "editable/odt_writer.h"
+#endif
 
 namespace wmhost {
 
 const char *ExtensionOf(Format format) {
-    return format == Format::Html ? ".html" : ".txt";
+    switch (format) {
+    case Format::Html: return ".html";
+    case Format::Odt: return ".odt";
+    case Format::Epub: return ".epub";
+    case Format::Text: break;
+    }
+    return ".txt";
+}
+
+const char *CommandOf(Format format) {
+    switch (format) {
+    case Format::Html: return "html";
+    case Format::Odt: return "odt";
+    case Format::Epub: return "epub";
+    case Format::Text: break;
+    }
+    return "text";
 }
 
 namespace {
@@ -49,10 +69,34 @@ void WarnIfWeak(const std::string &input, const CharTable &chars) {
                  input.c_str(), wmdetect::LevelName(verdict.level));
 }
 
+// The editable formats are made whole in memory (libodfgen and libepubgen
+// keep the document until its end), then written out in one piece.
+void ConvertEditable(const CharTable &chars, Format format, const std::string &input,
+                     const std::string &output, PageSize page) {
+#ifdef WORDMARC_HAVE_EDITABLE
+    wordmarc::ParseOptions options;
+    options.encoding = chars.name();
+    options.pageSize = page == PageSize::A4 ? wordmarc::PageSize::A4 : wordmarc::PageSize::Letter;
+    Output out(output);
+    std::string package = format == Format::Odt ? MakeOdt(input, options) : MakeEpub(input, options);
+    out.Write(package);
+    out.Commit();
+#else
+    (void)chars, (void)input, (void)output, (void)page;
+    throw HostError(Status::Usage, std::string(CommandOf(format)) +
+                                       ": this wordmarc was built without libwordmarc-revenge");
+#endif
+}
+
 }  // namespace
 
 void ConvertFile(const FilterLibrary &filter, const CharTable &chars, Format format,
-                 const std::string &input, const std::string &output) {
+                 const std::string &input, const std::string &output, PageSize page) {
+    if (format == Format::Odt || format == Format::Epub) {
+        ConvertEditable(chars, format, input, output, page);
+        WarnIfWeak(input, chars);
+        return;
+    }
     HostFileObject file(input);
     Output out(output);
     if (format == Format::Text) {
@@ -72,7 +116,7 @@ void ConvertFile(const FilterLibrary &filter, const CharTable &chars, Format for
 }
 
 int RunConvert(Format format, const ConvertArgs &args, const std::string &filterPath) {
-    const char *command = format == Format::Html ? "html" : "text";
+    const char *command = CommandOf(format);
     if (!args.output.empty() && !args.outputDir.empty())
         throw HostError(Status::Usage, std::string(command) +
                                            ": give either -o or --output-dir, not both");
@@ -86,7 +130,7 @@ int RunConvert(Format format, const ConvertArgs &args, const std::string &filter
     CharTable chars(args.encoding);
     FilterLibrary filter(filterPath);
     if (args.outputDir.empty()) {
-        ConvertFile(filter, chars, format, args.files[0], args.output);
+        ConvertFile(filter, chars, format, args.files[0], args.output, args.page);
         return 0;
     }
     std::vector<std::string> inputs = args.files;
@@ -94,6 +138,7 @@ int RunConvert(Format format, const ConvertArgs &args, const std::string &filter
         ReadFileList(args.filesFrom, args.nullSeparated ? '\0' : '\n', inputs);
     BatchOptions options;
     options.format = format;
+    options.page = args.page;
     options.outputDir = args.outputDir;
     options.recursive = args.recursive;
     options.skipExisting = args.skipExisting;

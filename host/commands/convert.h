@@ -11,16 +11,25 @@
 
 namespace wmhost {
 
-enum class Format { Text, Html };
+enum class Format { Text, Html, Odt, Epub };
+
+// The page of the editable formats (odt, epub); text and HTML have none.
+enum class PageSize { Letter, A4 };
 
 // The file name extension of each format's output, with its dot.
 const char *ExtensionOf(Format format);
 
+// The command that makes each format, for messages.
+const char *CommandOf(Format format);
+
 // Converts `input` into `output` ("" or "-" for standard output).  Throws
 // HostError: NotWordMarc, CannotRead, CannotWrite or FilterProblem.  A
-// named output exists afterwards only when the conversion succeeded.
+// named output exists afterwards only when the conversion succeeded.  Text
+// and HTML go through `filter`; odt and epub through libwordmarc-revenge,
+// which reads with the filter it is linked with.
 void ConvertFile(const FilterLibrary &filter, const CharTable &chars, Format format,
-                 const std::string &input, const std::string &output);
+                 const std::string &input, const std::string &output,
+                 PageSize page = PageSize::Letter);
 
 // What the `text` and `html` commands are given.
 struct ConvertArgs {
@@ -29,6 +38,7 @@ struct ConvertArgs {
     std::string outputDir;   // --output-dir: a batch into this directory
     unsigned jobs = 0;       // files at a time in a batch; 0 for one per core
     std::string encoding = "ISO-8859-1";
+    PageSize page = PageSize::Letter;  // odt and epub only
     // Batches only (--output-dir):
     bool recursive = false;  // -r: directories stand for the WordMARC files in their tree
     std::string filesFrom;   // more input names, read from this file ("-": standard input)

@@ -1,0 +1,18 @@
+// An EPUB from libepubgen.
+#ifndef WORDMARC_HOST_EDITABLE_EPUB_WRITER_H
+#define WORDMARC_HOST_EDITABLE_EPUB_WRITER_H
+
+#include <string>
+
+#include "wordmarc/revenge.h"
+
+namespace wmhost {
+
+// The EPUB 3 of the document at `path`: a zip whose first entry is
+// `mimetype`, stored, then the files libepubgen makes.  Throws HostError as
+// ReadDocument does, and CannotWrite when the package cannot be made.
+std::string MakeEpub(const std::string &path, const wordmarc::ParseOptions &options);
+
+}  // namespace wmhost
+
+#endif

@@ -1,0 +1,19 @@
+// An OpenDocument text package (.odt) from libodfgen's streams.
+#ifndef WORDMARC_HOST_EDITABLE_ODT_WRITER_H
+#define WORDMARC_HOST_EDITABLE_ODT_WRITER_H
+
+#include <string>
+
+#include "wordmarc/revenge.h"
+
+namespace wmhost {
+
+// The .odt of the document at `path`: a zip whose first entry is
+// `mimetype`, stored, then content.xml, styles.xml, meta.xml, settings.xml
+// and META-INF/manifest.xml.  Throws HostError as ReadDocument does, and
+// CannotWrite when the package cannot be made.
+std::string MakeOdt(const std::string &path, const wordmarc::ParseOptions &options);
+
+}  // namespace wmhost
+
+#endif

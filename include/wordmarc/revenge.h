@@ -1,0 +1,94 @@
+/*
+ * revenge.h: WordMARC documents for librevenge.
+ *
+ * libwordmarc-revenge reads a WordMARC document from any
+ * librevenge::RVNGInputStream and reports it to any
+ * librevenge::RVNGTextInterface: libodfgen's OdtGenerator makes an
+ * OpenDocument text of it, libepubgen's EPUBTextGenerator an EPUB, and any
+ * other librevenge consumer what it makes of text documents.
+ *
+ *   librevenge::RVNGFileStream input("letter.wmc");
+ *   if (wordmarc::WordMarcDocument::isSupported(&input) ==
+ *       wordmarc::WordMarcDocument::Confidence::Supported) {
+ *       OdtGenerator odt;   // with its document handlers added
+ *       wordmarc::WordMarcDocument::parse(&input, &odt, wordmarc::ParseOptions());
+ *   }
+ *
+ * The document is read through the WordMARC filter, libwordmarc.so.1, and
+ * its entry points.  Any number of documents may be parsed at once, each on
+ * its own thread; one parse uses its input and its interface alone.
+ */
+#ifndef WORDMARC_REVENGE_H
+#define WORDMARC_REVENGE_H
+
+#include <librevenge-stream/librevenge-stream.h>
+#include <librevenge/librevenge.h>
+
+#include <string>
+
+#if defined(__GNUC__)
+#  define WORDMARC_REVENGE_API __attribute__((visibility("default")))
+#else
+#  define WORDMARC_REVENGE_API
+#endif
+
+namespace wordmarc {
+
+/* The page the document is laid out on.  Both have margins of one inch. */
+enum class PageSize {
+    Letter, /* US Letter, 8.5 x 11 inches: the default */
+    A4      /* 210 x 297 mm */
+};
+
+/* How a document is read. */
+struct ParseOptions {
+    /* The single-byte character set of the document's bytes, any name that
+     * iconv knows ("ISO-8859-1", "CP1252", "CP437", "MACINTOSH", ...).
+     * ISO-8859-1 maps every byte to the code point of the same number. */
+    std::string encoding = "ISO-8859-1";
+    PageSize pageSize = PageSize::Letter;
+};
+
+class WORDMARC_REVENGE_API WordMarcDocument {
+public:
+    /* How sure isSupported is that a stream holds a WordMARC document. */
+    enum class Confidence {
+        NotSupported, /* not a WordMARC document, or not readable */
+        Supported     /* the filter opens it */
+    };
+
+    /* What parse made of a document. */
+    enum class Result {
+        Ok,            /* the whole document went to the interface */
+        NotWordMarc,   /* the stream holds no WordMARC document; nothing was called */
+        StreamError,   /* an argument is null, or the input could not be positioned */
+        BadEncoding,   /* options.encoding is unknown or not a single-byte set */
+        OutOfMemory,   /* the filter could not make its record or stream */
+        FilterError    /* the filter misbehaved (it never ended the document) */
+    };
+
+    /* Tells whether `input` holds a WordMARC document.  The stream is left
+     * where it stood.  A null input is NotSupported. */
+    static Confidence isSupported(librevenge::RVNGInputStream *input);
+
+    /* Reads the document in `input` from its start and reports it to
+     * `document`: startDocument, setDocumentMetaData (the generator), one
+     * page span, its paragraphs and spans, endDocument.  Every open call is
+     * matched by its close and spans never cross a paragraph, also when the
+     * document is damaged; a damaged document is read as far as it goes.
+     * On NotWordMarc, BadEncoding, OutOfMemory and a null argument nothing
+     * is called on `document`.  StreamError after a WordMARC open and
+     * FilterError come with a complete, closed document that may lack text:
+     * a seek on the input failed, or the filter never reached the end. */
+    static Result parse(librevenge::RVNGInputStream *input,
+                        librevenge::RVNGTextInterface *document,
+                        const ParseOptions &options = ParseOptions());
+
+    /* The name and version that parse gives as the document's generator,
+     * "wordmarc-revenge/1.0.0". */
+    static const char *generator();
+};
+
+} /* namespace wordmarc */
+
+#endif /* WORDMARC_REVENGE_H */

@@ -1,0 +1,56 @@
+// The library's public face: WordMarcDocument's isSupported and parse.
+#include "char_set.h"
+#include "filter_run.h"
+#include "text_collector.h"
+#include "wordmarc/revenge.h"
+
+namespace wordmarc {
+
+namespace {
+
+constexpr const char *kGenerator = "wordmarc-revenge/" WORDMARC_REVENGE_VERSION;
+
+// The stream stands where it stood before, whatever happens in between.
+class KeepPosition {
+public:
+    explicit KeepPosition(librevenge::RVNGInputStream &input)
+        : input_(input), at_(input.tell()) {}
+    ~KeepPosition() { input_.seek(at_, librevenge::RVNG_SEEK_SET); }
+    KeepPosition(const KeepPosition &) = delete;
+    KeepPosition &operator=(const KeepPosition &) = delete;
+
+private:
+    librevenge::RVNGInputStream &input_;
+    long at_;
+};
+
+}  // namespace
+
+const char *WordMarcDocument::generator() { return kGenerator; }
+
+WordMarcDocument::Confidence WordMarcDocument::isSupported(librevenge::RVNGInputStream *input) {
+    if (input == nullptr) return Confidence::NotSupported;
+    KeepPosition keep(*input);
+    return revenge::OpenAsWordMarc(*input) == revenge::OpenResult::Opened
+               ? Confidence::Supported
+               : Confidence::NotSupported;
+}
+
+WordMarcDocument::Result WordMarcDocument::parse(librevenge::RVNGInputStream *input,
+                                                 librevenge::RVNGTextInterface *document,
+                                                 const ParseOptions &options) {
+    if (input == nullptr || document == nullptr) return Result::StreamError;
+    revenge::CharSet chars;
+    if (!chars.Build(options.encoding)) return Result::BadEncoding;
+    revenge::TextCollector collector(*document, chars, options.pageSize);
+    switch (revenge::RunDocument(*input, collector)) {
+    case revenge::RunResult::Ended: return Result::Ok;
+    case revenge::RunResult::NotWordMarc: return Result::NotWordMarc;
+    case revenge::RunResult::OutOfMemory: return Result::OutOfMemory;
+    case revenge::RunResult::StreamError: return Result::StreamError;
+    case revenge::RunResult::NeverEnded: return Result::FilterError;
+    }
+    return Result::FilterError;
+}
+
+}  // namespace wordmarc

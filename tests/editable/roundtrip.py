@@ -1,0 +1,340 @@
+#!/usr/bin/env python3
+"""The odt command checked by LibreOffice, a program no one here wrote.
+
+Makes a seeded set of random documents (readable descriptions turned into
+WordMARC files by wmcgen, some with their tails cut off), adds the examples,
+and converts all of them with `wordmarc odt`, `wordmarc text` and
+`wordmarc html` in batch mode.  Then one LibreOffice run converts every .odt
+to text, and for every document:
+
+  - a document that `text` refuses gives no .odt either, and the other way;
+  - the words of LibreOffice's text equal those of `wordmarc text`;
+  - every visible character carries the same attributes (bold, underline,
+    italic, superscript, subscript, strike-through) in the .odt's
+    content.xml as in the HTML output;
+  - in the table example, the figures' stops are decimal (char ".") stops at
+    1.6, 2.8 and 4.0 inches.
+
+Words are compared after this normalisation: the soft hyphen U+00AD is
+dropped, the non-breaking hyphen U+2011 is read as "-", and any run of
+white space (blanks, tabs, line ends, no-break spaces) separates words.
+The text output's layout may give a tab no room at all (text aligned on a
+stop is pushed against the text before it, never left of it), so one word
+of the text output may be several consecutive words of LibreOffice's: each
+must be exactly their concatenation.
+
+  roundtrip.py WORDMARC WMCGEN EXAMPLES_DIR WORK_DIR [--seed N] [--count N]
+
+Exit status 0 when all agree, 1 on a difference, 77 (skipped) when
+LibreOffice is not installed and WORDMARC_REQUIRE_OFFICE is not set.
+"""
+import argparse
+import html.parser
+import os
+import random
+import shutil
+import subprocess
+import sys
+import zipfile
+import xml.etree.ElementTree as ET
+
+SKIPPED = 77
+NS = {
+    "office": "urn:oasis:names:tc:opendocument:xmlns:office:1.0",
+    "style": "urn:oasis:names:tc:opendocument:xmlns:style:1.0",
+    "text": "urn:oasis:names:tc:opendocument:xmlns:text:1.0",
+    "fo": "urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0",
+}
+WORDS = ["order", "price", "delivery", "account", "Portsmouth", "brackets", "hinges",
+         "invoice", "£4.20", "café", "naïve", "x", "a", "quote", "(total)", "15%"]
+ALIGN_CHARS = ".,:"
+# Bytes the filter passes on as characters although they are controls.
+CONTROL_BYTES = [1, 2, 3, 10, 12, 14, 20, 26, 28, 31, 127]
+
+
+def q(tag):
+    prefix, name = tag.split(":")
+    return "{%s}%s" % (NS[prefix], name)
+
+
+# ---------------------------------------------------------------- documents
+
+def random_text(rng, words):
+    """A run of words in the description language, with markup."""
+    out = []
+    for _ in range(words):
+        w = rng.choice(WORDS)
+        kind = rng.random()
+        if kind < 0.08:
+            w = "{b}%s{/b}" % w
+        elif kind < 0.14:
+            w = "{%s:%s}%s" % (rng.choice(["u", "i", "ui", "o"]), w[0], w[1:])
+        elif kind < 0.18:
+            w = "%s{%s:%s}" % (w, rng.choice(["sup", "sub"]), rng.choice(WORDS))
+        elif kind < 0.22:
+            w = "{n:%d}" % rng.randint(0, 32767)
+        elif kind < 0.25:
+            w = w + rng.choice(["{nbsp}", "{nbhy}", "{shy}"]) + rng.choice(WORDS)
+        elif kind < 0.27:
+            w = w + "{byte:%d}" % rng.choice(CONTROL_BYTES)
+        elif kind < 0.30:
+            w = w + "{nl}"
+        out.append(w)
+    sep = lambda: rng.choice([" ", " ", " ", "  ", "{tab}"])
+    text = out[0]
+    for w in out[1:]:
+        text += sep() + w
+    return text
+
+
+def random_table_row(rng, stops):
+    cells = [rng.choice(WORDS)]
+    for _ in range(stops):
+        figure = "%d%s%02d" % (rng.randint(0, 9999), rng.choice(ALIGN_CHARS), rng.randint(0, 99))
+        cells.append(rng.choice([figure, str(rng.randint(0, 999))]))
+    return "{atab}".join(cells)
+
+
+def random_source(rng):
+    lines = ["# generated"]
+    if rng.random() < 0.5:
+        lines.append("record-size %d" % rng.choice([3, 7, 20, 64, 200]))
+    for _ in range(rng.randint(1, 12)):
+        r = rng.random()
+        if r < 0.15:
+            lines.append("format half-lines=%d" % rng.randint(2, 8))
+        elif r < 0.3:
+            n = rng.randint(1, 4)
+            cols = sorted(rng.sample(range(4, 60), n))
+            lines.append("format ruler=%s align=%s" % (
+                ",".join(map(str, cols)), "".join(rng.choice(ALIGN_CHARS) for _ in cols)))
+            for _ in range(rng.randint(1, 3)):
+                lines.append("p " + random_table_row(rng, n))
+        else:
+            prefix = ""
+            if rng.random() < 0.2:
+                prefix += "{indent:%d}" % rng.randint(1, 40)
+            if rng.random() < 0.1:
+                prefix += "{mode}"
+            words = rng.choice([0, 3, 12, 40, 400])  # 400: a long paragraph
+            lines.append(("p " + prefix + (random_text(rng, words) if words else "")).rstrip())
+    return "\n".join(lines) + "\n"
+
+
+def make_documents(args, work, rng):
+    docs = []
+    for name in ("letter", "table", "report"):
+        path = os.path.join(work, "in", name + ".wmc")
+        shutil.copy(os.path.join(args.examples, name + ".wmc"), path)
+        docs.append(name)
+    for i in range(args.count):
+        name = "gen%03d" % i
+        src = os.path.join(work, "src", name + ".src")
+        wmc = os.path.join(work, "in", name + ".wmc")
+        with open(src, "w", encoding="utf-8") as f:
+            f.write(random_source(rng))
+        subprocess.run([args.wmcgen, src, wmc], check=True)
+        if rng.random() < 0.2:  # a damaged tail
+            data = open(wmc, "rb").read()
+            with open(wmc, "wb") as f:
+                f.write(data[:rng.randint(1, max(1, len(data) - 1))])
+        docs.append(name)
+    return docs
+
+
+# ---------------------------------------------------------------- readings
+
+def normal_words(text):
+    return text.replace("\ufeff", "").replace("\u00ad", "").replace("\u2011", "-").split()
+
+
+def words_differ(ours, theirs):
+    """None when every word of ours is one or more consecutive words of
+    theirs, joined, and nothing is left over; else where they part."""
+    j = 0
+    for i, word in enumerate(ours):
+        joined = ""
+        while j < len(theirs) and len(joined) < len(word):
+            joined += theirs[j]
+            j += 1
+        if joined != word:
+            return "word %d: text %r, LibreOffice %r" % (i, ours[i:i + 3], theirs[max(0, j - 2):j + 2])
+    if j != len(theirs):
+        return "LibreOffice has more: %r" % theirs[j:j + 3]
+    return None
+
+
+class HtmlAttributes(html.parser.HTMLParser):
+    """(character, attributes) for every visible character of the HTML output."""
+    CLASSES = {"b", "u", "i", "sup", "sub", "o"}
+
+    def __init__(self):
+        super().__init__(convert_charrefs=True)
+        self.stack = []
+        self.chars = []
+
+    def handle_starttag(self, tag, attrs):
+        if tag == "span":
+            classes = set(dict(attrs).get("class", "").split()) & self.CLASSES
+            self.stack.append(classes)
+
+    def handle_endtag(self, tag):
+        if tag == "span" and self.stack:
+            self.stack.pop()
+
+    def handle_data(self, data):
+        if not self.stack and not self.in_body():
+            return
+        on = frozenset().union(*self.stack) if self.stack else frozenset()
+        for c in data:
+            if not c.isspace():
+                self.chars.append((c, on))
+
+    def in_body(self):
+        return self.body
+
+    body = False
+
+    def feed_page(self, page):
+        start = page.index('<div class="doc">')
+        self.body = True
+        self.feed(page[start:])
+        return self.chars
+
+
+def odt_attributes(content):
+    root = ET.fromstring(content)
+    styles = {}
+    for st in root.iter(q("style:style")):
+        props = st.find(q("style:text-properties"))
+        if props is None:
+            continue
+        on = set()
+        if props.get(q("fo:font-weight")) == "bold":
+            on.add("b")
+        if props.get(q("fo:font-style")) == "italic":
+            on.add("i")
+        if props.get(q("style:text-underline-style"), "none") != "none":
+            on.add("u")
+        if props.get(q("style:text-line-through-style"), "none") != "none":
+            on.add("o")
+        pos = props.get(q("style:text-position"), "")
+        if pos.startswith("super"):
+            on.add("sup")
+        elif pos.startswith("sub"):
+            on.add("sub")
+        styles[st.get(q("style:name"))] = frozenset(on)
+    chars = []
+
+    def walk(element, on):
+        if element.tag == q("text:span"):
+            on = styles.get(element.get(q("text:style-name")), frozenset())
+        for c in element.text or "":
+            if not c.isspace():
+                chars.append((c, on))
+        for child in element:
+            walk(child, on)
+            for c in child.tail or "":
+                if not c.isspace():
+                    chars.append((c, on))
+
+    for p in root.iter(q("text:p")):
+        walk(p, frozenset())
+    return chars
+
+
+def paragraph_stops(content):
+    """The tab stops of every paragraph style: name -> [(type, char, position)]."""
+    root = ET.fromstring(content)
+    stops = {}
+    for st in root.iter(q("style:style")):
+        found = [(t.get(q("style:type")), t.get(q("style:char")), t.get(q("style:position")))
+                 for t in st.iter(q("style:tab-stop"))]
+        stops[st.get(q("style:name"))] = found
+    used = [p.get(q("text:style-name")) for p in root.iter(q("text:p"))]
+    return [stops.get(u, []) for u in used]
+
+
+# ---------------------------------------------------------------- the run
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("wordmarc")
+    ap.add_argument("wmcgen")
+    ap.add_argument("examples")
+    ap.add_argument("work")
+    ap.add_argument("--seed", type=int, default=14)
+    ap.add_argument("--count", type=int, default=40)
+    args = ap.parse_args()
+
+    soffice = shutil.which("soffice")
+    if not soffice:
+        print("roundtrip: soffice not found: install libreoffice-writer-nogui")
+        return 1 if os.environ.get("WORDMARC_REQUIRE_OFFICE") else SKIPPED
+
+    work = args.work
+    shutil.rmtree(work, ignore_errors=True)
+    for d in ("in", "src", "odt", "txt", "html", "lo", "home"):
+        os.makedirs(os.path.join(work, d))
+    rng = random.Random(args.seed)
+    docs = make_documents(args, work, rng)
+    inputs = [os.path.join(work, "in", d + ".wmc") for d in docs]
+    for fmt in ("odt", "text", "html"):
+        out = "txt" if fmt == "text" else fmt
+        subprocess.run([args.wordmarc, fmt, "--output-dir", os.path.join(work, out), "-j", "4"]
+                       + inputs, stderr=subprocess.DEVNULL)
+    odts = sorted(os.path.join(work, "odt", f) for f in os.listdir(os.path.join(work, "odt")))
+    env = dict(os.environ, HOME=os.path.join(work, "home"))
+    subprocess.run([soffice, "--headless", "--convert-to", "txt:Text (encoded):UTF8",
+                    "--outdir", os.path.join(work, "lo")] + odts,
+                   env=env, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                   timeout=600)
+
+    failures = []
+    compared = words = chars = refused = 0
+    for d in docs:
+        odt = os.path.join(work, "odt", d + ".odt")
+        txt = os.path.join(work, "txt", d + ".txt")
+        page = os.path.join(work, "html", d + ".html")
+        if os.path.exists(odt) != os.path.exists(txt):
+            failures.append("%s: odt %s but text %s" % (d, os.path.exists(odt), os.path.exists(txt)))
+            continue
+        if not os.path.exists(odt):
+            refused += 1
+            continue
+        lo = os.path.join(work, "lo", d + ".txt")
+        if not os.path.exists(lo):
+            failures.append("%s: LibreOffice made no text of the .odt" % d)
+            continue
+        ours = normal_words(open(txt, encoding="utf-8").read())
+        theirs = normal_words(open(lo, encoding="utf-8").read())
+        differ = words_differ(ours, theirs)
+        if differ:
+            failures.append("%s: words differ at %s" % (d, differ))
+        content = zipfile.ZipFile(odt).read("content.xml")
+        in_html = HtmlAttributes().feed_page(open(page, encoding="utf-8").read())
+        in_odt = odt_attributes(content)
+        if in_html != in_odt:
+            at = next((i for i, (a, b) in enumerate(zip(in_html, in_odt)) if a != b),
+                      min(len(in_html), len(in_odt)))
+            failures.append("%s: attributes differ at character %d: HTML %r, odt %r" % (
+                d, at, in_html[at:at + 2], in_odt[at:at + 2]))
+        if d == "table":
+            figures = [("char", ".", "%.4fin" % x) for x in (1.6, 2.8, 4.0)]
+            rows = paragraph_stops(content)
+            if rows[1:] != [figures] * 3:
+                failures.append("table: stops of the figures are %r" % rows[1:])
+        compared += 1
+        words += len(ours)
+        chars += len(in_html)
+
+    for f in failures:
+        print("roundtrip: " + f)
+    print("roundtrip: %d documents (seed %d): %d compared through LibreOffice (%d words, "
+          "%d characters with attributes), %d refused by both, %d failures"
+          % (len(docs), args.seed, compared, words, chars, refused, len(failures)))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,127 @@
+// libwordmarc-revenge through its public interface, on the examples and on
+// input that is not a WordMARC document.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "support/revenge_recorder.h"
+#include "wordmarc/revenge.h"
+
+namespace wordmarc::test {
+namespace {
+
+using Document = WordMarcDocument;
+
+std::vector<unsigned char> ReadExample(const std::string &name) {
+    std::ifstream in(std::string(WORDMARC_EXAMPLES_DIR) + "/" + name, std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+}
+
+bool Has(const std::vector<std::string> &lines, const std::string &line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+TEST(Parse, TheLetterComesOutWholeWithItsAttributes) {
+    std::vector<unsigned char> bytes = ReadExample("letter.wmc");
+    librevenge::RVNGStringStream input(bytes.data(), static_cast<unsigned>(bytes.size()));
+    RevengeRecorder recorder;
+    ASSERT_EQ(Document::parse(&input, &recorder), Document::Result::Ok);
+    EXPECT_EQ(recorder.fault(), "");
+    EXPECT_TRUE(recorder.complete());
+    std::vector<std::string> body = recorder.BodyLines();
+    EXPECT_TRUE(Has(body, "openParagraph fo:line-height=100.0000% fo:margin-left=4.4000in"));
+    EXPECT_TRUE(Has(body, "openSpan fo:font-weight=bold"));
+    EXPECT_TRUE(Has(body, "insertText \"delighted\""));
+}
+
+TEST(Parse, ADamagedTailStillEndsTheDocument) {
+    std::vector<unsigned char> bytes = ReadExample("report.wmc");
+    ASSERT_GT(bytes.size(), 100u);
+    // Cut inside records, at the first bytes and at the last.
+    for (size_t size : {size_t{7}, bytes.size() / 2, bytes.size() - 1}) {
+        librevenge::RVNGStringStream input(bytes.data(), static_cast<unsigned>(size));
+        RevengeRecorder recorder;
+        Document::Result result = Document::parse(&input, &recorder);
+        if (result == Document::Result::NotWordMarc) {
+            EXPECT_TRUE(recorder.lines().empty()) << size;
+            continue;
+        }
+        EXPECT_EQ(result, Document::Result::Ok) << size;
+        EXPECT_EQ(recorder.fault(), "") << size;
+        EXPECT_TRUE(recorder.complete()) << size;
+    }
+}
+
+TEST(Parse, RefusalsCallNothing) {
+    std::vector<unsigned char> letter = ReadExample("letter.wmc");
+    const unsigned char junk[] = "This is plain text, not a WordMARC document.\n";
+    struct Refusal {
+        const char *name;
+        const unsigned char *data;
+        unsigned size;
+        const char *encoding;
+        Document::Result result;
+    } refusals[] = {
+        {"not WordMARC", junk, sizeof junk - 1, "ISO-8859-1", Document::Result::NotWordMarc},
+        {"empty", junk, 0, "ISO-8859-1", Document::Result::NotWordMarc},
+        {"unknown set", letter.data(), static_cast<unsigned>(letter.size()), "NO-SUCH-SET",
+         Document::Result::BadEncoding},
+        {"multi-byte set", letter.data(), static_cast<unsigned>(letter.size()), "UTF-8",
+         Document::Result::BadEncoding},
+    };
+    for (const Refusal &r : refusals) {
+        librevenge::RVNGStringStream input(r.data, r.size);
+        RevengeRecorder recorder;
+        ParseOptions options;
+        options.encoding = r.encoding;
+        EXPECT_EQ(Document::parse(&input, &recorder, options), r.result) << r.name;
+        EXPECT_TRUE(recorder.lines().empty()) << r.name;
+    }
+    RevengeRecorder recorder;
+    EXPECT_EQ(Document::parse(nullptr, &recorder), Document::Result::StreamError);
+    librevenge::RVNGStringStream input(letter.data(), static_cast<unsigned>(letter.size()));
+    EXPECT_EQ(Document::parse(&input, nullptr), Document::Result::StreamError);
+}
+
+// A stream that reads but cannot be positioned once it has moved, as a
+// pipe would be.
+class NoSeekStream : public librevenge::RVNGStringStream {
+public:
+    using RVNGStringStream::RVNGStringStream;
+    int seek(long offset, librevenge::RVNG_SEEK_TYPE type) override {
+        if (type == librevenge::RVNG_SEEK_SET && offset == tell()) return 0;
+        return -1;
+    }
+};
+
+TEST(Parse, ASeekThatFailsIsAStreamError) {
+    // The aligned tabs make the filter look ahead and go back; over many
+    // rows it goes back across the 2048 bytes it holds, which needs a seek.
+    std::vector<unsigned char> table = ReadExample("table.wmc"), bytes;
+    for (int i = 0; i < 200; ++i) bytes.insert(bytes.end(), table.begin(), table.end());
+    NoSeekStream input(bytes.data(), static_cast<unsigned>(bytes.size()));
+    RevengeRecorder recorder;
+    EXPECT_EQ(Document::parse(&input, &recorder), Document::Result::StreamError);
+    EXPECT_EQ(recorder.fault(), "");
+    EXPECT_TRUE(recorder.complete());
+}
+
+TEST(IsSupported, AnswersWithoutMovingTheStream) {
+    std::vector<unsigned char> letter = ReadExample("letter.wmc");
+    const unsigned char junk[] = "plain text";
+    librevenge::RVNGStringStream wm(letter.data(), static_cast<unsigned>(letter.size()));
+    librevenge::RVNGStringStream text(junk, sizeof junk - 1);
+    for (librevenge::RVNGStringStream *s : {&wm, &text}) s->seek(5, librevenge::RVNG_SEEK_SET);
+    EXPECT_EQ(Document::isSupported(&wm), Document::Confidence::Supported);
+    EXPECT_EQ(Document::isSupported(&text), Document::Confidence::NotSupported);
+    EXPECT_EQ(wm.tell(), 5);
+    EXPECT_EQ(text.tell(), 5);
+    EXPECT_EQ(Document::isSupported(nullptr), Document::Confidence::NotSupported);
+}
+
+}  // namespace
+}  // namespace wordmarc::test

@@ -13,22 +13,33 @@
 #include "commands/probe.h"
 #include "commands/raw.h"
 #include "common/error.h"
+#include "common/printable.h"
 #include "driver/filter_library.h"
+#include "files/interrupt.h"
 #include "files/output.h"
 
 using namespace wmhost;
 
 namespace {
 
+// An option whose value may not be empty: "" would name no file or set.
+const CLI::Validator NonEmpty(
+    [](std::string &value) { return value.empty() ? std::string("may not be empty") : std::string(); },
+    "", "NonEmpty");
+
 void Fail(const std::string &message) {
-    std::fprintf(stderr, "wordmarc: %s\n", message.c_str());
+    std::fprintf(stderr, "wordmarc: %s\n", Printable(message).c_str());
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-    // A closed pipe is reported as a write error, not a silent death.
-    signal(SIGPIPE, SIG_IGN);
+    // When the reader of standard output goes away, end at once and
+    // quietly, as the other tools of a pipeline do: by SIGPIPE, even when
+    // whoever started the tool ignored it.
+    signal(SIGPIPE, SIG_DFL);
+    // Before any thread starts, so that every thread leaves them to it.
+    CatchInterrupts();
 
     CLI::App app{"wordmarc: reads WordMARC word-processor documents through a filter library",
                  "wordmarc"};
@@ -43,15 +54,20 @@ int main(int argc, char **argv) {
     ConvertArgs textArgs, htmlArgs;
     auto addConvert = [&](const char *name, const char *help, ConvertArgs &a) {
         CLI::App *sub = app.add_subcommand(name, help);
-        sub->add_option("FILE", a.files, "WordMARC document(s)")->required();
+        sub->add_option("FILE", a.files, "WordMARC document(s); - for standard input")
+            ->required();
         sub->add_option("-o,--output", a.output, "output file (default: standard output)");
-        sub->add_option("--output-dir", a.outputDir,
-                        "convert every FILE into DIR, named after it with a new extension");
+        CLI::Option *outputDir =
+            sub->add_option("--output-dir", a.outputDir,
+                            "convert every FILE into DIR, named after it with a new extension")
+                ->check(NonEmpty);
         sub->add_option("-j,--jobs", a.jobs,
                         "with --output-dir: files converted at a time (default: cores)")
-            ->check(CLI::Range(1u, 1024u));
+            ->check(CLI::Range(1u, 1024u))
+            ->needs(outputDir);
         sub->add_option("--encoding", a.encoding,
-                        "single-byte character set of the text (default ISO-8859-1)");
+                        "single-byte character set of the text (default ISO-8859-1)")
+            ->check(NonEmpty);
         addFilter(sub);
         return sub;
     };
@@ -75,7 +91,7 @@ int main(int argc, char **argv) {
 
     std::vector<std::string> probeFiles;
     CLI::App *probe = app.add_subcommand("probe", "tell for each file whether it is WordMARC");
-    probe->add_option("FILE", probeFiles, "files to test")->required();
+    probe->add_option("FILE", probeFiles, "files to test; - for standard input")->required();
     addFilter(probe);
 
     try {
@@ -104,7 +120,7 @@ int main(int argc, char **argv) {
             return 0;
         }
     } catch (const HostError &e) {
-        Fail(e.what());
+        if (e.status() != Status::BrokenPipe) Fail(e.what());
         return static_cast<int>(e.status());
     } catch (const std::bad_alloc &) {
         Fail("out of memory");

@@ -14,6 +14,8 @@
 
 #include "common/error.h"
 #include "common/paths.h"
+#include "common/printable.h"
+#include "files/clash.h"
 
 namespace wmhost {
 
@@ -93,6 +95,11 @@ int RunBatch(const FilterLibrary &filter, const CharTable &chars,
             sizes[i] = static_cast<unsigned long long>(fs.st_size);
         totalBytes += sizes[i];
     }
+    // Nothing is written while any output would replace an input.
+    std::vector<IoPair> pairs;
+    pairs.reserve(inputs.size());
+    for (size_t i = 0; i < inputs.size(); ++i) pairs.push_back({inputs[i], outputs[i]});
+    RefuseClashes(pairs);
 
     Progress progress;
     std::atomic<size_t> next{0};
@@ -116,7 +123,7 @@ int RunBatch(const FilterLibrary &filter, const CharTable &chars,
             if (!error.empty()) {
                 ++progress.failed;
                 ClearBar(progress);
-                std::fprintf(stderr, "wordmarc: %s\n", error.c_str());
+                std::fprintf(stderr, "wordmarc: %s\n", Printable(error).c_str());
             }
             progress.changed.notify_all();
         }

@@ -3,12 +3,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <thread>
 
 #include "commands/batch.h"
 #include "common/error.h"
 #include "common/paths.h"
+#include "common/printable.h"
 #include "driver/document.h"
+#include "files/clash.h"
 #include "files/output.h"
 #include "page/layout.h"
 #include "render/html_renderer.h"
@@ -34,9 +37,17 @@ void Drive(const FilterLibrary &filter, HostFileObject &file, Layout &layout) {
 
 }  // namespace
 
+void WarnIfTruncated(const HostFileObject &file) {
+    if (file.truncated())
+        std::fprintf(stderr,
+                     "wordmarc: %s: warning: longer than %u bytes; only those are read\n",
+                     Printable(file.path()).c_str(), static_cast<unsigned>(file.size()));
+}
+
 void ConvertFile(const FilterLibrary &filter, const CharTable &chars, Format format,
                  const std::string &input, const std::string &output) {
     HostFileObject file(input);
+    WarnIfTruncated(file);
     Output out(output);
     if (format == Format::Text) {
         TextRenderer renderer(out, chars);
@@ -65,6 +76,7 @@ int RunConvert(Format format, const ConvertArgs &args, const std::string &filter
     CharTable chars(args.encoding);
     FilterLibrary filter(filterPath);
     if (args.outputDir.empty()) {
+        RefuseClashes({{args.files[0], args.output}});
         ConvertFile(filter, chars, format, args.files[0], args.output);
         return 0;
     }

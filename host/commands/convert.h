@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "driver/filter_library.h"
+#include "driver/host_file.h"
 #include "render/encoding.h"
 
 namespace wmhost {
@@ -21,6 +22,10 @@ const char *ExtensionOf(Format format);
 // named output exists afterwards only when the conversion succeeded.
 void ConvertFile(const FilterLibrary &filter, const CharTable &chars, Format format,
                  const std::string &input, const std::string &output);
+
+// A one-line warning on standard error when `file` goes on past what the
+// filter can address.
+void WarnIfTruncated(const HostFileObject &file);
 
 // What the `text` and `html` commands are given.
 struct ConvertArgs {

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
+#include "commands/convert.h"
 #include "common/error.h"
+#include "common/printable.h"
 #include "driver/document.h"
 #include "driver/filter_library.h"
 #include "driver/host_file.h"
@@ -19,6 +21,7 @@ int RunProbe(const std::vector<std::string> &files, const std::string &filterPat
         std::string verdict;
         try {
             HostFileObject file(path);
+            WarnIfTruncated(file);
             NullSink quiet;
             Document document(filter, file, quiet);
             if (document.Open() == 0) {
@@ -29,11 +32,11 @@ int RunProbe(const std::vector<std::string> &files, const std::string &filterPat
             }
         } catch (const HostError &e) {
             if (e.status() == Status::FilterProblem) throw;
-            std::fprintf(stderr, "wordmarc: %s\n", e.what());
+            std::fprintf(stderr, "wordmarc: %s\n", Printable(e.what()).c_str());
             verdict = "unreadable";
             worst = Status::CannotRead;
         }
-        out.Write(path + ": " + verdict + "\n");
+        out.Write(Printable(path) + ": " + verdict + "\n");
     }
     out.Commit();
     return static_cast<int>(worst);

@@ -1,0 +1,73 @@
+#include "files/interrupt.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <thread>
+#include <vector>
+
+namespace wmhost {
+
+namespace {
+
+std::mutex gMutex;
+// Never destroyed: the waiting thread may still look at it while the
+// process exits.
+std::vector<std::string> &gTempFiles = *new std::vector<std::string>;
+
+const int kCaught[] = {SIGINT, SIGTERM, SIGHUP};
+
+[[noreturn]] void RemoveTempFilesAndDie(int sig) {
+    // Never unlocked: nothing may be renamed into place after the removal.
+    gMutex.lock();
+    for (const std::string &path : gTempFiles) unlink(path.c_str());
+    // Die of the signal itself, so that the parent sees what happened.
+    signal(sig, SIG_DFL);
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, sig);
+    pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+    raise(sig);
+    _exit(128 + sig);  // not reached: the default action ends the process
+}
+
+}  // namespace
+
+void CatchInterrupts() {
+    // A signal ignored by whoever started the tool (nohup) stays ignored.
+    sigset_t wanted;
+    sigemptyset(&wanted);
+    bool any = false;
+    for (int sig : kCaught) {
+        struct sigaction old;
+        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) {
+            sigaddset(&wanted, sig);
+            any = true;
+        }
+    }
+    if (!any) return;
+    pthread_sigmask(SIG_BLOCK, &wanted, nullptr);
+    std::thread([wanted] {
+        int sig = 0;
+        while (sigwait(&wanted, &sig) != 0) {
+        }
+        RemoveTempFilesAndDie(sig);
+    }).detach();
+}
+
+std::unique_lock<std::mutex> LockTempFiles() {
+    return std::unique_lock<std::mutex>(gMutex);
+}
+
+void AddTempFile(const std::string &path) {
+    gTempFiles.push_back(path);
+}
+
+void DropTempFile(const std::string &path) {
+    auto it = std::find(gTempFiles.begin(), gTempFiles.end(), path);
+    if (it != gTempFiles.end()) gTempFiles.erase(it);
+}
+
+}  // namespace wmhost

@@ -1,0 +1,34 @@
+// Temporary files in flight, and the signals that must not leave them
+// behind.  An output named on the command line is written to a temporary
+// file beside it and renamed into place when complete; SIGINT, SIGTERM or
+// SIGHUP before that removes every such file and ends the run as the
+// signal would have (status 128 + signal number in the shell).
+#ifndef WORDMARC_HOST_INTERRUPT_H
+#define WORDMARC_HOST_INTERRUPT_H
+
+#include <mutex>
+#include <string>
+
+namespace wmhost {
+
+// Blocks the three signals in the calling thread, and so in every thread
+// it starts afterwards, and starts a thread that waits for them.  A signal
+// handler would run beside workers that are adding and renaming temporary
+// files; the waiting thread instead takes the same lock as they do, so it
+// sees each file either in flight or gone.  Call once, from main, before
+// any other thread starts.  Without it the files are still tracked, and
+// the signals keep their default action.
+void CatchInterrupts();
+
+// Held while a temporary file is made, renamed into place or removed.  An
+// interrupt that arrives meanwhile waits for the lock, and then finds the
+// file either registered or finished with.
+std::unique_lock<std::mutex> LockTempFiles();
+// With the lock held: `path` is removed if the run is interrupted ...
+void AddTempFile(const std::string &path);
+// ... until it is dropped again.
+void DropTempFile(const std::string &path);
+
+}  // namespace wmhost
+
+#endif

@@ -146,17 +146,16 @@ int AnonymousFile(const std::string &name) {
     int fd = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd >= 0) return fd;
     // A file system without O_TMPFILE: a named file, unlinked at once.
-    std::string templ = dir + "/wordmarc-stdin-XXXXXX";
-    std::vector<char> path(templ.begin(), templ.end());
-    path.push_back('\0');
-    std::unique_lock<std::mutex> lock = LockTempFiles();
-    fd = mkostemp(path.data(), O_CLOEXEC);
+    std::string path;
+    fd = CreateTempFile(dir + "/.wordmarc-XXXXXX", &path);
     if (fd < 0) {
         int err = errno;
         throw HostError(Status::CannotRead,
                         name + ": cannot make a temporary file in " + dir + ": " + ErrnoText(err));
     }
-    unlink(path.data());
+    std::unique_lock<std::mutex> lock = LockTempFiles();
+    unlink(path.c_str());
+    DropTempFile(path);
     return fd;
 }
 

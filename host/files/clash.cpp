@@ -46,14 +46,19 @@ FileId IdOf(const struct stat &st) {
 }  // namespace
 
 std::vector<std::string> FindClashes(const std::vector<IoPair> &pairs) {
-    // Every input that is a regular file, by identity and by canonical path.
+    // Every input that is a regular file, by identity; one that cannot be
+    // looked at, by canonical path.  (realpath costs a look at every
+    // component, so it is kept for what the identity cannot settle.)
     std::map<FileId, size_t> byId;
     std::unordered_map<std::string, size_t> byPath;
     for (size_t i = 0; i < pairs.size(); ++i) {
         const std::string &input = pairs[i].input;
         if (IsStandardStream(input)) continue;
         struct stat st;
-        if (stat(input.c_str(), &st) == 0 && S_ISREG(st.st_mode)) byId.emplace(IdOf(st), i);
+        if (stat(input.c_str(), &st) == 0) {
+            if (S_ISREG(st.st_mode)) byId.emplace(IdOf(st), i);
+            continue;
+        }
         std::string real = RealPath(input);
         if (!real.empty()) byPath.emplace(real, i);
     }
@@ -69,8 +74,9 @@ std::vector<std::string> FindClashes(const std::vector<IoPair> &pairs) {
             auto it = byId.find(IdOf(target.st));
             if (it != byId.end()) hit = it->second;
         }
-        if (hit == pairs.size() && (target.kind == OutputTarget::Kind::Regular ||
-                                    target.kind == OutputTarget::Kind::Missing)) {
+        if (hit == pairs.size() && !byPath.empty() &&
+            (target.kind == OutputTarget::Kind::Regular ||
+             target.kind == OutputTarget::Kind::Missing)) {
             auto it = byPath.find(RealPathOfNew(target.path));
             if (it != byPath.end()) hit = it->second;
         }

@@ -4,7 +4,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <stdlib.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <thread>
 #include <vector>
 
@@ -63,6 +67,17 @@ std::unique_lock<std::mutex> LockTempFiles() {
 
 void AddTempFile(const std::string &path) {
     gTempFiles.push_back(path);
+}
+
+int CreateTempFile(const std::string &templ, std::string *path) {
+    std::vector<char> name(templ.begin(), templ.end());
+    name.push_back('\0');
+    std::unique_lock<std::mutex> lock = LockTempFiles();
+    int fd = mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) return -1;
+    *path = name.data();
+    AddTempFile(*path);
+    return fd;
 }
 
 void DropTempFile(const std::string &path) {

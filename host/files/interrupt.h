@@ -29,6 +29,11 @@ void AddTempFile(const std::string &path);
 // ... until it is dropped again.
 void DropTempFile(const std::string &path);
 
+// Makes a new private file from `templ`, a path ending in XXXXXX, and adds
+// it, both under the lock.  Returns its descriptor and sets `path`, or -1
+// with errno set.
+int CreateTempFile(const std::string &templ, std::string *path);
+
 }  // namespace wmhost
 
 #endif

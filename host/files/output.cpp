@@ -80,19 +80,11 @@ void Output::OpenDirect(const std::string &path) {
 }
 
 void Output::OpenTemporary(const std::string &target, const struct stat *existing) {
-    std::string templ = DirectoryPart(target) + kTempName;
-    std::vector<char> name(templ.begin(), templ.end());
-    name.push_back('\0');
-    {
-        std::unique_lock<std::mutex> lock = LockTempFiles();
-        fd_ = mkostemp(name.data(), O_CLOEXEC);
-        if (fd_ < 0) {
-            int err = errno;
-            fd_ = -1;
-            throw HostError(Status::CannotWrite, name_ + ": cannot create: " + ErrnoText(err));
-        }
-        tempPath_ = name.data();
-        AddTempFile(tempPath_);
+    fd_ = CreateTempFile(DirectoryPart(target) + kTempName, &tempPath_);
+    if (fd_ < 0) {
+        int err = errno;
+        fd_ = -1;
+        throw HostError(Status::CannotWrite, name_ + ": cannot create: " + ErrnoText(err));
     }
     ownsFd_ = true;
     temporary_ = true;

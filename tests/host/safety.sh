@@ -223,6 +223,25 @@ interrupt_single)
         [ "$(cat out.txt)" = old ] || fail "SIG$sig: the old output was touched"
         no_temporary_files
     done
+    # The real filter, in the middle of a large document: the letter and
+    # 2 GiB of zeros, seconds of reading.
+    cp "$letter" large.wmc
+    if truncate -s 2G large.wmc 2>/dev/null; then
+        "$WM" text large.wmc -o out.txt &
+        pid=$!
+        for _ in $(seq 200); do
+            [ -n "$(temporary_files)" ] && break
+            sleep 0.05
+        done
+        sleep 0.2
+        kill -TERM $pid
+        wait $pid
+        status=$?
+        [ $status = 143 ] || fail "large conversion: status $status, not 143"
+        [ "$(cat out.txt)" = old ] || fail "large conversion: the old output was touched"
+        no_temporary_files
+    fi
+    rm -f large.wmc
     ;;
 
 interrupt_batch)

@@ -153,7 +153,7 @@ int AnonymousFile(const std::string &name) {
         throw HostError(Status::CannotRead,
                         name + ": cannot make a temporary file in " + dir + ": " + ErrnoText(err));
     }
-    std::unique_lock<std::mutex> lock = LockTempFiles();
+    std::shared_lock<std::shared_mutex> lock = LockTempFiles();
     unlink(path.c_str());
     DropTempFile(path);
     return fd;

@@ -16,7 +16,11 @@ namespace wmhost {
 
 namespace {
 
-std::mutex gMutex;
+// Taken shared by every operation on temporary files, and for good by an
+// interrupt.
+std::shared_mutex gMutex;
+// Guards the list among the sharers.
+std::mutex gListMutex;
 // Never destroyed: the waiting thread may still look at it while the
 // process exits.
 std::vector<std::string> &gTempFiles = *new std::vector<std::string>;
@@ -25,6 +29,7 @@ const int kCaught[] = {SIGINT, SIGTERM, SIGHUP};
 
 [[noreturn]] void RemoveTempFilesAndDie(int sig) {
     // Never unlocked: nothing may be renamed into place after the removal.
+    // Held alone, so no one else touches the list.
     gMutex.lock();
     for (const std::string &path : gTempFiles) unlink(path.c_str());
     // Die of the signal itself, so that the parent sees what happened.
@@ -61,18 +66,19 @@ void CatchInterrupts() {
     }).detach();
 }
 
-std::unique_lock<std::mutex> LockTempFiles() {
-    return std::unique_lock<std::mutex>(gMutex);
+std::shared_lock<std::shared_mutex> LockTempFiles() {
+    return std::shared_lock<std::shared_mutex>(gMutex);
 }
 
 void AddTempFile(const std::string &path) {
+    std::lock_guard<std::mutex> lock(gListMutex);
     gTempFiles.push_back(path);
 }
 
 int CreateTempFile(const std::string &templ, std::string *path) {
     std::vector<char> name(templ.begin(), templ.end());
     name.push_back('\0');
-    std::unique_lock<std::mutex> lock = LockTempFiles();
+    std::shared_lock<std::shared_mutex> lock = LockTempFiles();
     int fd = mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) return -1;
     *path = name.data();
@@ -81,6 +87,7 @@ int CreateTempFile(const std::string &templ, std::string *path) {
 }
 
 void DropTempFile(const std::string &path) {
+    std::lock_guard<std::mutex> lock(gListMutex);
     auto it = std::find(gTempFiles.begin(), gTempFiles.end(), path);
     if (it != gTempFiles.end()) gTempFiles.erase(it);
 }

@@ -6,7 +6,7 @@
 #ifndef WORDMARC_HOST_INTERRUPT_H
 #define WORDMARC_HOST_INTERRUPT_H
 
-#include <mutex>
+#include <shared_mutex>
 #include <string>
 
 namespace wmhost {
@@ -22,8 +22,9 @@ void CatchInterrupts();
 
 // Held while a temporary file is made, renamed into place or removed.  An
 // interrupt that arrives meanwhile waits for the lock, and then finds the
-// file either registered or finished with.
-std::unique_lock<std::mutex> LockTempFiles();
+// file either registered or finished with.  Shared: the workers of a
+// batch do not wait for each other, only the interrupt waits for them.
+std::shared_lock<std::shared_mutex> LockTempFiles();
 // With the lock held: `path` is removed if the run is interrupted ...
 void AddTempFile(const std::string &path);
 // ... until it is dropped again.

@@ -103,7 +103,7 @@ void Output::OpenTemporary(const std::string &target, const struct stat *existin
 }
 
 void Output::RemoveTemporary() {
-    std::unique_lock<std::mutex> lock = LockTempFiles();
+    std::shared_lock<std::shared_mutex> lock = LockTempFiles();
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
     unlink(tempPath_.c_str());
@@ -200,7 +200,7 @@ void Output::Commit() {
     // The lock keeps an interrupt from removing the file half-way through:
     // it comes after the output is in place, or before, when the
     // temporary file goes and the old output stays as it was.
-    std::unique_lock<std::mutex> lock = LockTempFiles();
+    std::shared_lock<std::shared_mutex> lock = LockTempFiles();
     if (inPlace_) {
         try {
             CopyOverTarget();

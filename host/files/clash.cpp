@@ -66,7 +66,12 @@ std::vector<std::string> FindClashes(const std::vector<IoPair> &pairs) {
     if (byId.empty() && byPath.empty()) return clashes;
     for (const IoPair &pair : pairs) {
         if (IsStandardStream(pair.output)) continue;
-        OutputTarget target = ResolveOutput(pair.output);
+        OutputTarget target;
+        try {
+            target = ResolveOutput(pair.output);
+        } catch (const HostError &) {
+            continue;  // a link loop: writing it fails, and says so, for this file alone
+        }
         size_t hit = pairs.size();
         bool regular = S_ISREG(target.st.st_mode);
         if (target.kind == OutputTarget::Kind::Regular ||

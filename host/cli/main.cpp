@@ -13,7 +13,7 @@
 #include "commands/probe.h"
 #include "commands/raw.h"
 #include "common/error.h"
-#include "common/printable.h"
+#include "common/escape.h"
 #include "driver/filter_library.h"
 #include "files/interrupt.h"
 #include "files/output.h"
@@ -28,7 +28,7 @@ const CLI::Validator NonEmpty(
     "", "NonEmpty");
 
 void Fail(const std::string &message) {
-    std::fprintf(stderr, "wordmarc: %s\n", Printable(message).c_str());
+    std::fprintf(stderr, "wordmarc: %s\n", EscapeControls(message).c_str());
 }
 
 }  // namespace

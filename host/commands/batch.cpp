@@ -14,7 +14,7 @@
 
 #include "common/error.h"
 #include "common/paths.h"
-#include "common/printable.h"
+#include "common/escape.h"
 #include "files/clash.h"
 
 namespace wmhost {
@@ -123,7 +123,7 @@ int RunBatch(const FilterLibrary &filter, const CharTable &chars,
             if (!error.empty()) {
                 ++progress.failed;
                 ClearBar(progress);
-                std::fprintf(stderr, "wordmarc: %s\n", Printable(error).c_str());
+                std::fprintf(stderr, "wordmarc: %s\n", EscapeControls(error).c_str());
             }
             progress.changed.notify_all();
         }

@@ -9,7 +9,7 @@
 #include "commands/batch.h"
 #include "common/error.h"
 #include "common/paths.h"
-#include "common/printable.h"
+#include "common/escape.h"
 #include "driver/document.h"
 #include "files/clash.h"
 #include "files/output.h"
@@ -41,7 +41,7 @@ void WarnIfTruncated(const HostFileObject &file) {
     if (file.truncated())
         std::fprintf(stderr,
                      "wordmarc: %s: warning: longer than %u bytes; only those are read\n",
-                     Printable(file.path()).c_str(), static_cast<unsigned>(file.size()));
+                     EscapeControls(file.path()).c_str(), static_cast<unsigned>(file.size()));
 }
 
 void ConvertFile(const FilterLibrary &filter, const CharTable &chars, Format format,

@@ -4,7 +4,7 @@
 
 #include "commands/convert.h"
 #include "common/error.h"
-#include "common/printable.h"
+#include "common/escape.h"
 #include "driver/document.h"
 #include "driver/filter_library.h"
 #include "driver/host_file.h"
@@ -32,11 +32,11 @@ int RunProbe(const std::vector<std::string> &files, const std::string &filterPat
             }
         } catch (const HostError &e) {
             if (e.status() == Status::FilterProblem) throw;
-            std::fprintf(stderr, "wordmarc: %s\n", Printable(e.what()).c_str());
+            std::fprintf(stderr, "wordmarc: %s\n", EscapeControls(e.what()).c_str());
             verdict = "unreadable";
             worst = Status::CannotRead;
         }
-        out.Write(Printable(path) + ": " + verdict + "\n");
+        out.Write(EscapeControls(path) + ": " + verdict + "\n");
     }
     out.Commit();
     return static_cast<int>(worst);

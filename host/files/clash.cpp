@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "common/error.h"
-#include "common/printable.h"
+#include "common/escape.h"
 #include "files/target.h"
 
 namespace wmhost {
@@ -97,7 +97,7 @@ void RefuseClashes(const std::vector<IoPair> &pairs) {
     std::vector<std::string> clashes = FindClashes(pairs);
     if (clashes.empty()) return;
     for (size_t i = 0; i + 1 < clashes.size(); ++i)
-        std::fprintf(stderr, "wordmarc: %s\n", Printable(clashes[i]).c_str());
+        std::fprintf(stderr, "wordmarc: %s\n", EscapeControls(clashes[i]).c_str());
     throw HostError(Status::Usage, clashes.back());
 }
 

@@ -1,4 +1,4 @@
-#include "common/printable.h"
+#include "common/escape.h"
 
 namespace wmhost {
 
@@ -7,7 +7,7 @@ constexpr unsigned char kFirstPrintable = 0x20;
 constexpr unsigned char kDelete = 0x7F;
 }
 
-std::string Printable(const std::string &text) {
+std::string EscapeControls(const std::string &text) {
     std::string out;
     out.reserve(text.size());
     for (char ch : text) {

@@ -20,7 +20,11 @@ namespace {
 constexpr size_t kBufferSize = 256 * 1024;
 // Short, so that it fits beside a name of any length the file system allows.
 constexpr const char kTempName[] = ".wordmarc-XXXXXX";
-constexpr mode_t kPermissionBits = 07777;
+// Read, write and execute for owner, group and others, and the sticky bit.
+// Not the set-user-ID and set-group-ID bits: the kernel clears those when
+// someone other than the owner writes a file, and a converted document
+// has no use for them.
+constexpr mode_t kKeptModeBits = 01777;
 constexpr mode_t kNewFileMode = 0666;
 
 // The process's umask, read once: umask() can only be read by setting
@@ -94,7 +98,7 @@ void Output::OpenTemporary(const std::string &target, const struct stat *existin
         // of ours.  Mode last: a change of owner clears set-id bits.
         if (fchown(fd_, existing->st_uid, existing->st_gid) != 0)
             (void)!fchown(fd_, static_cast<uid_t>(-1), existing->st_gid);
-        fchmod(fd_, existing->st_mode & kPermissionBits);
+        fchmod(fd_, existing->st_mode & kKeptModeBits);
         inPlace_ = existing->st_nlink > 1;
     } else {
         // mkstemp makes the file private; a new output gets the usual mode.

@@ -13,8 +13,8 @@
 #include <thread>
 
 #include "common/error.h"
-#include "common/paths.h"
 #include "common/escape.h"
+#include "common/paths.h"
 #include "files/clash.h"
 
 namespace wmhost {

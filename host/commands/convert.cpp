@@ -8,8 +8,8 @@
 
 #include "commands/batch.h"
 #include "common/error.h"
-#include "common/paths.h"
 #include "common/escape.h"
+#include "common/paths.h"
 #include "driver/document.h"
 #include "files/clash.h"
 #include "files/output.h"

@@ -17,6 +17,8 @@ fail() {
     echo "FAIL ($case_name): $*" >&2
     exit 1
 }
+# A case that fails leaves no tool running in the background.
+trap 'jobs -p | xargs -r kill 2>/dev/null' EXIT
 
 # run STATUS PATTERN CMD...: the command exits with STATUS, and its
 # standard error is one line matching PATTERN ("" for none at all).

@@ -17,7 +17,9 @@
 #include "commands/raw.h"
 #include "commands/version.h"
 #include "common/error.h"
+#include "common/escape.h"
 #include "driver/filter_library.h"
+#include "files/interrupt.h"
 #include "files/output.h"
 
 using namespace wmhost;
@@ -25,8 +27,13 @@ using wmcli::WholeNumberIn;
 
 namespace {
 
+// An option whose value may not be empty: "" would name no file or set.
+const CLI::Validator NonEmpty(
+    [](std::string &value) { return value.empty() ? std::string("may not be empty") : std::string(); },
+    "", "NonEmpty");
+
 void Fail(const std::string &message) {
-    std::fprintf(stderr, "wordmarc: %s\n", message.c_str());
+    std::fprintf(stderr, "wordmarc: %s\n", EscapeControls(message).c_str());
 }
 
 constexpr unsigned kMaxJobs = 1024;
@@ -75,8 +82,12 @@ std::string AllExamples() {
 }  // namespace
 
 int main(int argc, char **argv) {
-    // A closed pipe is reported as a write error, not a silent death.
-    signal(SIGPIPE, SIG_IGN);
+    // When the reader of standard output goes away, end at once and
+    // quietly, as the other tools of a pipeline do: by SIGPIPE, even when
+    // whoever started the tool ignored it.
+    signal(SIGPIPE, SIG_DFL);
+    // Before any thread starts, so that every thread leaves them to it.
+    CatchInterrupts();
 
     CLI::App app{"wordmarc: reads WordMARC word-processor documents through a filter library",
                  "wordmarc"};
@@ -98,23 +109,26 @@ int main(int argc, char **argv) {
     ConvertArgs textArgs, htmlArgs;
     auto addConvert = [&](const CommandHelp &help, ConvertArgs &a) {
         CLI::App *sub = AddCommand(app, help);
-        sub->add_option("FILE", a.files, "WordMARC documents (directories too, with -r)");
+        sub->add_option("FILE", a.files,
+                        "WordMARC documents (directories too, with -r); - for standard input");
         CLI::Option *output = sub->add_option("-o,--output", a.output,
                                               "output file (default: standard output)");
         output->type_name("FILE");
         sub->add_option("--encoding", a.encoding,
                         "single-byte character set of the text (default ISO-8859-1)")
-            ->type_name("NAME");
+            ->type_name("NAME")
+            ->check(NonEmpty);
         addFilter(sub);
 
         const char *batch = "Batches";
         CLI::Option *dir = sub->add_option(
             "--output-dir", a.outputDir,
             "convert every FILE into DIR, at its own path under it: a batch");
-        dir->type_name("DIR")->group(batch);
+        dir->type_name("DIR")->check(NonEmpty)->group(batch);
         sub->add_option("-j,--jobs", a.jobs, "files converted at a time (default: cores)")
             ->type_name("N")
             ->check(WholeNumberIn(1, kMaxJobs))
+            ->needs(dir)
             ->group(batch);
         sub->add_flag("-r,--recursive", a.recursive,
                       "convert the WordMARC files found under each FILE that is a directory")
@@ -181,7 +195,9 @@ int main(int argc, char **argv) {
     ProbeOptions probeArgs;
     bool probeConfidence = false, probeMimeType = false;
     CLI::App *probe = AddCommand(app, kCommands[4]);
-    probe->add_option("FILE", probeArgs.files, "files to test")->required()->type_name("FILE...");
+    probe->add_option("FILE", probeArgs.files, "files to test; - for standard input")
+        ->required()
+        ->type_name("FILE...");
     CLI::Option *confidence = probe->add_flag(
         "--confidence", probeConfidence, "print the level: certain, likely, weak or no");
     probe->add_flag("--mime-type", probeMimeType,
@@ -190,7 +206,8 @@ int main(int argc, char **argv) {
     probe->add_flag("-v,--verbose", probeArgs.verbose, "print the reasons behind each verdict");
     probe->add_option("--encoding", probeArgs.encoding,
                       "single-byte character set of the text (default ISO-8859-1)")
-        ->type_name("NAME");
+        ->type_name("NAME")
+        ->check(NonEmpty);
     addFilter(probe);
 
     try {
@@ -232,7 +249,7 @@ int main(int argc, char **argv) {
             return 0;
         }
     } catch (const HostError &e) {
-        Fail(e.what());
+        if (e.status() != Status::BrokenPipe) Fail(e.what());
         return static_cast<int>(e.status());
     } catch (const std::bad_alloc &) {
         Fail("out of memory");

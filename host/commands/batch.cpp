@@ -14,6 +14,8 @@
 #include "commands/output_tree.h"
 #include "commands/progress_bar.h"
 #include "common/error.h"
+#include "common/escape.h"
+#include "files/clash.h"
 
 namespace wmhost {
 
@@ -124,7 +126,7 @@ int ExecuteBatch(const FilterLibrary &filter, const CharTable &chars, const Batc
             if (!entry.error.empty()) {
                 ++progress.failed;
                 ClearBar(progress);
-                std::fprintf(stderr, "wordmarc: %s\n", entry.error.c_str());
+                std::fprintf(stderr, "wordmarc: %s\n", EscapeControls(entry.error).c_str());
             } else if (item.action != BatchAction::Convert) {
                 ++progress.skipped;
             }
@@ -174,6 +176,13 @@ int ExecuteBatch(const FilterLibrary &filter, const CharTable &chars, const Batc
 int RunBatch(const FilterLibrary &filter, const CharTable &chars,
              const std::vector<std::string> &inputs, const BatchOptions &options) {
     BatchPlan plan = PlanBatch(filter, inputs, options);
+    // Nothing is written while any output would replace an input, skipped
+    // inputs included.
+    std::vector<IoPair> pairs;
+    pairs.reserve(plan.items.size());
+    for (const BatchItem &item : plan.items)
+        pairs.push_back({item.input, item.action == BatchAction::Convert ? item.output : ""});
+    RefuseClashes(pairs);
     return ExecuteBatch(filter, chars, plan, options);
 }
 

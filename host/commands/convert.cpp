@@ -1,6 +1,7 @@
 #include "commands/convert.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <thread>
 
@@ -8,9 +9,11 @@
 #include "commands/file_list.h"
 #include "commands/progress_bar.h"
 #include "common/error.h"
+#include "common/escape.h"
 #include "common/paths.h"
 #include "detect/judge_file.h"
 #include "driver/document.h"
+#include "files/clash.h"
 #include "files/output.h"
 #include "page/layout.h"
 #include "render/html_renderer.h"
@@ -59,6 +62,8 @@ void Drive(const FilterLibrary &filter, HostFileObject &file, Layout &layout) {
 // is still converted when it is named, but the user hears of it: such a
 // file is more often something else that happens to open.
 void WarnIfWeak(const std::string &input, const CharTable &chars) {
+    // Standard input has been read and is gone; only files are judged again.
+    if (input == HostFileObject::kStandardInput) return;
     wmdetect::Verdict verdict;
     std::string error;
     if (!wmdetect::JudgePath(input, PrintableIn(chars), &verdict, &error)) return;
@@ -66,7 +71,7 @@ void WarnIfWeak(const std::string &input, const CharTable &chars) {
     std::fprintf(stderr,
                  "wordmarc: warning: %s: converted, but it reads as WordMARC only with "
                  "confidence '%s' (see 'wordmarc probe --confidence --verbose')\n",
-                 input.c_str(), wmdetect::LevelName(verdict.level));
+                 EscapeControls(input).c_str(), wmdetect::LevelName(verdict.level));
 }
 
 // The editable formats are made whole in memory (libodfgen and libepubgen
@@ -90,6 +95,15 @@ void ConvertEditable(const CharTable &chars, Format format, const std::string &i
 
 }  // namespace
 
+void WarnTruncated(const std::string &path) {
+    std::fprintf(stderr, "wordmarc: %s: warning: longer than %u bytes; only those are read\n",
+                 EscapeControls(path).c_str(), static_cast<unsigned>(UINT32_MAX));
+}
+
+void WarnIfTruncated(const HostFileObject &file) {
+    if (file.truncated()) WarnTruncated(file.path());
+}
+
 void ConvertFile(const FilterLibrary &filter, const CharTable &chars, Format format,
                  const std::string &input, const std::string &output, PageSize page) {
     if (format == Format::Odt || format == Format::Epub) {
@@ -98,6 +112,7 @@ void ConvertFile(const FilterLibrary &filter, const CharTable &chars, Format for
         return;
     }
     HostFileObject file(input);
+    WarnIfTruncated(file);
     Output out(output);
     if (format == Format::Text) {
         TextRenderer renderer(out, chars);
@@ -130,6 +145,7 @@ int RunConvert(Format format, const ConvertArgs &args, const std::string &filter
     CharTable chars(args.encoding);
     FilterLibrary filter(filterPath);
     if (args.outputDir.empty()) {
+        RefuseClashes({{args.files[0], args.output}});
         ConvertFile(filter, chars, format, args.files[0], args.output, args.page);
         return 0;
     }

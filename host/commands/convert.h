@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "driver/filter_library.h"
+#include "driver/host_file.h"
 #include "render/encoding.h"
 
 namespace wmhost {
@@ -30,6 +31,12 @@ const char *CommandOf(Format format);
 void ConvertFile(const FilterLibrary &filter, const CharTable &chars, Format format,
                  const std::string &input, const std::string &output,
                  PageSize page = PageSize::Letter);
+
+// A one-line warning on standard error that the file at `path` goes on
+// past what the filter can address, so only its first 4 GiB - 1 are read.
+void WarnTruncated(const std::string &path);
+// The same when `file` is such a file.
+void WarnIfTruncated(const HostFileObject &file);
 
 // What the `text` and `html` commands are given.
 struct ConvertArgs {

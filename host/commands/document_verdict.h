@@ -15,10 +15,12 @@ namespace wmhost {
 struct DocumentVerdict {
     wmdetect::Verdict judged;  // the level, lowered to weak when the filter refuses
     bool wordmarc = false;     // judged likely or better and opened by the filter
+    bool truncated = false;    // longer than the filter's positions reach
 };
 
-// Judges `path`.  Throws HostError (CannotRead) when the file cannot be
-// judged, (FilterProblem) when the filter misbehaves.
+// Judges `path` ("-" for standard input, which is read to its end).
+// Throws HostError (CannotRead) when the file cannot be opened or read, or
+// is not a regular file; (FilterProblem) when the filter misbehaves.
 DocumentVerdict JudgeDocument(const FilterLibrary &filter, const std::string &path,
                               const wmdetect::Printable &charset);
 

@@ -4,8 +4,10 @@
 
 #include <cstdio>
 
+#include "commands/convert.h"
 #include "common/error.h"
 #include "commands/document_verdict.h"
+#include "common/escape.h"
 #include "driver/filter_library.h"
 #include "files/output.h"
 #include "render/encoding.h"
@@ -49,11 +51,12 @@ int RunProbe(const ProbeOptions &options, const std::string &filterPath) {
             if (inode) {
                 // The type is the answer; the status stays that of a file
                 // that cannot be read as a document.
-                out.Write(path + ": " + inode + "\n");
+                out.Write(EscapeControls(path) + ": " + inode + "\n");
                 worst = Status::CannotRead;
                 continue;
             }
             DocumentVerdict judged = JudgeDocument(filter, path, charset);
+            if (judged.truncated) WarnTruncated(path);
             verdict = judged.judged;
             wordmarc = judged.wordmarc;
             switch (options.show) {
@@ -69,12 +72,12 @@ int RunProbe(const ProbeOptions &options, const std::string &filterPath) {
             if (!wordmarc && worst == Status::Ok) worst = Status::NotWordMarc;
         } catch (const HostError &e) {
             if (e.status() == Status::FilterProblem) throw;
-            std::fprintf(stderr, "wordmarc: %s\n", e.what());
+            std::fprintf(stderr, "wordmarc: %s\n", EscapeControls(e.what()).c_str());
             shown = "unreadable";
             worst = Status::CannotRead;
             verdict.reasons.clear();
         }
-        out.Write(path + ": " + shown + "\n");
+        out.Write(EscapeControls(path) + ": " + shown + "\n");
         if (options.verbose)
             for (const std::string &reason : verdict.reasons) out.Write("  " + reason + "\n");
     }

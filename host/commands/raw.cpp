@@ -29,7 +29,7 @@ int RunRaw(const RawArgs &args, const std::string &filterPath) {
         ok = document.Convert(options);
     }
     out.Commit();
-    if (!ok) throw HostError(Status::NotWordMarc, args.file + ": not a WordMARC document");
+    if (!ok) throw HostError(Status::NotWordMarc, file.path() + ": not a WordMARC document");
     return 0;
 }
 

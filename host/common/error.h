@@ -16,6 +16,9 @@ enum class Status : int {
     CannotRead = 3,    // an input file is missing or unreadable
     FilterProblem = 4, // the filter library cannot be loaded or misbehaves
     CannotWrite = 5,   // the output cannot be written
+    // Standard output's reader went away: the status of a process ended by
+    // SIGPIPE as a shell reports it, with no message.
+    BrokenPipe = 141,
 };
 
 // What every failure inside the host is reported as.  The message is one

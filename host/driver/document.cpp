@@ -37,6 +37,11 @@ void Document::CheckCalls(const char *after) {
                             std::to_string(user2) + " instead of " + std::to_string(want1) +
                             " " + std::to_string(want2));
     }
+    if (TakeForeignCall(&sink_))
+        throw HostError(Status::FilterProblem,
+                        std::string("the filter called an output routine from another thread "
+                                    "during ") +
+                            after);
     if (sink_.pendingError) {
         std::exception_ptr error = sink_.pendingError;
         sink_.pendingError = nullptr;
@@ -44,11 +49,19 @@ void Document::CheckCalls(const char *after) {
     }
 }
 
+void Document::CheckRead() {
+    if (file_.readError())
+        throw HostError(Status::CannotRead,
+                        file_.path() + ": cannot read: " + ErrnoText(file_.readError()));
+}
+
 int16_t Document::Open() {
     SetUp();
     FileDescription description{};
     int16_t result = xf_.streamOpen(stream_, nullptr, nullptr, &description, proc_);
     CheckCalls("XfStreamOpen");
+    // What the filter made of a file it could not read says nothing about it.
+    CheckRead();
     sink_.OnOpened(result);
     return result;
 }
@@ -105,12 +118,11 @@ bool Document::Convert(const DriveOptions &options) {
             throw HostError(Status::FilterProblem,
                             "the filter did not reach the end of " + file_.path() + " after " +
                                 std::to_string(options.maxReadCalls) + " read calls");
-        if (ReadOnce()) break;
+        bool end = ReadOnce();
+        CheckRead();
+        if (end) break;
         if (options.resume) Rebuild();
     }
-    if (file_.readError())
-        throw HostError(Status::CannotRead,
-                        file_.path() + ": read error: " + ErrnoText(file_.readError()));
     Close();
     return true;
 }

@@ -31,7 +31,8 @@ public:
     Document &operator=(const Document &) = delete;
 
     // Everything up to and including XfStreamOpen.  Returns its result, 0
-    // when the file is WordMARC, -1 when not.
+    // when the file is WordMARC, -1 when not.  Throws HostError
+    // (CannotRead) when a read of the file failed, whatever the result.
     int16_t Open();
     // XfStreamSection.
     void Section();
@@ -51,6 +52,7 @@ public:
 private:
     void SetUp();                // XfAllocProc, XfLocalUp, routines, user values
     void CheckCalls(const char *after);  // throws what the routines left behind
+    void CheckRead();    // throws CannotRead once a read of the file has failed
 
     const FilterEntries &xf_;
     HostFileObject &file_;

@@ -3,19 +3,41 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
+#include <mutex>
 #include <type_traits>
+#include <vector>
 
 #include "common/error.h"
+#include "files/interrupt.h"
 
 namespace wmhost {
 
 static_assert(std::is_standard_layout<HostFileObject>::value,
               "the HostFile must sit at the start of the object");
+
+namespace {
+
+// The last position the filter can address, and so the largest size it sees.
+constexpr unsigned long long kLargestVisible = 0xFFFFFFFFull;
+
+[[noreturn]] void Refuse(const std::string &path, const std::string &why) {
+    throw HostError(Status::CannotRead, path + ": " + why);
+}
+
+// Only a regular file can be read by position and ends for certain.
+void RefuseUnlessRegular(const std::string &path, const struct stat &st) {
+    if (S_ISDIR(st.st_mode)) Refuse(path, "is a directory");
+    if (!S_ISREG(st.st_mode)) Refuse(path, "not a regular file");
+}
+
+}  // namespace
 
 HostFileObject::HostFileObject(const std::string &path) : path_(path) {
     file_.reserved1 = nullptr;
@@ -23,23 +45,164 @@ HostFileObject::HostFileObject(const std::string &path) : path_(path) {
     file_.reserved3 = nullptr;
     file_.seek = &Seek;
     file_.tell = &Tell;
+    if (path == kStandardInput) {
+        path_ = "standard input";
+        OpenStandardInput();
+    } else {
+        OpenPath(path);
+    }
+}
 
-    fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+void HostFileObject::OpenPath(const std::string &path) {
+    // Looked at before opening: opening a FIFO for reading waits for a
+    // writer, and opening a device can do things of its own.
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0) RefuseUnlessRegular(path, st);
+    // Non-blocking in case it was swapped for a FIFO since.
+    fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd_ < 0) {
         int err = errno;
-        throw HostError(Status::CannotRead, path + ": cannot open: " + ErrnoText(err));
+        Refuse(path, "cannot open: " + ErrnoText(err));
     }
-    struct stat st;
-    if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fstat(fd_, &st) != 0) {
         int err = errno;
         close(fd_);
         fd_ = -1;
-        throw HostError(Status::CannotRead,
-                        path + ": " + (err && !S_ISDIR(st.st_mode) ? ErrnoText(err)
-                                       : S_ISDIR(st.st_mode) ? "is a directory"
-                                                             : "not a regular file"));
+        Refuse(path, "cannot read: " + ErrnoText(err));
     }
-    size_ = st.st_size > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
+    if (!S_ISREG(st.st_mode)) {
+        close(fd_);
+        fd_ = -1;
+        RefuseUnlessRegular(path, st);
+    }
+    SetSize(static_cast<unsigned long long>(st.st_size));
+}
+
+void HostFileObject::OpenStandardInput() {
+    struct stat st;
+    if (fstat(STDIN_FILENO, &st) != 0) {
+        int err = errno;
+        Refuse(path_, "cannot read: " + ErrnoText(err));
+    }
+    if (S_ISDIR(st.st_mode)) Refuse(path_, "is a directory");
+    if (S_ISREG(st.st_mode)) {
+        // Read in place, from where the descriptor stands.
+        off_t at = lseek(STDIN_FILENO, 0, SEEK_CUR);
+        fd_ = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+        if (fd_ < 0 || at < 0) {
+            int err = errno;
+            if (fd_ >= 0) close(fd_);
+            fd_ = -1;
+            Refuse(path_, "cannot read: " + ErrnoText(err));
+        }
+        base_ = at;
+        unsigned long long size = static_cast<unsigned long long>(st.st_size);
+        SetSize(size > static_cast<unsigned long long>(at) ? size - static_cast<unsigned long long>(at)
+                                                           : 0);
+        return;
+    }
+    Spool();
+}
+
+namespace {
+
+constexpr size_t kSpoolChunk = 64 * 1024;
+
+// One read of standard input; 0 at its end.  Throws on an error.
+size_t ReadSome(const std::string &name, uint8_t *into, size_t size) {
+    for (;;) {
+        ssize_t n = read(STDIN_FILENO, into, size);
+        if (n >= 0) return static_cast<size_t>(n);
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            // Left non-blocking by whoever gave it to us: wait for more.
+            struct pollfd wait = {STDIN_FILENO, POLLIN, 0};
+            poll(&wait, 1, -1);
+            continue;
+        }
+        int err = errno;
+        throw HostError(Status::CannotRead, name + ": cannot read: " + ErrnoText(err));
+    }
+}
+
+void WriteAll(const std::string &name, int fd, const uint8_t *data, size_t size) {
+    while (size > 0) {
+        ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            int err = errno;
+            throw HostError(Status::CannotRead,
+                            name + ": cannot keep it in a temporary file: " + ErrnoText(err));
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+}
+
+// A temporary file without a name, in TMPDIR or /tmp.
+int AnonymousFile(const std::string &name) {
+    const char *env = getenv("TMPDIR");
+    std::string dir = env && *env ? env : "/tmp";
+    int fd = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) return fd;
+    // A file system without O_TMPFILE: a named file, unlinked at once.
+    std::string path;
+    fd = CreateTempFile(dir + "/.wordmarc-XXXXXX", &path);
+    if (fd < 0) {
+        int err = errno;
+        throw HostError(Status::CannotRead,
+                        name + ": cannot make a temporary file in " + dir + ": " + ErrnoText(err));
+    }
+    std::shared_lock<std::shared_mutex> lock = LockTempFiles();
+    unlink(path.c_str());
+    DropTempFile(path);
+    return fd;
+}
+
+}  // namespace
+
+void HostFileObject::Spool() {
+    std::vector<uint8_t> memory;
+    size_t got = 0;
+    // Into memory while it fits.
+    for (;;) {
+        if (memory.size() - got < kSpoolChunk) memory.resize(got + kSpoolChunk);
+        size_t n = ReadSome(path_, memory.data() + got, memory.size() - got);
+        if (n == 0) break;
+        got += n;
+        if (got >= kSpoolInMemory) break;
+    }
+    if (got < kSpoolInMemory) {
+        ahead_ = new uint8_t[got ? got : 1];
+        std::memcpy(ahead_, memory.data(), got);
+        aheadStart_ = 0;
+        aheadLen_ = static_cast<uint32_t>(got);
+        whole_ = true;
+        size_ = static_cast<uint32_t>(got);
+        return;
+    }
+    // Too much for memory: all of it into a file.
+    fd_ = AnonymousFile(path_);
+    unsigned long long total = got;
+    WriteAll(path_, fd_, memory.data(), got);
+    for (;;) {
+        size_t n = ReadSome(path_, memory.data(), memory.size());
+        if (n == 0) break;
+        if (total + n > kLargestVisible) {
+            // The filter cannot see past this; what follows is not read.
+            n = static_cast<size_t>(kLargestVisible - total);
+            truncated_ = true;
+        }
+        WriteAll(path_, fd_, memory.data(), n);
+        total += n;
+        if (truncated_) break;
+    }
+    size_ = static_cast<uint32_t>(total);
+}
+
+void HostFileObject::SetSize(unsigned long long size) {
+    truncated_ = size > kLargestVisible;
+    size_ = truncated_ ? static_cast<uint32_t>(kLargestVisible) : static_cast<uint32_t>(size);
 }
 
 HostFileObject::~HostFileObject() {
@@ -74,13 +237,15 @@ int32_t HostFileObject::Read(HostFile *file, uint8_t *buffer, uint32_t size,
 }
 
 int32_t HostFileObject::ReadAhead() {
+    if (whole_) return 0;  // nothing past the end of spooled input
+    if (readError_) return 1;
     if (!ahead_) ahead_ = new uint8_t[kReadAhead];
     uint32_t left = 0xFFFFFFFFu - position_;
     uint32_t want = left < kReadAhead ? left : kReadAhead;
     aheadStart_ = position_;
     aheadLen_ = 0;
     for (;;) {
-        ssize_t n = pread(fd_, ahead_, want, static_cast<off_t>(position_));
+        ssize_t n = pread(fd_, ahead_, want, base_ + static_cast<off_t>(position_));
         if (n >= 0) {
             aheadLen_ = static_cast<uint32_t>(n);
             return 0;

@@ -25,8 +25,18 @@ public:
     // Largest read the filter ever asks for.
     static constexpr uint32_t kMaxRead = 2048;
 
+    // Standard input that cannot seek is kept in memory up to this size.
+    static constexpr uint32_t kSpoolInMemory = 64u << 20;
+    // The path that stands for standard input.
+    static constexpr const char *kStandardInput = "-";
+
     // Opens `path` for reading.  Throws HostError (CannotRead) naming the
-    // file when it cannot be opened or is not a regular file.
+    // file when it cannot be opened or is not a regular file; a FIFO or a
+    // device is refused without waiting on it.  "-" reads standard input:
+    // a regular file is read where it is; anything else (a pipe, a
+    // terminal) is read to its end first, since the filter seeks: into
+    // memory up to kSpoolInMemory bytes, beyond that into a temporary file
+    // that has no name (nothing is left behind).
     explicit HostFileObject(const std::string &path);
     ~HostFileObject();
     HostFileObject(const HostFileObject &) = delete;
@@ -44,7 +54,10 @@ public:
     // The size the filter can see: positions are 32-bit, so a larger file
     // ends, for the filter, at 4 GiB - 1.
     uint32_t size() const { return size_; }
-    // The descriptor's last read error (errno), 0 when none.
+    // True when the file goes on past what the filter can see.
+    bool truncated() const { return truncated_; }
+    // The first read that failed, as errno, 0 when none.  Once set, every
+    // later read fails too: a file that failed once is not trusted again.
     int readError() const { return readError_; }
     const std::string &path() const { return path_; }
 
@@ -58,6 +71,10 @@ private:
     }
     // Reads the block at the position; 0, or 1 on a read error.
     int32_t ReadAhead();
+    void OpenPath(const std::string &path);
+    void OpenStandardInput();
+    void Spool();  // standard input that cannot seek, read to its end
+    void SetSize(unsigned long long size);
 
     HostFile file_;  // must stay first
     int fd_ = -1;
@@ -65,6 +82,9 @@ private:
     uint32_t size_ = 0;
     uint32_t readLimit_ = kMaxRead;
     int readError_ = 0;
+    bool truncated_ = false;
+    bool whole_ = false;     // the whole file is in ahead_ (spooled standard input)
+    off_t base_ = 0;         // where the file starts in the descriptor
     IoObserver *observer_ = nullptr;
     std::string path_;
     // The filter reads 2048 bytes at a time; the file is read ahead in

@@ -1,6 +1,8 @@
 #include "driver/sink.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <vector>
 
 namespace wmhost {
@@ -13,6 +15,41 @@ thread_local std::vector<Sink *> tRegistered;
 thread_local bool tStray = false;
 thread_local uint32_t tStrayUser1 = 0;
 thread_local uint32_t tStrayUser2 = 0;
+
+// Every registered sink of every thread, for calls that come from a
+// thread with none of its own: a filter that calls from a thread of its
+// own.  Such a call is noted against the sink its user values lead to, so
+// that the converting thread finds it; if they lead to none, against
+// whichever conversion looks next.
+struct Registered {
+    const Sink *sink;
+    bool foreignCall;
+};
+std::mutex gAllMutex;
+std::vector<Registered> gAll;
+bool gForeignUnclaimed = false;
+// Calls noted and not yet taken: lets the converting threads look without
+// the lock while there are none.
+std::atomic<unsigned> gForeignPending{0};
+
+void NoteForeignCall(uint32_t user1, uint32_t user2) {
+    std::lock_guard<std::mutex> lock(gAllMutex);
+    for (Registered &r : gAll) {
+        uint32_t want1, want2;
+        UserValuesFor(r.sink, &want1, &want2);
+        if (user1 == want1 && user2 == want2) {
+            if (!r.foreignCall) {
+                r.foreignCall = true;
+                ++gForeignPending;
+            }
+            return;
+        }
+    }
+    if (!gForeignUnclaimed) {
+        gForeignUnclaimed = true;
+        ++gForeignPending;
+    }
+}
 
 void SetFast(Sink *sink) {
     detail::tFast = sink;
@@ -37,6 +74,12 @@ Sink *FindSlow(uint32_t user1, uint32_t user2) {
         uint32_t want1, want2;
         UserValuesFor(sink, &want1, &want2);
         if (user1 == want1 && user2 == want2) return sink;
+    }
+    if (tRegistered.empty()) {
+        // Not a converting thread.  The call is still refused, and the
+        // conversion it belongs to is told.
+        NoteForeignCall(user1, user2);
+        return nullptr;
     }
     if (!tStray) {
         tStray = true;
@@ -145,14 +188,44 @@ void InstallRoutines(XfSetSoRtnEntry setSoRtn, FilterProc *proc) {
 }
 
 SinkRegistration::SinkRegistration(Sink *sink) : sink_(sink) {
+    {
+        std::lock_guard<std::mutex> lock(gAllMutex);
+        gAll.push_back({sink, false});
+    }
     tRegistered.push_back(sink);
     SetFast(sink);
 }
 
 SinkRegistration::~SinkRegistration() {
+    {
+        std::lock_guard<std::mutex> lock(gAllMutex);
+        auto it = std::find_if(gAll.begin(), gAll.end(),
+                               [this](const Registered &r) { return r.sink == sink_; });
+        if (it != gAll.end()) {
+            if (it->foreignCall) --gForeignPending;
+            gAll.erase(it);
+        }
+    }
     auto it = std::find(tRegistered.begin(), tRegistered.end(), sink_);
     if (it != tRegistered.end()) tRegistered.erase(it);
     if (detail::tFast == sink_) SetFast(tRegistered.empty() ? nullptr : tRegistered.back());
+}
+
+bool TakeForeignCall(const Sink *sink) {
+    if (gForeignPending.load() == 0) return false;
+    std::lock_guard<std::mutex> lock(gAllMutex);
+    for (Registered &r : gAll)
+        if (r.sink == sink && r.foreignCall) {
+            r.foreignCall = false;
+            --gForeignPending;
+            return true;
+        }
+    if (gForeignUnclaimed) {
+        gForeignUnclaimed = false;
+        --gForeignPending;
+        return true;
+    }
+    return false;
 }
 
 bool TakeStrayCall(uint32_t *user1, uint32_t *user2) {

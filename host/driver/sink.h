@@ -82,8 +82,8 @@ void DeliverChar(Sink *sink, uint16_t character);
 
 // While one of these lives, calls carrying the user values of `sink` on
 // this thread reach it.  Any call whose user values lead to no registered
-// sink is a filter fault: it is answered without touching memory and
-// StrayCallSeen reports it.
+// sink on the calling thread is a filter fault: it is answered without
+// touching memory, and TakeStrayCall or TakeForeignCall reports it.
 class SinkRegistration {
 public:
     explicit SinkRegistration(Sink *sink);
@@ -95,9 +95,14 @@ private:
     Sink *sink_;
 };
 
-// True once a routine was called with user values that are not those of a
-// registered sink on this thread; cleared by the call.
+// True once a routine was called, on a thread that has registered sinks,
+// with user values that are not those of one of them; cleared by the call.
 bool TakeStrayCall(uint32_t *user1, uint32_t *user2);
+
+// True once a routine was called from a thread with no registered sink
+// (one the filter started) with the user values of `sink`, or with user
+// values that led nowhere; cleared by the call.  Such calls reach no sink.
+bool TakeForeignCall(const Sink *sink);
 
 }  // namespace wmhost
 

@@ -10,12 +10,35 @@
 #include <vector>
 
 #include "common/error.h"
+#include "files/interrupt.h"
+#include "files/target.h"
 
 namespace wmhost {
 
 namespace {
+
 constexpr size_t kBufferSize = 256 * 1024;
+// Short, so that it fits beside a name of any length the file system allows.
+constexpr const char kTempName[] = ".wordmarc-XXXXXX";
+// Read, write and execute for owner, group and others, and the sticky bit.
+// Not the set-user-ID and set-group-ID bits: the kernel clears those when
+// someone other than the owner writes a file, and a converted document
+// has no use for them.
+constexpr mode_t kKeptModeBits = 01777;
+constexpr mode_t kNewFileMode = 0666;
+
+// The process's umask, read once: umask() can only be read by setting
+// it, which would race with other threads creating files.
+mode_t Umask() {
+    static const mode_t mask = [] {
+        mode_t m = umask(0);
+        umask(m);
+        return m;
+    }();
+    return mask;
 }
+
+}  // namespace
 
 Output::Output(const std::string &path) : buffer_(new char[kBufferSize]) {
     next_ = buffer_.get();
@@ -24,39 +47,85 @@ Output::Output(const std::string &path) : buffer_(new char[kBufferSize]) {
         name_ = "standard output";
         return;
     }
-    toFile_ = true;
-    path_ = path;
     name_ = path;
-    std::string::size_type slash = path.rfind('/');
-    std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (base.empty()) throw HostError(Status::CannotWrite, path + ": not a file name");
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    Umask();  // settled before any worker thread creates a file
+    OutputTarget target = ResolveOutput(path);
+    path_ = target.path;
+    switch (target.kind) {
+    case OutputTarget::Kind::Descriptor:
+        fd_ = target.descriptor;
+        break;
+    case OutputTarget::Kind::Directory:
         throw HostError(Status::CannotWrite, path + ": is a directory");
-    tempPath_ = (slash == std::string::npos ? std::string() : dir) + "." + base + ".XXXXXX";
-    std::vector<char> templ(tempPath_.begin(), tempPath_.end());
-    templ.push_back('\0');
-    fd_ = mkostemp(templ.data(), O_CLOEXEC);
+    case OutputTarget::Kind::Special:
+        OpenDirect(target.path);
+        break;
+    case OutputTarget::Kind::Regular:
+        OpenTemporary(target.path, &target.st);
+        break;
+    case OutputTarget::Kind::Missing:
+        if (!target.path.empty() && target.path.back() == '/')
+            throw HostError(Status::CannotWrite, path + ": not a file name");
+        OpenTemporary(target.path, nullptr);
+        break;
+    }
+}
+
+void Output::OpenDirect(const std::string &path) {
+    // Not truncated: a device or a FIFO has nothing to cut, and a shell
+    // has already made whatever it redirected.
+    fd_ = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
     if (fd_ < 0) {
         int err = errno;
-        throw HostError(Status::CannotWrite, path + ": cannot create: " + ErrnoText(err));
+        fd_ = -1;
+        Fail("cannot open", err);
     }
-    tempPath_ = templ.data();
-    // mkstemp makes the file private; an output file gets the usual mode.
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd_, 0666 & ~mask);
+    ownsFd_ = true;
+}
+
+void Output::OpenTemporary(const std::string &target, const struct stat *existing) {
+    fd_ = CreateTempFile(DirectoryPart(target) + kTempName, &tempPath_);
+    if (fd_ < 0) {
+        int err = errno;
+        fd_ = -1;
+        throw HostError(Status::CannotWrite, name_ + ": cannot create: " + ErrnoText(err));
+    }
+    ownsFd_ = true;
+    temporary_ = true;
+    if (existing) {
+        // What it replaces keeps its owner, group and mode; the owner only
+        // where the process may give files away, the group where it is one
+        // of ours.  Mode last: a change of owner clears set-id bits.
+        if (fchown(fd_, existing->st_uid, existing->st_gid) != 0)
+            (void)!fchown(fd_, static_cast<uid_t>(-1), existing->st_gid);
+        fchmod(fd_, existing->st_mode & kKeptModeBits);
+        inPlace_ = existing->st_nlink > 1;
+    } else {
+        // mkstemp makes the file private; a new output gets the usual mode.
+        fchmod(fd_, kNewFileMode & ~Umask());
+    }
+}
+
+void Output::RemoveTemporary() {
+    std::shared_lock<std::shared_mutex> lock = LockTempFiles();
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    unlink(tempPath_.c_str());
+    DropTempFile(tempPath_);
 }
 
 Output::~Output() {
-    if (toFile_ && !committed_) {
-        if (fd_ >= 0) close(fd_);
-        unlink(tempPath_.c_str());
-    }
+    if (committed_) return;
+    if (temporary_)
+        RemoveTemporary();
+    else if (ownsFd_ && fd_ >= 0)
+        close(fd_);
 }
 
 void Output::Fail(const std::string &what, int err) {
+    // Standard output whose reader has gone: end as quietly as a pipeline
+    // expects.  (With SIGPIPE at its default the process is gone already.)
+    if (err == EPIPE && !ownsFd_) throw HostError(Status::BrokenPipe, "");
     throw HostError(Status::CannotWrite, name_ + ": " + what + ": " + ErrnoText(err));
 }
 
@@ -90,19 +159,76 @@ void Output::WriteSlow(const char *data, size_t size) {
     }
 }
 
+void Output::CopyOverTarget() {
+    int to = open(path_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+    if (to < 0) Fail("cannot open", errno);
+    off_t at = 0;
+    for (;;) {
+        ssize_t n = pread(fd_, buffer_.get(), kBufferSize, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            int err = errno;
+            close(to);
+            Fail("cannot read back the temporary file", err);
+        }
+        if (n == 0) break;
+        for (ssize_t done = 0; done < n;) {
+            ssize_t w = ::write(to, buffer_.get() + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w < 0) {
+                int err = errno;
+                close(to);
+                Fail("cannot write", err);
+            }
+            done += w;
+        }
+        at += n;
+    }
+    if (close(to) != 0) Fail("cannot write", errno);
+}
+
 void Output::Commit() {
     Flush();
-    if (!toFile_) return;
-    if (close(fd_) != 0) {
+    if (!ownsFd_) {
+        committed_ = true;
+        return;
+    }
+    if (!temporary_) {
+        int failed = close(fd_);
         int err = errno;
         fd_ = -1;
-        Fail("cannot write", err);
+        if (failed != 0) Fail("cannot write", err);
+        committed_ = true;
+        return;
     }
-    fd_ = -1;
-    if (rename(tempPath_.c_str(), path_.c_str()) != 0) {
+    // The lock keeps an interrupt from removing the file half-way through:
+    // it comes after the output is in place, or before, when the
+    // temporary file goes and the old output stays as it was.
+    std::shared_lock<std::shared_mutex> lock = LockTempFiles();
+    if (inPlace_) {
+        try {
+            CopyOverTarget();
+        } catch (const HostError &e) {
+            // The original may be cut short by now: the complete output
+            // stays where it is, and the message says where.
+            DropTempFile(tempPath_);
+            close(fd_);
+            fd_ = -1;
+            committed_ = true;
+            throw HostError(e.status(), std::string(e.what()) + "; the complete output is in " +
+                                            tempPath_);
+        }
+        close(fd_);
+        fd_ = -1;
+        unlink(tempPath_.c_str());
+    } else {
+        int failed = close(fd_);
         int err = errno;
-        Fail("cannot rename into place", err);
+        fd_ = -1;
+        if (failed != 0) Fail("cannot write", err);
+        if (rename(tempPath_.c_str(), path_.c_str()) != 0) Fail("cannot rename into place", errno);
     }
+    DropTempFile(tempPath_);
     committed_ = true;
 }
 

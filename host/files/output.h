@@ -1,8 +1,15 @@
 // Buffered output to standard output or to a file that appears only when
-// complete: a named output is written to a temporary file beside it and
-// renamed into place by Commit.
+// complete.  A named regular file is written to a temporary file beside
+// it and renamed into place by Commit, keeping the mode, owner and group
+// of the file it replaces; through a symbolic link, the link's target is
+// replaced and the link kept.  A file with several hard links is written
+// to the temporary file too, and copied over the original in place only
+// once complete, so that every link sees the new contents.  A device, a
+// FIFO or a descriptor (/dev/stdout, /dev/fd/N) is written directly.
 #ifndef WORDMARC_HOST_OUTPUT_H
 #define WORDMARC_HOST_OUTPUT_H
+
+#include <sys/stat.h>
 
 #include <cstddef>
 #include <cstring>
@@ -14,7 +21,8 @@ namespace wmhost {
 class Output {
 public:
     // An empty path or "-" means standard output.  Throws HostError
-    // (CannotWrite) when the temporary file cannot be made.
+    // (CannotWrite) when the path is a directory or the file cannot be
+    // made or opened.
     explicit Output(const std::string &path);
     // Without Commit, a temporary file is removed and nothing is renamed.
     ~Output();
@@ -44,7 +52,8 @@ public:
 
     // Writes out the buffer; throws HostError (CannotWrite) on failure.
     void Flush();
-    // Flushes, closes and renames the file into place.
+    // Flushes, closes and renames the file into place.  Standard output
+    // that nobody reads any more is HostError BrokenPipe, with no message.
     void Commit();
     const std::string &name() const { return name_; }
     // Bytes handed to Write and Put so far.
@@ -52,17 +61,23 @@ public:
 
 private:
     void WriteSlow(const char *data, size_t size);
-    void Fail(const std::string &what, int err);
+    [[noreturn]] void Fail(const std::string &what, int err);
+    void OpenDirect(const std::string &path);
+    void OpenTemporary(const std::string &target, const struct stat *existing);
+    void CopyOverTarget();  // for a file with several links
+    void RemoveTemporary();
 
     std::unique_ptr<char[]> buffer_;  // left uninitialised: it is always written first
     char *next_;
     char *end_;
     int fd_ = 1;
-    bool toFile_ = false;
+    bool ownsFd_ = false;      // closed when done (not standard output)
+    bool temporary_ = false;   // fd_ is the temporary file at tempPath_
+    bool inPlace_ = false;     // copied over path_ rather than renamed
     bool committed_ = false;
     unsigned long long flushed_ = 0;
     std::string name_;      // what errors call the output
-    std::string path_;      // the final path
+    std::string path_;      // the file replaced: the path with its links followed
     std::string tempPath_;  // the file being written
 };
 

@@ -1,0 +1,95 @@
+#include "files/interrupt.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <thread>
+#include <vector>
+
+namespace wmhost {
+
+namespace {
+
+// Taken shared by every operation on temporary files, and for good by an
+// interrupt.
+std::shared_mutex gMutex;
+// Guards the list among the sharers.
+std::mutex gListMutex;
+// Never destroyed: the waiting thread may still look at it while the
+// process exits.
+std::vector<std::string> &gTempFiles = *new std::vector<std::string>;
+
+const int kCaught[] = {SIGINT, SIGTERM, SIGHUP};
+
+[[noreturn]] void RemoveTempFilesAndDie(int sig) {
+    // Never unlocked: nothing may be renamed into place after the removal.
+    // Held alone, so no one else touches the list.
+    gMutex.lock();
+    for (const std::string &path : gTempFiles) unlink(path.c_str());
+    // Die of the signal itself, so that the parent sees what happened.
+    signal(sig, SIG_DFL);
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, sig);
+    pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+    raise(sig);
+    _exit(128 + sig);  // not reached: the default action ends the process
+}
+
+}  // namespace
+
+void CatchInterrupts() {
+    // A signal ignored by whoever started the tool (nohup) stays ignored.
+    sigset_t wanted;
+    sigemptyset(&wanted);
+    bool any = false;
+    for (int sig : kCaught) {
+        struct sigaction old;
+        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) {
+            sigaddset(&wanted, sig);
+            any = true;
+        }
+    }
+    if (!any) return;
+    pthread_sigmask(SIG_BLOCK, &wanted, nullptr);
+    std::thread([wanted] {
+        int sig = 0;
+        while (sigwait(&wanted, &sig) != 0) {
+        }
+        RemoveTempFilesAndDie(sig);
+    }).detach();
+}
+
+std::shared_lock<std::shared_mutex> LockTempFiles() {
+    return std::shared_lock<std::shared_mutex>(gMutex);
+}
+
+void AddTempFile(const std::string &path) {
+    std::lock_guard<std::mutex> lock(gListMutex);
+    gTempFiles.push_back(path);
+}
+
+int CreateTempFile(const std::string &templ, std::string *path) {
+    std::vector<char> name(templ.begin(), templ.end());
+    name.push_back('\0');
+    std::shared_lock<std::shared_mutex> lock = LockTempFiles();
+    int fd = mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) return -1;
+    *path = name.data();
+    AddTempFile(*path);
+    return fd;
+}
+
+void DropTempFile(const std::string &path) {
+    std::lock_guard<std::mutex> lock(gListMutex);
+    auto it = std::find(gTempFiles.begin(), gTempFiles.end(), path);
+    if (it != gTempFiles.end()) gTempFiles.erase(it);
+}
+
+}  // namespace wmhost

@@ -1,0 +1,38 @@
+// Where an output path leads: the file a write through it would change,
+// and what kind of file that is, so that a device, a pipe or a descriptor
+// is written in place and a regular file is replaced whole.
+#ifndef WORDMARC_HOST_TARGET_H
+#define WORDMARC_HOST_TARGET_H
+
+#include <sys/stat.h>
+
+#include <string>
+
+namespace wmhost {
+
+struct OutputTarget {
+    enum class Kind {
+        Missing,     // nothing there yet: a new regular file
+        Regular,     // an existing regular file
+        Directory,   // refused
+        Special,     // a FIFO, a device or a socket: opened and written directly
+        Descriptor,  // /dev/stdout, /dev/fd/N and the like: descriptor N itself
+    };
+    Kind kind = Kind::Missing;
+    // The path with every symbolic link of its last component followed:
+    // the file that is replaced, or opened.
+    std::string path;
+    int descriptor = -1;  // for Descriptor
+    struct stat st {};   // for Regular, Special and Descriptor (when open)
+};
+
+// Looks at `path` without changing anything.  Throws HostError
+// (CannotWrite) when the links cannot be followed (a loop).
+OutputTarget ResolveOutput(const std::string &path);
+
+// The directory part of `path` with its trailing slash ("" for a bare name).
+std::string DirectoryPart(const std::string &path);
+
+}  // namespace wmhost
+
+#endif

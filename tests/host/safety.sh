@@ -1,0 +1,344 @@
+#!/usr/bin/env bash
+# What the tool is given survives every run: one case per behaviour, run as
+#   safety.sh CASE
+# with WM (the tool), EX (the examples), EXP (expected outputs), GEN (the
+# example generator), OUT (a scratch directory), SLOW (a filter that takes
+# a minute over its first read) and FAIL_READ (a preload that makes reads
+# fail past an offset) in the environment.
+set -u
+
+case_name=$1
+dir=$OUT/$case_name
+rm -rf "$dir"
+mkdir -p "$dir"
+cd "$dir" || exit 1
+
+fail() {
+    echo "FAIL ($case_name): $*" >&2
+    exit 1
+}
+# A case that fails leaves no tool running in the background.
+trap 'jobs -p | xargs -r kill 2>/dev/null' EXIT
+
+# run STATUS PATTERN CMD...: the command exits with STATUS, and its
+# standard error is one line matching PATTERN ("" for none at all).
+run() {
+    local want=$1 pattern=$2
+    shift 2
+    "$@" >stdout 2>stderr
+    local got=$?
+    [ "$got" = "$want" ] || fail "$* exited $got, not $want: $(cat stderr)"
+    if [ -z "$pattern" ]; then
+        [ -s stderr ] && fail "$*: unexpected stderr: $(cat stderr)"
+    else
+        grep -qE -- "$pattern" stderr || fail "$*: stderr lacks '$pattern': $(cat stderr)"
+        [ "$(wc -l <stderr)" = 1 ] || fail "$*: not one line on stderr: $(cat stderr)"
+    fi
+    return 0
+}
+
+same() { cmp -s "$1" "$2" || fail "$1 differs from $2"; }
+# Temporary files are hidden files beside the output; the cases make none.
+temporary_files() { find "${1:-.}" -type f -name '.*'; }
+no_temporary_files() {
+    local left
+    left=$(temporary_files "$@")
+    [ -z "$left" ] || fail "temporary files left: $left"
+}
+
+# A document of N paragraphs.
+make_document() {
+    awk -v n="$1" 'BEGIN { print "format half-lines=2";
+        for (i = 0; i < n; i++)
+            printf "p Paragraph %d of a long document, with {b}bold{/b} words and more text.\n", i }' \
+        >"$2.src"
+    "$GEN" "$2.src" "$2" || fail "wmcgen failed"
+}
+
+letter=$EX/letter.wmc
+
+case $case_name in
+
+clash_single)
+    # Through itself, a symbolic link and a hard link, the input stays.
+    cp "$letter" in.wmc
+    ln -s in.wmc link.wmc
+    ln in.wmc hard.wmc
+    for out in in.wmc link.wmc hard.wmc ./in.wmc "$dir/in.wmc"; do
+        run 2 "in.wmc: output $out would replace the input in.wmc" "$WM" text in.wmc -o "$out"
+        same in.wmc "$letter"
+    done
+    [ -L link.wmc ] || fail "the link was replaced"
+    no_temporary_files
+    ;;
+
+clash_batch)
+    # An output that is another input, and one that is its own input:
+    # nothing at all is converted, the inputs stay.  Outputs mirror the
+    # inputs' paths under the output directory, so "." puts them beside them.
+    mkdir d
+    cp "$letter" d/b.wmc
+    echo "keep me" >d/b.txt
+    cp "$EX/table.wmc" d/a.wmc
+    "$WM" text d/a.wmc d/b.wmc d/b.txt --output-dir . 2>stderr
+    [ $? = 2 ] || fail "batch clash: not status 2"
+    grep -q "d/b.wmc: output ./d/b.txt would replace the input d/b.txt" stderr || fail "$(cat stderr)"
+    [ "$(cat d/b.txt)" = "keep me" ] || fail "d/b.txt was replaced"
+    [ -e d/a.txt ] && fail "a file was converted in a refused batch"
+    run 2 "d/b.txt: output ./d/b.txt would replace the input d/b.txt" "$WM" text d/b.txt --output-dir .
+    [ "$(cat d/b.txt)" = "keep me" ] || fail "d/b.txt was replaced by its own output"
+    no_temporary_files
+    ;;
+
+special_outputs)
+    # A character device: as root a node of our own, so that a faulty tool
+    # cannot replace the machine's /dev/null; else /dev/null itself, which
+    # a user cannot replace anyway.
+    null=/dev/null
+    if [ "$(id -u)" = 0 ] && mknod null c 1 3 2>/dev/null; then null=$dir/null; fi
+    run 0 "" "$WM" text "$letter" -o "$null"
+    [ -c "$null" ] || fail "$null is no longer a device"
+    # /dev/stdout is the descriptor itself, appended to as the shell set it up.
+    echo "first" >appended.txt
+    "$WM" text "$letter" -o /dev/stdout >>appended.txt || fail "-o /dev/stdout failed"
+    { echo "first"; cat "$EXP/letter.txt"; } >want.txt
+    same appended.txt want.txt
+    # A FIFO is written, not replaced.
+    mkfifo fifo
+    cat fifo >from-fifo.txt &
+    reader=$!
+    run 0 "" timeout 20 "$WM" text "$letter" -o fifo
+    wait $reader
+    [ -p fifo ] || fail "the FIFO was replaced"
+    same from-fifo.txt "$EXP/letter.txt"
+    mkdir adir
+    run 5 "adir: is a directory" "$WM" text "$letter" -o adir
+    no_temporary_files
+    ;;
+
+replaced_outputs)
+    # Mode kept.
+    echo old >mode.txt
+    chmod 0640 mode.txt
+    run 0 "" "$WM" text "$letter" -o mode.txt
+    [ "$(stat -c %a mode.txt)" = 640 ] || fail "mode $(stat -c %a mode.txt), not 640"
+    same mode.txt "$EXP/letter.txt"
+    # A new file gets the umask's mode.
+    (umask 027 && "$WM" text "$letter" -o new.txt) || fail "new file"
+    [ "$(stat -c %a new.txt)" = 640 ] || fail "new file mode $(stat -c %a new.txt), not 640"
+    # Group kept where the process may set it.
+    if [ "$(id -u)" = 0 ]; then
+        echo old >owned.txt
+        chown 12345:23456 owned.txt
+        run 0 "" "$WM" text "$letter" -o owned.txt
+        [ "$(stat -c %u:%g owned.txt)" = 12345:23456 ] || fail "owner $(stat -c %u:%g owned.txt)"
+    fi
+    # Through a symbolic link (relative, in another directory): the target
+    # is replaced, the link stays.
+    mkdir real
+    echo old >real/target.txt
+    ln -s real/target.txt link.txt
+    run 0 "" "$WM" text "$letter" -o link.txt
+    [ -L link.txt ] || fail "the symbolic link was replaced by a file"
+    same real/target.txt "$EXP/letter.txt"
+    # A dangling link makes its target.
+    ln -s real/made.txt dangling.txt
+    run 0 "" "$WM" text "$letter" -o dangling.txt
+    [ -L dangling.txt ] || fail "the dangling link was replaced"
+    same real/made.txt "$EXP/letter.txt"
+    # Hard links all see the new contents; a failed run leaves them alone.
+    echo old >one.txt
+    ln one.txt two.txt
+    run 0 "" "$WM" text "$letter" -o one.txt
+    same two.txt "$EXP/letter.txt"
+    [ "$(stat -c %h one.txt)" = 2 ] || fail "the hard link was broken"
+    run 1 "not a WordMARC document" "$WM" text "$EXP/letter.txt" -o two.txt
+    same one.txt "$EXP/letter.txt"
+    no_temporary_files
+    ;;
+
+long_names)
+    # Names of up to 255 bytes, the longest a directory entry can hold.
+    for len in 200 247 248 251 255; do
+        name=$(printf 'n%.0s' $(seq "$len"))
+        run 0 "" "$WM" text "$letter" -o "$name"
+        same "$name" "$EXP/letter.txt"
+    done
+    no_temporary_files
+    ;;
+
+nonregular_inputs)
+    mkfifo fifo.wmc
+    for cmd in text html raw probe; do
+        run 3 "fifo.wmc: not a regular file" timeout 20 "$WM" $cmd fifo.wmc
+    done
+    for dev in /dev/zero /dev/null; do
+        run 3 "$dev: not a regular file" timeout 20 "$WM" text "$dev"
+    done
+    timeout 20 "$WM" probe fifo.wmc "$letter" >stdout 2>stderr
+    [ $? = 3 ] || fail "probe of a FIFO: not status 3"
+    printf 'fifo.wmc: unreadable\n%s: WordMARC\n' "$letter" | cmp -s - stdout || fail "$(cat stdout)"
+    # In a batch, the FIFO fails and the run ends.
+    cp "$letter" letter.wmc
+    timeout 20 "$WM" text fifo.wmc letter.wmc --output-dir out 2>stderr
+    [ $? = 1 ] || fail "batch with a FIFO: not status 1: $(cat stderr)"
+    grep -q "fifo.wmc: not a regular file" stderr || fail "$(cat stderr)"
+    same out/letter.txt "$EXP/letter.txt"
+    ;;
+
+read_errors)
+    # /proc/self/mem fails its first read with EIO: a read error, not a verdict.
+    for cmd in text html raw; do
+        run 3 "/proc/self/mem: cannot read: Input/output error" "$WM" $cmd /proc/self/mem
+    done
+    "$WM" probe /proc/self/mem >stdout 2>stderr
+    [ $? = 3 ] || fail "probe: not status 3"
+    [ "$(cat stdout)" = "/proc/self/mem: unreadable" ] || fail "probe said $(cat stdout)"
+    # A read that fails later, past the first 256 KiB, with -o: no output.
+    make_document 5000 big.wmc
+    echo old >out.txt
+    run 3 "big.wmc: cannot read: Input/output error" \
+        env WORDMARC_FAIL_READ_AT=262144 LD_PRELOAD="$FAIL_READ" "$WM" text big.wmc -o out.txt
+    [ "$(cat out.txt)" = old ] || fail "the output was replaced after a read error"
+    no_temporary_files
+    ;;
+
+interrupt_single)
+    # Killed during a conversion: the temporary file goes, the old output
+    # stays, and the status is that of the signal.
+    for sig in TERM INT HUP; do
+        echo old >out.txt
+        # A shell starts background jobs with SIGINT ignored, and the tool
+        # leaves ignored signals ignored: give it the default back.
+        perl -e '$SIG{INT} = "DEFAULT"; exec @ARGV or die' \
+            "$WM" text "$letter" -o out.txt --filter "$SLOW" &
+        pid=$!
+        for _ in $(seq 200); do
+            [ -n "$(temporary_files)" ] && break
+            sleep 0.05
+        done
+        [ -n "$(temporary_files)" ] || fail "no temporary file appeared"
+        kill -$sig $pid
+        wait $pid
+        status=$?
+        want=$((128 + $(kill -l $sig)))
+        [ $status = $want ] || fail "SIG$sig: status $status, not $want"
+        [ "$(cat out.txt)" = old ] || fail "SIG$sig: the old output was touched"
+        no_temporary_files
+    done
+    # The real filter, in the middle of a large document: the letter and
+    # 2 GiB of zeros, seconds of reading.
+    cp "$letter" large.wmc
+    if truncate -s 2G large.wmc 2>/dev/null; then
+        "$WM" text large.wmc -o out.txt &
+        pid=$!
+        for _ in $(seq 200); do
+            [ -n "$(temporary_files)" ] && break
+            sleep 0.05
+        done
+        sleep 0.2
+        kill -TERM $pid
+        wait $pid
+        status=$?
+        [ $status = 143 ] || fail "large conversion: status $status, not 143"
+        [ "$(cat out.txt)" = old ] || fail "large conversion: the old output was touched"
+        no_temporary_files
+    fi
+    rm -f large.wmc
+    ;;
+
+interrupt_batch)
+    mkdir out
+    for i in 1 2 3 4; do
+        cp "$letter" in$i.wmc
+        echo old >out/in$i.txt
+    done
+    "$WM" text in1.wmc in2.wmc in3.wmc in4.wmc --output-dir out -j 3 --filter "$SLOW" &
+    pid=$!
+    for _ in $(seq 200); do
+        [ "$(temporary_files out | wc -l)" = 3 ] && break
+        sleep 0.05
+    done
+    [ "$(temporary_files out | wc -l)" = 3 ] || fail "three temporary files did not appear"
+    kill -TERM $pid
+    wait $pid
+    [ $? = 143 ] || fail "status not 143"
+    for i in 1 2 3 4; do
+        [ "$(cat out/in$i.txt)" = old ] || fail "out/in$i.txt was touched"
+    done
+    no_temporary_files out
+    ;;
+
+control_characters)
+    # Names with a newline or an escape stay one line in errors and in probe.
+    bad=$'bad\nname\e[31m.wmc'
+    run 3 'bad\\nname\\x1b\[31m\.wmc: cannot open' "$WM" text "$bad"
+    cp "$letter" "$bad"
+    "$WM" probe "$bad" >stdout || fail "probe of a strange name"
+    [ "$(cat stdout)" = 'bad\nname\x1b[31m.wmc: WordMARC' ] || fail "probe said $(cat stdout)"
+    cp "$letter" 'back\slash.wmc'
+    "$WM" probe 'back\slash.wmc' >stdout
+    [ "$(cat stdout)" = 'back\\slash.wmc: WordMARC' ] || fail "probe said $(cat stdout)"
+    ;;
+
+past_4gib)
+    # A sparse file past 4 GiB - 1: a warning, and the probe still answers.
+    # The zeros after the letter do not read as records, so its answer is
+    # "not WordMARC" (status 1); what matters here is the one-line warning.
+    cp "$letter" huge.wmc
+    truncate -s 4294967306 huge.wmc 2>/dev/null || { echo "no sparse files: skipped"; exit 0; }
+    run 1 "huge.wmc: warning: longer than 4294967295 bytes" "$WM" probe huge.wmc
+    rm -f huge.wmc
+    ;;
+
+empty_values)
+    # An empty value names no directory and no character set.
+    run 2 "--output-dir: may not be empty" "$WM" text "$letter" --output-dir ""
+    run 2 "--encoding: may not be empty" "$WM" text "$letter" --encoding ""
+    ;;
+
+standard_input)
+    # From a pipe, and from a redirected file, as from the file itself.
+    cat "$letter" | "$WM" text - >got.txt 2>stderr || fail "text - from a pipe: $(cat stderr)"
+    same got.txt "$EXP/letter.txt"
+    "$WM" html - <"$EX/table.wmc" >got.html || fail "html - from a file"
+    # The page's title names standard input, not the file: compare the rest.
+    diff <(grep -v '<title>' got.html) <(grep -v '<title>' "$EXP/table.html") >/dev/null ||
+        fail "html - from a file differs"
+    cat "$letter" | "$WM" probe - >stdout || fail "probe -"
+    [ "$(cat stdout)" = "-: WordMARC" ] || fail "probe - said $(cat stdout)"
+    # Not WordMARC on standard input.
+    echo "plain words" | run 1 "standard input: not a WordMARC document" "$WM" text -
+    # Beyond what is kept in memory (64 MiB): spooled to a file that leaves
+    # no trace.  Zeros after the letter make it long and cheap to read.
+    cp "$letter" big.wmc
+    truncate -s 70M big.wmc
+    "$WM" text big.wmc -o want.txt || fail "big.wmc"
+    mkdir tmp
+    cat big.wmc | TMPDIR=$dir/tmp "$WM" text - -o got.txt || fail "big text - from a pipe"
+    same got.txt want.txt
+    [ -z "$(ls -A tmp)" ] || fail "left in TMPDIR: $(ls -A tmp)"
+    rm -f big.wmc want.txt got.txt
+    ;;
+
+closed_pipe)
+    # The reader goes away: the tool dies of SIGPIPE and says nothing, even
+    # when its parent ignores SIGPIPE.
+    make_document 20000 big.wmc
+    for ignore in no yes; do
+        if [ $ignore = yes ]; then trap '' PIPE; fi
+        "$WM" text big.wmc 2>stderr | head -c 10 >/dev/null
+        status=${PIPESTATUS[0]}
+        [ "$status" = 141 ] || fail "SIGPIPE ignored=$ignore: status $status, not 141"
+        [ -s stderr ] && fail "a message on a closed pipe: $(cat stderr)"
+    done
+    trap - PIPE
+    # A full file is still an error.
+    run 5 "standard output: cannot write: No space left" bash -c "\"$WM\" text big.wmc >/dev/full"
+    ;;
+
+*)
+    fail "no such case"
+    ;;
+esac
+echo "ok: $case_name"

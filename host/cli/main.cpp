@@ -15,6 +15,7 @@
 #include "common/error.h"
 #include "driver/filter_library.h"
 #include "files/output.h"
+#include "page/layout.h"
 
 using namespace wmhost;
 
@@ -56,7 +57,15 @@ int main(int argc, char **argv) {
         return sub;
     };
     CLI::App *text = addConvert("text", "plain UTF-8 text, laid out in columns", textArgs);
+    text->add_option("-w,--width", textArgs.width,
+                     "wrap paragraphs at N columns; 0 for one line per paragraph (default 80)")
+        ->option_text("N")
+        ->check(CLI::Range(0, Layout::kMaxWidth));
+    text->add_flag("--unicode", textArgs.unicode,
+                   "write no-break spaces, non-breaking and soft hyphens as those characters");
     CLI::App *html = addConvert("html", "one standalone HTML5 page", htmlArgs);
+    html->add_option("--lang", htmlArgs.lang, "the document's language, such as en or de-CH")
+        ->option_text("TAG");
 
     RawArgs rawArgs;
     CLI::App *raw = app.add_subcommand("raw", "trace of every call the filter makes");

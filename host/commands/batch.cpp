@@ -83,7 +83,7 @@ int RunBatch(const FilterLibrary &filter, const CharTable &chars,
     unsigned long long totalBytes = 0;
     std::vector<unsigned long long> sizes(inputs.size(), 0);
     for (size_t i = 0; i < inputs.size(); ++i) {
-        outputs[i] = OutputPathFor(options.outputDir, inputs[i], options.format);
+        outputs[i] = OutputPathFor(options.outputDir, inputs[i], options.render.format);
         auto it = taken.emplace(outputs[i], i);
         if (!it.second)
             clash[i] = inputs[i] + ": output " + outputs[i] + " would overwrite that of " +
@@ -103,7 +103,7 @@ int RunBatch(const FilterLibrary &filter, const CharTable &chars,
             std::string error = clash[i];
             if (error.empty()) {
                 try {
-                    ConvertFile(filter, chars, options.format, inputs[i], outputs[i]);
+                    ConvertFile(filter, chars, options.render, inputs[i], outputs[i]);
                 } catch (const HostError &e) {
                     error = e.what();
                 } catch (const std::exception &e) {

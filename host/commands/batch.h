@@ -10,7 +10,7 @@
 namespace wmhost {
 
 struct BatchOptions {
-    Format format = Format::Text;
+    RenderOptions render;    // the format and how its pages are laid out
     std::string outputDir;
     unsigned jobs = 1;       // documents converted at a time
     bool progress = false;   // draw a progress bar on standard error

@@ -34,18 +34,20 @@ void Drive(const FilterLibrary &filter, HostFileObject &file, Layout &layout) {
 
 }  // namespace
 
-void ConvertFile(const FilterLibrary &filter, const CharTable &chars, Format format,
-                 const std::string &input, const std::string &output) {
+void ConvertFile(const FilterLibrary &filter, const CharTable &chars,
+                 const RenderOptions &render, const std::string &input,
+                 const std::string &output) {
     HostFileObject file(input);
     Output out(output);
-    if (format == Format::Text) {
-        TextRenderer renderer(out, chars);
-        Layout layout(renderer);
+    if (render.format == Format::Text) {
+        TextRenderer renderer(out, chars, render.specials);
+        Layout layout(renderer, static_cast<int>(render.width));
         Drive(filter, file, layout);
     } else {
         // Nothing reaches the output before the open has succeeded: the
-        // page head stays in the buffer until then.
-        HtmlRenderer renderer(out, chars, BaseName(input));
+        // page head stays in the buffer until then.  A browser wraps the
+        // page itself.
+        HtmlRenderer renderer(out, chars, BaseName(input), render.lang);
         Layout layout(renderer);
         Drive(filter, file, layout);
         renderer.Finish();
@@ -62,14 +64,22 @@ int RunConvert(Format format, const ConvertArgs &args, const std::string &filter
         throw HostError(Status::Usage,
                         std::string(command) + ": " + std::to_string(args.files.size()) +
                             " input files need --output-dir DIR (-o names one output file)");
+    if (!args.lang.empty() && !IsLanguageTag(args.lang))
+        throw HostError(Status::Usage, "--lang: '" + args.lang +
+                                           "' is not a language tag (such as en or de-CH)");
+    RenderOptions render;
+    render.format = format;
+    render.width = args.width;
+    render.specials = args.unicode ? SpecialChars::Unicode : SpecialChars::Searchable;
+    render.lang = args.lang;
     CharTable chars(args.encoding);
     FilterLibrary filter(filterPath);
     if (args.outputDir.empty()) {
-        ConvertFile(filter, chars, format, args.files[0], args.output);
+        ConvertFile(filter, chars, render, args.files[0], args.output);
         return 0;
     }
     BatchOptions options;
-    options.format = format;
+    options.render = render;
     options.outputDir = args.outputDir;
     options.jobs = args.jobs ? args.jobs : std::max(1u, std::thread::hardware_concurrency());
     options.progress = isatty(STDERR_FILENO) != 0;

@@ -8,6 +8,7 @@
 
 #include "driver/filter_library.h"
 #include "render/encoding.h"
+#include "render/text_renderer.h"
 
 namespace wmhost {
 
@@ -16,11 +17,23 @@ enum class Format { Text, Html };
 // The file name extension of each format's output, with its dot.
 const char *ExtensionOf(Format format);
 
+// The wrapping width of text when none is given.
+constexpr unsigned kDefaultWidth = 80;
+
+// What to make of a document.
+struct RenderOptions {
+    Format format = Format::Text;
+    unsigned width = kDefaultWidth;  // text: columns to wrap at, 0 for none
+    SpecialChars specials = SpecialChars::Searchable;  // text
+    std::string lang;                // HTML: the page's language tag, "" for none
+};
+
 // Converts `input` into `output` ("" or "-" for standard output).  Throws
 // HostError: NotWordMarc, CannotRead, CannotWrite or FilterProblem.  A
 // named output exists afterwards only when the conversion succeeded.
-void ConvertFile(const FilterLibrary &filter, const CharTable &chars, Format format,
-                 const std::string &input, const std::string &output);
+void ConvertFile(const FilterLibrary &filter, const CharTable &chars,
+                 const RenderOptions &render, const std::string &input,
+                 const std::string &output);
 
 // What the `text` and `html` commands are given.
 struct ConvertArgs {
@@ -29,6 +42,9 @@ struct ConvertArgs {
     std::string outputDir;   // --output-dir: a batch into this directory
     unsigned jobs = 0;       // files at a time in a batch; 0 for one per core
     std::string encoding = "ISO-8859-1";
+    unsigned width = kDefaultWidth;  // --width (text)
+    bool unicode = false;            // --unicode (text)
+    std::string lang;                // --lang (html)
 };
 
 // Runs the `text` or `html` command: one file to `output` or standard

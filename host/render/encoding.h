@@ -27,8 +27,6 @@ public:
     const Glyph &Text(uint16_t code) const { return code < 256 ? text_[code] : replacement_; }
     // The same, escaped for HTML text and attribute values.
     const Glyph &Html(uint16_t code) const { return code < 256 ? html_[code] : replacement_; }
-    // The 256 glyphs of Text, by byte value.
-    const Glyph *TextTable() const { return text_.data(); }
     const std::string &name() const { return name_; }
 
 private:

@@ -14,7 +14,7 @@
 namespace wmhost {
 
 namespace {
-constexpr size_t kBufferSize = 256 * 1024;
+constexpr size_t kBufferSize = 1024 * 1024;
 }
 
 Output::Output(const std::string &path) : buffer_(new char[kBufferSize]) {

@@ -66,7 +66,7 @@ void Layout::OnChar(uint16_t character) {
     Add(PageCodeOf(character));
 }
 
-int Layout::Columns(size_t count) const {
+int Layout::CountColumns(size_t count) const {
     int columns = 0;
     for (size_t i = 0; i < count; ++i) columns += run_[i] != kCodeSoftHyphen;
     return columns;
@@ -79,6 +79,10 @@ uint8_t Layout::AttrsAt(size_t index) const {
         attrs = change.attrs;
     }
     return attrs;
+}
+
+int Layout::Columns(size_t count) const {
+    return runShy_ == 0 ? static_cast<int>(count) : CountColumns(count);
 }
 
 void Layout::Emit(size_t count) {
@@ -102,7 +106,7 @@ void Layout::Drop(size_t count) {
     changes_.resize(kept);
     std::memmove(run_, run_ + count, (runLen_ - count) * sizeof run_[0]);
     runLen_ -= static_cast<uint32_t>(count);
-    runShy_ = runLen_ - static_cast<uint32_t>(Columns(runLen_));
+    if (runShy_ != 0) runShy_ = runLen_ - static_cast<uint32_t>(CountColumns(runLen_));
 }
 
 void Layout::Shift(size_t count) {

@@ -114,6 +114,7 @@ private:
     bool Wrap(uint16_t code);
     // Columns the run's first `count` characters take.
     int Columns(size_t count) const;
+    int CountColumns(size_t count) const;
     int Column() const { return runColumn_ + static_cast<int>(runLen_ - runShy_); }
     // Hands the run's first `count` characters to the writer.
     void Emit(size_t count);

@@ -1,6 +1,7 @@
 #include "render/html_renderer.h"
 
 #include <cstring>
+#include <string>
 
 #include "render/text_renderer.h"
 
@@ -50,13 +51,22 @@ const char *kTail = "</body>\n</html>\n";
 struct Tag {
     uint8_t bit;
     const char *open;
+    uint8_t openSize;
     const char *close;
+    uint8_t closeSize;
 };
-const Tag kTags[] = {
-    {kAttrBold, "<b>", "</b>"},          {kAttrItalic, "<i>", "</i>"},
-    {kAttrUnderline, "<u>", "</u>"},     {kAttrOverstrike, "<s>", "</s>"},
-    {kAttrSuperscript, "<sup>", "</sup>"}, {kAttrSubscript, "<sub>", "</sub>"},
+constexpr Tag MakeTag(uint8_t bit, const char *open, const char *close) {
+    return Tag{bit, open, static_cast<uint8_t>(std::char_traits<char>::length(open)), close,
+               static_cast<uint8_t>(std::char_traits<char>::length(close))};
+}
+constexpr Tag kTags[] = {
+    MakeTag(kAttrBold, "<b>", "</b>"),          MakeTag(kAttrItalic, "<i>", "</i>"),
+    MakeTag(kAttrUnderline, "<u>", "</u>"),     MakeTag(kAttrOverstrike, "<s>", "</s>"),
+    MakeTag(kAttrSuperscript, "<sup>", "</sup>"), MakeTag(kAttrSubscript, "<sub>", "</sub>"),
 };
+constexpr size_t kTagCount = sizeof kTags / sizeof kTags[0];
+// Room for closing and opening every tag at once.
+constexpr size_t kMaxTagBytes = 64;
 
 Glyph GlyphOf(const char *text) {
     Glyph g{};
@@ -136,20 +146,8 @@ HtmlRenderer::HtmlRenderer(Output &out, const CharTable &chars, const std::strin
     out_.Write(head);
 }
 
-char *HtmlRenderer::Room(size_t size) {
-    if (streaming_) {
-        out_.Reserve(size);
-        return out_.Cursor();
-    }
-    if (held_.size() - heldLen_ < size) held_.resize(2 * (heldLen_ + size));
-    return held_.data() + heldLen_;
-}
-
-void HtmlRenderer::Used(char *end) {
-    if (streaming_)
-        out_.Advance(static_cast<size_t>(end - out_.Cursor()));
-    else
-        heldLen_ = static_cast<size_t>(end - held_.data());
+void HtmlRenderer::Grow(size_t size) {
+    held_.resize(2 * (heldLen_ + size));
 }
 
 void HtmlRenderer::Append(const char *text, size_t size) {
@@ -178,13 +176,22 @@ void HtmlRenderer::SetAttrs(uint8_t attrs) {
     if (attrs == open_) return;
     // Tags open in the table's order, so the ones before the first that
     // changes stay open.
-    constexpr size_t kCount = sizeof kTags / sizeof kTags[0];
     size_t keep = 0;
-    while (keep < kCount && (open_ & kTags[keep].bit) == (attrs & kTags[keep].bit)) ++keep;
-    for (size_t i = kCount; i-- > keep;)
-        if (open_ & kTags[i].bit) Append(kTags[i].close);
-    for (size_t i = keep; i < kCount; ++i)
-        if (attrs & kTags[i].bit) Append(kTags[i].open);
+    while (keep < kTagCount && (open_ & kTags[keep].bit) == (attrs & kTags[keep].bit)) ++keep;
+    char *p = Room(kMaxTagBytes);
+    for (size_t i = kTagCount; i-- > keep;) {
+        if (open_ & kTags[i].bit) {
+            std::memcpy(p, kTags[i].close, kTags[i].closeSize);
+            p += kTags[i].closeSize;
+        }
+    }
+    for (size_t i = keep; i < kTagCount; ++i) {
+        if (attrs & kTags[i].bit) {
+            std::memcpy(p, kTags[i].open, kTags[i].openSize);
+            p += kTags[i].openSize;
+        }
+    }
+    Used(p);
     open_ = attrs;
 }
 

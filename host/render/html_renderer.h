@@ -36,8 +36,21 @@ public:
 private:
     // Where the next `size` bytes of the line go, and the end of what was
     // put there.
-    char *Room(size_t size);
-    void Used(char *end);
+    char *Room(size_t size) {
+        if (streaming_) {
+            out_.Reserve(size);
+            return out_.Cursor();
+        }
+        if (held_.size() - heldLen_ < size) Grow(size);
+        return held_.data() + heldLen_;
+    }
+    void Used(char *end) {
+        if (streaming_)
+            out_.Advance(static_cast<size_t>(end - out_.Cursor()));
+        else
+            heldLen_ = static_cast<size_t>(end - held_.data());
+    }
+    void Grow(size_t size);
     void Append(const char *text, size_t size);
     void Append(const char *text);
     void SetAttrs(uint8_t attrs);

@@ -14,10 +14,7 @@ namespace {
 constexpr uint32_t kReplacement = 0xFFFD;
 
 Glyph MakeGlyph(const std::string &bytes) {
-    Glyph g{};
-    g.size = static_cast<uint8_t>(bytes.size());
-    std::memcpy(g.text, bytes.data(), bytes.size());
-    return g;
+    return GlyphOf(bytes.c_str());
 }
 
 // The first code point of a UTF-8 string, and how many there are.
@@ -68,6 +65,14 @@ std::string HtmlEscaped(const std::string &utf8) {
 }
 
 }  // namespace
+
+Glyph GlyphOf(const char *utf8) {
+    Glyph g{};
+    size_t size = std::strlen(utf8);
+    g.size = static_cast<uint8_t>(size < sizeof g.text ? size : sizeof g.text);
+    std::memcpy(g.text, utf8, g.size);
+    return g;
+}
 
 void AppendUtf8(std::string &out, uint32_t cp) {
     if (cp < 0x80) {

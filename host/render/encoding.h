@@ -4,7 +4,9 @@
 #define WORDMARC_HOST_ENCODING_H
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace wmhost {
@@ -14,6 +16,22 @@ struct Glyph {
     uint8_t size;      // bytes in text, 0 to 8
     char text[8];
 };
+
+// A glyph of the UTF-8 text `utf8`, of at most 8 bytes.
+Glyph GlyphOf(const char *utf8);
+
+// Writes the glyphs of `count` codes from `table` at `out` and returns the
+// end.  Every glyph is copied as its full 8 bytes and the cursor moves on
+// by its size: one fixed-size store instead of a copy of variable length,
+// so `out` needs room for 8 bytes per code.
+inline char *PutGlyphs(char *out, const Glyph *table, const uint16_t *codes, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        const Glyph &g = table[codes[i]];
+        std::memcpy(out, g.text, sizeof g.text);
+        out += g.size;
+    }
+    return out;
+}
 
 class CharTable {
 public:

@@ -68,13 +68,6 @@ constexpr size_t kTagCount = sizeof kTags / sizeof kTags[0];
 // Room for closing and opening every tag at once.
 constexpr size_t kMaxTagBytes = 64;
 
-Glyph GlyphOf(const char *text) {
-    Glyph g{};
-    g.size = static_cast<uint8_t>(std::strlen(text));
-    std::memcpy(g.text, text, g.size);
-    return g;
-}
-
 // True when `text` is well-formed UTF-8.
 bool IsUtf8(const std::string &text) {
     for (size_t i = 0; i < text.size();) {
@@ -197,18 +190,10 @@ void HtmlRenderer::SetAttrs(uint8_t attrs) {
 
 void HtmlRenderer::Text(const uint16_t *codes, size_t count, uint8_t attrs) {
     SetAttrs(attrs);
-    // Every glyph is copied as its full 8 bytes and the cursor moves on by
-    // its size, as in the text output.
     constexpr size_t kChunk = 1024;
     while (count > 0) {
         size_t n = count < kChunk ? count : kChunk;
-        char *p = Room(n * sizeof(Glyph::text));
-        for (size_t i = 0; i < n; ++i) {
-            const Glyph &g = glyphs_[codes[i]];
-            std::memcpy(p, g.text, sizeof g.text);
-            p += g.size;
-        }
-        Used(p);
+        Used(PutGlyphs(Room(n * sizeof(Glyph::text)), glyphs_, codes, n));
         codes += n;
         count -= n;
     }

@@ -6,13 +6,6 @@ namespace wmhost {
 
 namespace {
 
-Glyph GlyphOf(const char *utf8) {
-    Glyph g{};
-    g.size = static_cast<uint8_t>(std::strlen(utf8));
-    std::memcpy(g.text, utf8, g.size);
-    return g;
-}
-
 // The most characters one Text call writes before it makes room again.
 constexpr size_t kChunk = 1024;
 
@@ -30,18 +23,11 @@ TextRenderer::TextRenderer(Output &out, const CharTable &chars, SpecialChars spe
 }
 
 void TextRenderer::Text(const uint16_t *codes, size_t count, uint8_t) {
-    // Every glyph is copied as its full 8 bytes and the cursor moves on by
-    // its size: one fixed-size store instead of a copy of variable length.
     while (count > 0) {
         size_t n = count < kChunk ? count : kChunk;
         out_.Reserve(n * sizeof(Glyph::text));
         char *start = out_.Cursor();
-        char *p = start;
-        for (size_t i = 0; i < n; ++i) {
-            const Glyph &g = glyphs_[codes[i]];
-            std::memcpy(p, g.text, sizeof g.text);
-            p += g.size;
-        }
+        char *p = PutGlyphs(start, glyphs_, codes, n);
         out_.Advance(static_cast<size_t>(p - start));
         codes += n;
         count -= n;

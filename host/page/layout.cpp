@@ -31,8 +31,6 @@ uint16_t PageCodeOf(uint16_t character) {
 
 // The paragraph mode argument of FormatParaMode that sets the mode.
 constexpr int32_t kParaModeSet = 3;
-// The SoSpacing kind that carries the line spacing.
-constexpr uint16_t kSpacingLine = 3;  // TODO(lead): public name
 
 }  // namespace
 
@@ -341,7 +339,7 @@ uint16_t Layout::OnBreak(uint16_t kind, uint16_t) {
 }
 
 void Layout::OnSpacing(uint16_t kind, uint32_t value, uint32_t, uint32_t) {
-    if (kind == kSpacingLine) halfLines_ = value / HostUnitsPerHalfLine;
+    if (kind == 3) halfLines_ = value / HostUnitsPerHalfLine;  // TODO(lead): public name
 }
 
 void Layout::OnFormat(uint32_t code, int32_t a, int32_t b, uint32_t) {

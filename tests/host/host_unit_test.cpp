@@ -2,10 +2,14 @@
 // tables, and the layout that text and HTML share.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "common/error.h"
+#include "files/output.h"
 #include "page/layout.h"
 #include "render/encoding.h"
 #include "render/html_renderer.h"
@@ -218,6 +222,46 @@ TEST(Layout, WrapsAtSpacesAndSoftHyphensOnly) {
         d.Text(c.text);
         EXPECT_EQ(d.w.out, c.want) << c.what;
     }
+}
+
+// What an HTML page of the layout gives for `fill` characters 'x', then a
+// tab and "y", in one paragraph: the body between <body> and </body>.
+std::string HtmlBodyOf(size_t fill) {
+    const std::string path = testing::TempDir() + "/wordmarc_html_test.html";
+    {
+        CharTable chars("ISO-8859-1");
+        Output out(path);
+        HtmlRenderer html(out, chars, "t", "");
+        Layout layout(html);
+        for (size_t i = 0; i < fill; ++i) layout.OnChar('x');
+        layout.OnSpecial(1);
+        layout.OnChar('y');
+        layout.OnBreak(BreakEndOfInput, 0);
+        html.Finish();
+        out.Commit();
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(path.c_str());
+    size_t from = page.find("<body>\n");
+    size_t to = page.find("</body>");
+    return from == std::string::npos || to == std::string::npos
+               ? page
+               : page.substr(from + 7, to - from - 7);
+}
+
+TEST(HtmlRenderer, TabLinesKeepTheirColumnsAndLongLinesAreNotHeldWhole) {
+    // A short line with a tab is a <pre> line.
+    EXPECT_EQ(HtmlBodyOf(3), "<pre>xxx     y</pre>\n");
+    // A line too long to hold until its end goes out as prose as it comes;
+    // a tab after that keeps its blanks in a span (one blank: the line is
+    // past the last column the layout pads to).
+    const size_t longLine = 100000;
+    const std::string want = "<p>" + std::string(longLine, 'x') +
+                             "<span style=\"white-space: pre\"> </span>y</p>\n";
+    const std::string body = HtmlBodyOf(longLine);
+    EXPECT_TRUE(body == want) << "got " << body.size() << " bytes, ending "
+                              << body.substr(body.size() < 80 ? 0 : body.size() - 80);
 }
 
 TEST(IsLanguageTag, TakesSubtagsOfLettersAndDigits) {

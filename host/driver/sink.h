@@ -36,7 +36,7 @@ public:
     // routine finds its sink with FindSink and must treat a null result as
     // the end of the call.
     // A routine that only one class brings may find its own sink with
-    // FastSinkFor.
+    // IsFastSinkFor and FastSink.
     virtual SoCharRoutine CharRoutine() { return nullptr; }
 
     // Kept by the routine trampolines.
@@ -77,13 +77,15 @@ inline Sink *FindSink(uint32_t user1, uint32_t user2) {
     return detail::FindSlow(user1, user2);
 }
 
-// The sink these user values lead to when it is this thread's latest one
-// and brought `routine` as its own SoChar routine, so that it is of the
-// class that owns `routine`; null otherwise (FindSink then decides).
-inline Sink *FastSinkFor(uint32_t user1, uint32_t user2, SoCharRoutine routine) {
+// True when these user values lead to this thread's latest sink and it
+// brought `routine` as its own SoChar routine, so that FastSink() is of the
+// class that owns `routine`; otherwise FindSink decides.
+inline bool IsFastSinkFor(uint32_t user1, uint32_t user2, SoCharRoutine routine) {
     uint64_t key = static_cast<uint64_t>(user2) << 32 | user1;
-    return key == detail::tFastKey && detail::tFastChar == routine ? detail::tFast : nullptr;
+    return key == detail::tFastKey && detail::tFastChar == routine;
 }
+// This thread's latest sink; never null while IsFastSinkFor holds.
+inline Sink *FastSink() { return detail::tFast; }
 
 // OnChar with an exception kept for the driver, for routines that bring
 // their own fast path and fall back on the virtual call.

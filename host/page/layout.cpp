@@ -44,8 +44,8 @@ Layout::Layout(LineWriter &writer, int width)
 uint16_t Layout::FastChar(uint16_t character, uint32_t user1, uint32_t user2) {
     // The common case: the user values are those of this thread's current
     // sink, a Layout (it brought this routine), and the run has room.
-    if (Sink *sink = FastSinkFor(user1, user2, &FastChar)) {
-        Layout *self = static_cast<Layout *>(sink);
+    if (IsFastSinkFor(user1, user2, &FastChar)) {
+        Layout *self = static_cast<Layout *>(FastSink());
         if (self->runLen_ < self->runCap_) {
             self->run_[self->runLen_++] = PageCodeOf(character);
             return 0;

@@ -25,6 +25,7 @@ namespace {
 constexpr unsigned long long kTextBytesPerByte = 260;
 constexpr unsigned long long kHtmlBytesPerByte = 300;
 constexpr unsigned long long kOutputConstant = 4096;
+constexpr int kWrapWidth = 12;
 
 [[noreturn]] void Fail(const std::string &what) {
     std::fprintf(stderr, "fuzz_render: %s\n", what.c_str());
@@ -87,8 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     {
         wordmarc::test::FakeHostFile file(document);
         wmhost::Output out(OutputPath());  // never committed: the file goes with it
-        wmhost::TextRenderer renderer(out, chars);
-        wmhost::Layout layout(renderer);
+        wmhost::TextRenderer renderer(out, chars, wmhost::SpecialChars::Searchable);
+        // A narrow width, so that most lines wrap.
+        wmhost::Layout layout(renderer, kWrapWidth);
         Convert(file, layout);
         if (out.written() > kTextBytesPerByte * n + kOutputConstant) {
             Fail("text: " + std::to_string(out.written()) + " bytes out of " + std::to_string(n));
@@ -97,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     {
         wordmarc::test::FakeHostFile file(document);
         wmhost::Output out(OutputPath());
-        wmhost::HtmlRenderer renderer(out, chars, "fuzz");
+        wmhost::HtmlRenderer renderer(out, chars, "fuzz", "");
         wmhost::Layout layout(renderer);
         if (Convert(file, layout)) renderer.Finish();
         if (out.written() > kHtmlBytesPerByte * n + kOutputConstant) {

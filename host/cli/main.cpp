@@ -21,6 +21,7 @@
 #include "driver/filter_library.h"
 #include "files/interrupt.h"
 #include "files/output.h"
+#include "page/layout.h"
 
 using namespace wmhost;
 using wmcli::WholeNumberIn;
@@ -157,7 +158,15 @@ int main(int argc, char **argv) {
         return sub;
     };
     CLI::App *text = addConvert(kCommands[0], textArgs);
+    text->add_option("-w,--width", textArgs.width,
+                     "wrap paragraphs at N columns; 0 for one line per paragraph (default 80)")
+        ->type_name("N")
+        ->check(WholeNumberIn(0, Layout::kMaxWidth));
+    text->add_flag("--unicode", textArgs.unicode,
+                   "write no-break spaces, non-breaking and soft hyphens as those characters");
     CLI::App *html = addConvert(kCommands[1], htmlArgs);
+    html->add_option("--lang", htmlArgs.lang, "the document's language, such as en or de-CH")
+        ->type_name("TAG");
 #ifdef WORDMARC_HAVE_EDITABLE
     // The editable formats are read through libwordmarc-revenge, which uses
     // the filter it is linked with: they take no --filter.

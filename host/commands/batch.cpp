@@ -63,7 +63,7 @@ void DrawBar(Progress &p, const BatchPlan &plan, double seconds) {
 }
 
 // Converts one item of the plan; fills in what the report says of it.
-void Carry(const FilterLibrary &filter, const CharTable &chars, Format format, PageSize page,
+void Carry(const FilterLibrary &filter, const CharTable &chars, const RenderOptions &render,
            const BatchItem &item, ReportEntry &entry) {
     entry.input = item.input;
     entry.output = item.output;
@@ -87,7 +87,7 @@ void Carry(const FilterLibrary &filter, const CharTable &chars, Format format, P
     auto start = Clock::now();
     try {
         MakeDirectories(DirectoryOf(item.output));
-        ConvertFile(filter, chars, format, item.input, item.output, page);
+        ConvertFile(filter, chars, render, item.input, item.output);
         struct stat st;
         if (stat(item.output.c_str(), &st) == 0)
             entry.bytesOut = static_cast<unsigned long long>(st.st_size);
@@ -118,7 +118,7 @@ int ExecuteBatch(const FilterLibrary &filter, const CharTable &chars, const Batc
             if (i >= total) return;
             const BatchItem &item = plan.items[i];
             ReportEntry entry;
-            Carry(filter, chars, options.format, options.page, item, entry);
+            Carry(filter, chars, options.render, item, entry);
             if (report) report->Add(entry);
             std::lock_guard<std::mutex> lock(progress.mutex);
             ++progress.done;

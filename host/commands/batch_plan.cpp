@@ -140,7 +140,7 @@ BatchPlan PlanBatch(const FilterLibrary &filter, const std::vector<std::string> 
         plan.items.push_back(item);
     }
 
-    const char *extension = ExtensionOf(options.format);
+    const char *extension = ExtensionOf(options.render.format);
     for (BatchItem &item : plan.items) {
         if (item.action != BatchAction::Convert) continue;
         item.output = MirroredOutputPath(options.outputDir, item.input, extension);

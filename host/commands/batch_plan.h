@@ -14,8 +14,7 @@
 namespace wmhost {
 
 struct BatchOptions {
-    Format format = Format::Text;
-    PageSize page = PageSize::Letter;  // odt and epub only
+    RenderOptions render;       // the format and how its pages are laid out
     std::string outputDir;
     bool recursive = false;     // directories stand for the WordMARC files in their tree
     bool skipExisting = false;  // leave inputs whose output is newer than they are

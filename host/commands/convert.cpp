@@ -104,24 +104,26 @@ void WarnIfTruncated(const HostFileObject &file) {
     if (file.truncated()) WarnTruncated(file.path());
 }
 
-void ConvertFile(const FilterLibrary &filter, const CharTable &chars, Format format,
-                 const std::string &input, const std::string &output, PageSize page) {
-    if (format == Format::Odt || format == Format::Epub) {
-        ConvertEditable(chars, format, input, output, page);
+void ConvertFile(const FilterLibrary &filter, const CharTable &chars,
+                 const RenderOptions &render, const std::string &input,
+                 const std::string &output) {
+    if (render.format == Format::Odt || render.format == Format::Epub) {
+        ConvertEditable(chars, render.format, input, output, render.page);
         WarnIfWeak(input, chars);
         return;
     }
     HostFileObject file(input);
     WarnIfTruncated(file);
     Output out(output);
-    if (format == Format::Text) {
-        TextRenderer renderer(out, chars);
-        Layout layout(renderer);
+    if (render.format == Format::Text) {
+        TextRenderer renderer(out, chars, render.specials);
+        Layout layout(renderer, static_cast<int>(render.width));
         Drive(filter, file, layout);
     } else {
         // Nothing reaches the output before the open has succeeded: the
-        // page head stays in the buffer until then.
-        HtmlRenderer renderer(out, chars, BaseName(input));
+        // page head stays in the buffer until then.  A browser wraps the
+        // page itself.
+        HtmlRenderer renderer(out, chars, BaseName(input), render.lang);
         Layout layout(renderer);
         Drive(filter, file, layout);
         renderer.Finish();
@@ -142,19 +144,27 @@ int RunConvert(Format format, const ConvertArgs &args, const std::string &filter
     if (args.files.empty() && (args.filesFrom.empty() || args.outputDir.empty()))
         throw HostError(Status::Usage, std::string(command) + ": no FILE given; see 'wordmarc " +
                                            command + " --help'");
+    if (!args.lang.empty() && !IsLanguageTag(args.lang))
+        throw HostError(Status::Usage, "--lang: '" + args.lang +
+                                           "' is not a language tag (such as en or de-CH)");
+    RenderOptions render;
+    render.format = format;
+    render.width = args.width;
+    render.specials = args.unicode ? SpecialChars::Unicode : SpecialChars::Searchable;
+    render.lang = args.lang;
+    render.page = args.page;
     CharTable chars(args.encoding);
     FilterLibrary filter(filterPath);
     if (args.outputDir.empty()) {
         RefuseClashes({{args.files[0], args.output}});
-        ConvertFile(filter, chars, format, args.files[0], args.output, args.page);
+        ConvertFile(filter, chars, render, args.files[0], args.output);
         return 0;
     }
     std::vector<std::string> inputs = args.files;
     if (!args.filesFrom.empty())
         ReadFileList(args.filesFrom, args.nullSeparated ? '\0' : '\n', inputs);
     BatchOptions options;
-    options.format = format;
-    options.page = args.page;
+    options.render = render;
     options.outputDir = args.outputDir;
     options.recursive = args.recursive;
     options.skipExisting = args.skipExisting;

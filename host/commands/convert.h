@@ -9,6 +9,7 @@
 #include "driver/filter_library.h"
 #include "driver/host_file.h"
 #include "render/encoding.h"
+#include "render/text_renderer.h"
 
 namespace wmhost {
 
@@ -23,14 +24,26 @@ const char *ExtensionOf(Format format);
 // The command that makes each format, for messages.
 const char *CommandOf(Format format);
 
+// The wrapping width of text when none is given.
+constexpr unsigned kDefaultWidth = 80;
+
+// What to make of a document.
+struct RenderOptions {
+    Format format = Format::Text;
+    unsigned width = kDefaultWidth;  // text: columns to wrap at, 0 for none
+    SpecialChars specials = SpecialChars::Searchable;  // text
+    std::string lang;                // HTML: the page's language tag, "" for none
+    PageSize page = PageSize::Letter;  // odt and epub: the page of the document
+};
+
 // Converts `input` into `output` ("" or "-" for standard output).  Throws
 // HostError: NotWordMarc, CannotRead, CannotWrite or FilterProblem.  A
 // named output exists afterwards only when the conversion succeeded.  Text
 // and HTML go through `filter`; odt and epub through libwordmarc-revenge,
 // which reads with the filter it is linked with.
-void ConvertFile(const FilterLibrary &filter, const CharTable &chars, Format format,
-                 const std::string &input, const std::string &output,
-                 PageSize page = PageSize::Letter);
+void ConvertFile(const FilterLibrary &filter, const CharTable &chars,
+                 const RenderOptions &render, const std::string &input,
+                 const std::string &output);
 
 // A one-line warning on standard error that the file at `path` goes on
 // past what the filter can address, so only its first 4 GiB - 1 are read.
@@ -52,6 +65,9 @@ struct ConvertArgs {
     bool nullSeparated = false;  // -0: those names end with NUL, not newline
     bool skipExisting = false;   // leave inputs whose output is newer than they are
     std::string report;      // one JSON line per input into this file
+    unsigned width = kDefaultWidth;  // --width (text)
+    bool unicode = false;            // --unicode (text)
+    std::string lang;                // --lang (html)
 };
 
 // Runs the `text` or `html` command: one file to `output` or standard

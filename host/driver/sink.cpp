@@ -54,7 +54,9 @@ void NoteForeignCall(uint32_t user1, uint32_t user2) {
 void SetFast(Sink *sink) {
     detail::tFast = sink;
     detail::tFastKey = detail::kNoFastKey;
+    detail::tFastChar = nullptr;
     if (sink) {
+        detail::tFastChar = sink->CharRoutine();
         uint32_t user1, user2;
         UserValuesFor(sink, &user1, &user2);
         detail::tFastKey = static_cast<uint64_t>(user2) << 32 | user1;

@@ -35,10 +35,9 @@ public:
     // nearly every byte of a document, to skip the virtual call.  The
     // routine finds its sink with FindSink and must treat a null result as
     // the end of the call.
+    // A routine that only one class brings may find its own sink with
+    // IsFastSinkFor and FastSink.
     virtual SoCharRoutine CharRoutine() { return nullptr; }
-    // Set by a sink class whose own routines need to know they have one of
-    // their kind in hand: the address of a tag of that class.
-    const void *sinkKind = nullptr;
 
     // Kept by the routine trampolines.
     std::exception_ptr pendingError;   // first exception a method threw
@@ -65,6 +64,8 @@ namespace detail {
 constexpr uint64_t kNoFastKey = ~static_cast<uint64_t>(0);
 inline thread_local Sink *tFast = nullptr;
 inline thread_local uint64_t tFastKey = kNoFastKey;
+// The SoChar routine that sink brought (its CharRoutine), or null.
+inline thread_local SoCharRoutine tFastChar = nullptr;
 Sink *FindSlow(uint32_t user1, uint32_t user2);
 }  // namespace detail
 
@@ -75,6 +76,16 @@ inline Sink *FindSink(uint32_t user1, uint32_t user2) {
     if (key == detail::tFastKey && detail::tFast) return detail::tFast;
     return detail::FindSlow(user1, user2);
 }
+
+// True when these user values lead to this thread's latest sink and it
+// brought `routine` as its own SoChar routine, so that FastSink() is of the
+// class that owns `routine`; otherwise FindSink decides.
+inline bool IsFastSinkFor(uint32_t user1, uint32_t user2, SoCharRoutine routine) {
+    uint64_t key = static_cast<uint64_t>(user2) << 32 | user1;
+    return key == detail::tFastKey && detail::tFastChar == routine;
+}
+// This thread's latest sink; never null while IsFastSinkFor holds.
+inline Sink *FastSink() { return detail::tFast; }
 
 // OnChar with an exception kept for the driver, for routines that bring
 // their own fast path and fall back on the virtual call.

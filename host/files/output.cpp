@@ -17,7 +17,7 @@ namespace wmhost {
 
 namespace {
 
-constexpr size_t kBufferSize = 256 * 1024;
+constexpr size_t kBufferSize = 1024 * 1024;
 // Short, so that it fits beside a name of any length the file system allows.
 constexpr const char kTempName[] = ".wordmarc-XXXXXX";
 // Read, write and execute for owner, group and others, and the sticky bit.

@@ -25,142 +25,33 @@ int ColumnOf(int32_t hostUnits) {
     return column > Layout::kMaxPadColumn ? Layout::kMaxPadColumn : static_cast<int>(column);
 }
 
+uint16_t PageCodeOf(uint16_t character) {
+    return character < 256 ? character : static_cast<uint16_t>(kCodeUnknown);
+}
+
+// The paragraph mode argument of FormatParaMode that sets the mode.
+constexpr int32_t kParaModeSet = 3;
+
 }  // namespace
 
-void Layout::StartLine() {
-    lineStarted_ = true;
-    UpdateDirect();
-    FlushBatch();
-    writer_.LineStart(halfLines_, paraMode_);
-    if (indentColumns_ > column_) {
-        writer_.Spaces(static_cast<size_t>(indentColumns_ - column_));
-        column_ = indentColumns_;
-    }
+Layout::Layout(LineWriter &writer, int width)
+    : writer_(writer),
+      splitAtAttrs_(writer.ShowsAttributes()),
+      width_(width < 0 ? 0 : std::min(width, kMaxWidth)) {
+    marks_.fill(-1);
 }
-
-void Layout::Put(const Cell &cell) {
-    if (!lineStarted_) StartLine();
-    if (aligning_) {
-        segment_.push_back(cell);
-        // A segment longer than the widest padded line cannot be placed
-        // better than where it starts; bound what is held.
-        if (segment_.size() > static_cast<size_t>(kMaxPadColumn)) ResolveAligned();
-        return;
-    }
-    if (directOut_) {
-        writer_.Cells(&cell, 1);  // the direct writer keeps no batch
-    } else {
-        batch_[batched_++] = cell;
-        if (batched_ == kBatch) FlushBatch();
-    }
-    ++column_;
-}
-
-void Layout::ResolveAligned() {
-    if (!aligning_) return;
-    aligning_ = false;
-    UpdateDirect();
-    FlushBatch();
-    size_t at = segment_.size();
-    for (size_t i = 0; i < segment_.size(); ++i) {
-        if (segment_[i].code == alignChar_) {
-            at = i;
-            break;
-        }
-    }
-    // The alignment character goes on the stop; without one, the text ends
-    // just before it.
-    int start = alignColumn_ - static_cast<int>(at);
-    if (start > column_) {
-        writer_.Spaces(static_cast<size_t>(start - column_));
-        column_ = start;
-    }
-    if (!segment_.empty()) writer_.Cells(segment_.data(), segment_.size());
-    column_ += static_cast<int>(segment_.size());
-    segment_.clear();
-}
-
-void Layout::EndLine() {
-    if (!lineStarted_) writer_.LineStart(halfLines_, paraMode_);
-    ResolveAligned();
-    FlushBatch();
-    writer_.LineEnd(halfLines_, paraMode_);
-    column_ = 0;
-    lineStarted_ = false;
-    UpdateDirect();
-}
-
-void Layout::Tab() {
-    if (!lineStarted_) StartLine();
-    ResolveAligned();
-    const Stop *next = nullptr;
-    for (const Stop &stop : stops_) {
-        if (stop.column > column_ && (!next || stop.column < next->column)) next = &stop;
-    }
-    int target = next ? next->column
-                      : (column_ / kDefaultTabWidth + 1) * kDefaultTabWidth;
-    if (target > kMaxPadColumn) target = kMaxPadColumn;
-    if (next && next->aligned && target > column_) {
-        aligning_ = true;
-        UpdateDirect();
-        alignColumn_ = target;
-        alignChar_ = next->alignChar;
-        return;
-    }
-    int pad = target > column_ ? target - column_ : 1;
-    FlushBatch();
-    writer_.Spaces(static_cast<size_t>(pad));
-    column_ += pad;
-}
-
-const char Layout::kKind = 0;
 
 uint16_t Layout::FastChar(uint16_t character, uint32_t user1, uint32_t user2) {
-    // The common case, with nothing to save and nothing to call: the user
-    // values are those of this thread's current sink, which is a Layout in
-    // the middle of a line.
-    uint64_t key = static_cast<uint64_t>(user2) << 32 | user1;
-    Sink *sink = detail::tFast;
-    if (key == detail::tFastKey && sink && sink->sinkKind == &kKind) {
-        Layout *self = static_cast<Layout *>(sink);
-        if (character < 256 && self->runLen_ < self->runCap_) {
-            self->run_[self->runLen_++] = static_cast<uint8_t>(character);
-            return 0;
-        }
-        if (self->direct_) {
-            // The run is full, or the code is not a byte: the slow path.
-        } else if (self->lineStarted_ && !self->aligning_ && self->batched_ < kBatch - 1) {
-            // A character after an error goes into the batch too; the batch
-            // goes nowhere once the writer has failed.
-            self->batch_[self->batched_++] = Cell{character, self->attrs_};
-            ++self->column_;
+    // The common case: the user values are those of this thread's current
+    // sink, a Layout (it brought this routine), and the run has room.
+    if (IsFastSinkFor(user1, user2, &FastChar)) {
+        Layout *self = static_cast<Layout *>(FastSink());
+        if (self->runLen_ < self->runCap_) {
+            self->run_[self->runLen_++] = PageCodeOf(character);
             return 0;
         }
     }
     return SlowChar(character, user1, user2);
-}
-
-void Layout::WriteRun() {
-    Output &out = *directOut_;
-    // Room for the widest glyph of every byte, so the loop needs no checks.
-    out.Reserve(sizeof(Glyph::text) * runLen_);
-    char *cursor = out.Cursor();
-    const uint8_t *next = run_;
-    const uint8_t *end = run_ + runLen_;
-    while (next != end) {
-        const uint8_t *plain = next;
-        while (next != end && verbatim_[*next]) ++next;
-        std::memcpy(cursor, plain, static_cast<size_t>(next - plain));
-        cursor += next - plain;
-        if (next == end) break;
-        // The glyph's full 8 bytes are copied; the cursor moves by its size.
-        const Glyph &g = directGlyphs_[*next++];
-        std::memcpy(cursor, g.text, sizeof g.text);
-        cursor += g.size;
-    }
-    out.Advance(static_cast<size_t>(cursor - out.Cursor()));
-    column_ += static_cast<int>(runLen_);
-    runLen_ = 0;
 }
 
 __attribute__((noinline)) uint16_t Layout::SlowChar(uint16_t character, uint32_t user1,
@@ -170,27 +61,244 @@ __attribute__((noinline)) uint16_t Layout::SlowChar(uint16_t character, uint32_t
 }
 
 void Layout::OnChar(uint16_t character) {
-    FlushRun();
-    if (!directOut_ && lineStarted_ && !aligning_ && batched_ < kBatch - 1) {
-        batch_[batched_++] = Cell{character, attrs_};
-        ++column_;
-        return;
+    Add(PageCodeOf(character));
+}
+
+int Layout::CountColumns(size_t count) const {
+    int columns = 0;
+    for (size_t i = 0; i < count; ++i) columns += run_[i] != kCodeSoftHyphen;
+    return columns;
+}
+
+uint8_t Layout::AttrsAt(size_t index) const {
+    uint8_t attrs = runAttrs_;
+    for (const AttrChange &change : changes_) {
+        if (change.at > index) break;
+        attrs = change.attrs;
     }
-    Put(Cell{character, attrs_});
+    return attrs;
+}
+
+int Layout::Columns(size_t count) const {
+    return runShy_ == 0 ? static_cast<int>(count) : CountColumns(count);
+}
+
+void Layout::Emit(size_t count) {
+    size_t from = 0;
+    uint8_t attrs = runAttrs_;
+    for (const AttrChange &change : changes_) {
+        if (change.at >= count) break;
+        if (change.at > from) writer_.Text(run_ + from, change.at - from, attrs);
+        from = change.at;
+        attrs = change.attrs;
+    }
+    if (count > from) writer_.Text(run_ + from, count - from, attrs);
+}
+
+void Layout::Drop(size_t count) {
+    if (count == 0) return;
+    runAttrs_ = AttrsAt(count);
+    size_t kept = 0;
+    for (const AttrChange &change : changes_)
+        if (change.at > count) changes_[kept++] = AttrChange{change.at - static_cast<uint32_t>(count), change.attrs};
+    changes_.resize(kept);
+    std::memmove(run_, run_ + count, (runLen_ - count) * sizeof run_[0]);
+    runLen_ -= static_cast<uint32_t>(count);
+    if (runShy_ != 0) runShy_ = runLen_ - static_cast<uint32_t>(CountColumns(runLen_));
+}
+
+void Layout::Shift(size_t count) {
+    if (count == 0) return;
+    runColumn_ += Columns(count);
+    Drop(count);
+    lineHasText_ = true;
+}
+
+void Layout::UpdateCap() {
+    if (!lineStarted_) {
+        runCap_ = 0;
+    } else if (aligning_) {
+        // A segment longer than the widest padded line cannot be placed
+        // better than where it starts; bound what is held.
+        runCap_ = kMaxPadColumn + 1;
+    } else if (width_ == 0) {
+        runCap_ = kRun;
+    } else {
+        // Soft hyphens take room in the run but no column.
+        int room = width_ - runColumn_;
+        runCap_ = room > 0 ? std::min<uint32_t>(kRun, static_cast<uint32_t>(room) + runShy_) : 0;
+    }
+}
+
+void Layout::StartLine() {
+    lineStarted_ = true;
+    lineHasText_ = false;
+    runColumn_ = indentColumns_;
+    writer_.LineStart(LineInfo{indentColumns_, halfLines_, paraMode_, wrapped_});
+    UpdateCap();
+}
+
+void Layout::Add(uint16_t code) {
+    if (!lineStarted_) {
+        // A wrapped line goes on at its next character that is not a space.
+        if (wrapped_ && code == kCodeSpace) return;
+        StartLine();
+    }
+    if (runLen_ >= runCap_ && !MakeRoom(code)) return;
+    run_[runLen_++] = code;
+    if (code == kCodeSoftHyphen) {
+        ++runShy_;
+        UpdateCap();
+    }
+}
+
+bool Layout::MakeRoom(uint16_t code) {
+    if (aligning_) {
+        ResolveAligned();
+        return true;
+    }
+    if (width_ == 0 || Column() < width_) {
+        // The run's buffer is full, not the line.
+        Commit(runLen_);
+        UpdateCap();
+        return true;
+    }
+    return Wrap(code);
+}
+
+// The line is full and `code` would go past its width: the line breaks at
+// the run's last space or soft hyphen, or, with neither, runs on over the
+// width until the next space (a word longer than the line stays whole).
+bool Layout::Wrap(uint16_t code) {
+    if (code == kCodeSpace) {
+        size_t keep = runLen_;
+        while (keep > 0 && run_[keep - 1] == kCodeSpace) --keep;
+        Emit(keep);
+        Drop(runLen_);
+        writer_.LineEnd(halfLines_, paraMode_);
+        lineStarted_ = false;
+        wrapped_ = true;
+        UpdateCap();
+        return false;
+    }
+    size_t at = runLen_;
+    int column = Column();
+    for (size_t i = runLen_; i-- > 0;) {
+        if (run_[i] != kCodeSoftHyphen) --column;  // now the column run_[i] starts at
+        if (run_[i] == kCodeSpace || (run_[i] == kCodeSoftHyphen && column < width_)) {
+            at = i;
+            break;
+        }
+    }
+    bool hyphen = at != runLen_ && run_[at] == kCodeSoftHyphen;
+    size_t keep = at;
+    if (!hyphen)
+        while (keep > 0 && run_[keep - 1] == kCodeSpace) --keep;
+    if (at == runLen_ || (keep == 0 && !lineHasText_)) {
+        // Nowhere to break, or only before the line's first character.
+        Commit(runLen_);
+        UpdateCap();
+        return true;
+    }
+    Emit(keep);
+    if (hyphen) {
+        const uint16_t breakHyphen = kCodeBreakHyphen;
+        writer_.Text(&breakHyphen, 1, AttrsAt(at));
+    }
+    writer_.LineEnd(halfLines_, paraMode_);
+    // The rest of the word begins the next line.
+    Drop(at + 1);
+    wrapped_ = true;
+    StartLine();
+    return true;
+}
+
+void Layout::ResolveAligned() {
+    if (!aligning_) return;
+    aligning_ = false;
+    size_t at = runLen_;
+    if (alignChar_ < 256) {
+        for (size_t i = 0; i < runLen_; ++i) {
+            if (run_[i] == alignChar_) {
+                at = i;
+                break;
+            }
+        }
+    }
+    // The alignment character goes on the stop; without one, the text ends
+    // just before it.  It never moves left of where the tab began.
+    int start = alignColumn_ - Columns(at);
+    int pad = start > runColumn_ ? start - runColumn_ : 0;
+    writer_.TabBlanks(static_cast<size_t>(pad));
+    runColumn_ += pad;
+    lineHasText_ = true;
+    Commit(runLen_);
+    UpdateCap();
+}
+
+void Layout::EndLine(bool paragraphEnds) {
+    if (aligning_) ResolveAligned();
+    if (lineStarted_) {
+        Emit(runLen_);
+        Drop(runLen_);
+        writer_.LineEnd(halfLines_, paraMode_);
+    } else if (!wrapped_) {
+        // An empty line; a wrapped line whose rest was only spaces has
+        // ended already.
+        writer_.LineStart(LineInfo{0, halfLines_, paraMode_, false});
+        writer_.LineEnd(halfLines_, paraMode_);
+    }
+    if (paragraphEnds) writer_.ParagraphEnd();
+    lineStarted_ = false;
+    wrapped_ = false;
+    lineHasText_ = false;
+    UpdateCap();
+}
+
+void Layout::Tab() {
+    if (!lineStarted_) StartLine();
+    ResolveAligned();
+    Commit(runLen_);
+    int column = runColumn_;
+    const Stop *next = nullptr;
+    for (const Stop &stop : stops_) {
+        if (stop.column > column && (!next || stop.column < next->column)) next = &stop;
+    }
+    int target = next ? next->column : (column / kDefaultTabWidth + 1) * kDefaultTabWidth;
+    if (target > kMaxPadColumn) target = kMaxPadColumn;
+    if (next && next->aligned && target > column) {
+        aligning_ = true;
+        alignColumn_ = target;
+        alignChar_ = next->alignChar;
+    } else {
+        int pad = target > column ? target - column : 1;
+        writer_.TabBlanks(static_cast<size_t>(pad));
+        runColumn_ += pad;
+        lineHasText_ = true;
+    }
+    UpdateCap();
 }
 
 void Layout::OnSpecial(uint16_t code) {
-    FlushRun();
     switch (code) {
-    case 1:
+    case 1:  // TODO(lead): public name
         Tab();
         break;
-    case 4:
+    case 4:  // TODO(lead): public name
         // A new line within the paragraph.
-        EndLine();
+        EndLine(false);
+        break;
+    case 3:  // TODO(lead): public name
+        Add(kCodeNoBreakSpace);
+        break;
+    case 6:  // TODO(lead): public name
+        Add(kCodeNonBreakingHyphen);
+        break;
+    case 7:  // TODO(lead): public name
+        Add(kCodeSoftHyphen);
         break;
     default:
-        Put(Cell{kSpecialBase + code, attrs_});
+        Add(kCodeUnknown);
         break;
     }
 }
@@ -209,7 +317,6 @@ void Layout::ApplyRuler(std::vector<TabStopRecord> &records) {
 }
 
 void Layout::OnTabStop(const TabStopRecord &stop) {
-    FlushRun();
     if (collecting_) {
         if (pending_.size() < marks_.size()) pending_.push_back(stop);
     } else if (stop.position > 0 && stops_.size() < marks_.size()) {
@@ -221,24 +328,21 @@ void Layout::OnTabStop(const TabStopRecord &stop) {
 }
 
 uint16_t Layout::OnBreak(uint16_t kind, uint16_t) {
-    FlushRun();
     if (kind == BreakEndOfInput) {
-        if (lineStarted_ || aligning_) EndLine();
+        if (lineStarted_ || aligning_ || wrapped_) EndLine(true);
         return 1;
     }
-    EndLine();
+    EndLine(true);
     // Reading goes on past paragraph breaks, so that the filter resets the
     // paragraph state after them itself.
     return 0;
 }
 
 void Layout::OnSpacing(uint16_t kind, uint32_t value, uint32_t, uint32_t) {
-    FlushRun();
-    if (kind == 3) halfLines_ = value / HostUnitsPerHalfLine;
+    if (kind == 3) halfLines_ = value / HostUnitsPerHalfLine;  // TODO(lead): public name
 }
 
 void Layout::OnFormat(uint32_t code, int32_t a, int32_t b, uint32_t) {
-    FlushRun();
     switch (code) {
     case FormatAttr: {
         uint8_t bit = AttrBitFor(a);
@@ -246,10 +350,19 @@ void Layout::OnFormat(uint32_t code, int32_t a, int32_t b, uint32_t) {
             attrs_ = static_cast<uint8_t>(attrs_ | bit);
         else
             attrs_ = static_cast<uint8_t>(attrs_ & ~bit);
+        if (!splitAtAttrs_) break;
+        // The run keeps where its attributes change, for the writer.
+        if (runLen_ == 0) {
+            runAttrs_ = attrs_;
+        } else if (!changes_.empty() && changes_.back().at == runLen_) {
+            changes_.back().attrs = attrs_;
+        } else {
+            changes_.push_back(AttrChange{runLen_, attrs_});
+        }
         break;
     }
     case FormatParaMode:
-        paraMode_ = a == 3;
+        paraMode_ = a == kParaModeSet;
         break;
     case FormatIndent:
         // Applies from the next line that receives text.

@@ -1,16 +1,17 @@
 // The page layout that `text` and `html` share: lines, indents, tab
-// stops and aligned tabs in character columns, line spacing in blank lines,
-// character attributes carried along with each character.
+// stops and aligned tabs in character columns, wrapping at a width, line
+// spacing, character attributes carried along with the characters.  The
+// layout knows columns and characters, never the bytes a writer makes of
+// them.
 #ifndef WORDMARC_HOST_LAYOUT_H
 #define WORDMARC_HOST_LAYOUT_H
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "driver/sink.h"
-#include "files/output.h"
-#include "render/encoding.h"
 
 namespace wmhost {
 
@@ -24,31 +25,47 @@ enum AttrBit : uint8_t {
     kAttrOverstrike = 1 << 5,   // attribute 12
 };
 
-// A character code of the document (0 to 65535), or one of the special
-// characters as kSpecialBase + its code.
-constexpr uint32_t kSpecialBase = 0x10000;
+// What the layout hands its writer for each character: a character code
+// of the document from 0 to 255 as it is, or one of these.
+enum PageCode : uint16_t {
+    kCodeUnknown = 256,      // a code above 255, or a special character without a meaning here
+    kCodeNoBreakSpace,       // a space at which a line never breaks
+    kCodeNonBreakingHyphen,  // a hyphen at which a line never breaks
+    kCodeSoftHyphen,         // where a word may break; takes no column
+    kCodeBreakHyphen,        // the hyphen shown where a line breaks at a soft hyphen
+    kPageCodeCount
+};
+// The document's space: where wrapped lines break.
+constexpr uint16_t kCodeSpace = 32;
 
-struct Cell {
-    uint32_t code;
-    uint8_t attrs;
+// How an output line begins.
+struct LineInfo {
+    int indent;          // columns before its first character
+    unsigned halfLines;  // the line spacing in force
+    bool paraMode;       // whether the paragraph mode is set
+    bool continuation;   // it goes on with a line the layout wrapped
 };
 
-// Where the layout goes.  The renderers implement it.
+// Where the layout goes.  The renderers implement it.  Between LineStart
+// and LineEnd come the line's characters, in runs that share their
+// attributes, and the blanks of its tabs.
 class LineWriter {
 public:
     virtual ~LineWriter() = default;
-    // Begins an output line; `halfLines` is the line spacing in force,
-    // `paraMode` whether the paragraph mode is set.
-    virtual void LineStart(unsigned /*halfLines*/, bool /*paraMode*/) {}
-    virtual void Cells(const Cell *cells, size_t count) = 0;
-    virtual void Spaces(size_t count) = 0;
-    // Ends the current output line, with the spacing and mode in force now.
+    // False for a writer that shows no attributes: the layout then hands it
+    // longer runs, without ending them where the attributes change.
+    virtual bool ShowsAttributes() const { return true; }
+    virtual void LineStart(const LineInfo &line) = 0;
+    // `count` characters, each a page code below kPageCodeCount, all with
+    // the attribute bits `attrs`.
+    virtual void Text(const uint16_t *codes, size_t count, uint8_t attrs) = 0;
+    // The blanks that take the line to a tab stop; 0 for a tab that needs
+    // none.
+    virtual void TabBlanks(size_t count) = 0;
+    // Ends the current line, with the spacing and mode in force now.
     virtual void LineEnd(unsigned halfLines, bool paraMode) = 0;
-
-    // A writer that shows characters without their attributes may let the
-    // layout write them itself: its output, and the glyph of each byte.
-    Output *directOut = nullptr;
-    const Glyph *directGlyphs = nullptr;
+    // The paragraph that the last line belongs to has ended.
+    virtual void ParagraphEnd() {}
 };
 
 class Layout : public Sink {
@@ -59,16 +76,12 @@ public:
     // Tab stops, every 8 columns, used where the ruler has no stop further
     // right.
     static constexpr int kDefaultTabWidth = 8;
+    // The widest wrapping width.
+    static constexpr int kMaxWidth = 1024;
 
-    explicit Layout(LineWriter &writer)
-        : writer_(writer), directOut_(writer.directOut), directGlyphs_(writer.directGlyphs) {
-        marks_.fill(-1);
-        sinkKind = &kKind;
-        for (int byte = 0; byte < 256; ++byte) {
-            verbatim_[byte] = directGlyphs_ && directGlyphs_[byte].size == 1 &&
-                              static_cast<uint8_t>(directGlyphs_[byte].text[0]) == byte;
-        }
-    }
+    // `width` is the column at which lines wrap, 0 for lines as long as
+    // their paragraphs; wider than kMaxWidth is taken as kMaxWidth.
+    explicit Layout(LineWriter &writer, int width = 0);
 
     SoCharRoutine CharRoutine() override { return &FastChar; }
 
@@ -81,11 +94,10 @@ public:
     void OnFormat(uint32_t code, int32_t a, int32_t b, uint32_t d) override;
 
 private:
-    // SoChar for layouts: a character in the middle of a line is stored in
-    // the batch without a virtual call.
+    // SoChar for layouts: a character that fits in the run is stored there
+    // with no call at all.
     static uint16_t FastChar(uint16_t character, uint32_t user1, uint32_t user2);
     static uint16_t SlowChar(uint16_t character, uint32_t user1, uint32_t user2);
-    static const char kKind;
 
     struct Stop {
         int column;
@@ -93,40 +105,42 @@ private:
         uint16_t alignChar;
     };
 
-    void Put(const Cell &cell);
-    // Whether a character may go straight to the writer's output.
-    void UpdateDirect() {
-        FlushRun();
-        direct_ = directOut_ && lineStarted_ && !aligning_;
-        runCap_ = direct_ ? kRun : 0;
+    // Places one character that the run has no room for, or that is not a
+    // plain byte.
+    void Add(uint16_t code);
+    // Makes room in the run for `code`; false when `code` is used up (a
+    // space at which the line broke).
+    bool MakeRoom(uint16_t code);
+    bool Wrap(uint16_t code);
+    // Columns the run's first `count` characters take.
+    int Columns(size_t count) const;
+    int CountColumns(size_t count) const;
+    int Column() const { return runColumn_ + static_cast<int>(runLen_ - runShy_); }
+    // Hands the run's first `count` characters to the writer.
+    void Emit(size_t count);
+    // Drops the run's first `count` characters, which are on the line now.
+    void Shift(size_t count);
+    // Drops them without moving the column: a line break took them.
+    void Drop(size_t count);
+    // The attributes of the run's character at `index`.
+    uint8_t AttrsAt(size_t index) const;
+    void Commit(size_t count) {
+        Emit(count);
+        Shift(count);
     }
-    // Characters that go straight to the writer's output wait in the run as
-    // the bytes they are, and are decoded together; everything but such a
-    // character writes the run out first.
-    void FlushRun() {
-        if (runLen_ != 0) WriteRun();
-    }
-    void WriteRun();
-    // Characters wait here and go to the writer in one call; every other
-    // writer call sends them first.
-    void FlushBatch() {
-        if (batched_) {
-            writer_.Cells(batch_, batched_);
-            batched_ = 0;
-        }
-    }
+    void UpdateCap();
     void StartLine();
-    void EndLine();
+    void EndLine(bool paragraphEnds);
     void Tab();
     void ResolveAligned();
     void ApplyRuler(std::vector<TabStopRecord> &stops);
 
     LineWriter &writer_;
-    Output *directOut_;           // the writer's, kept here for the fast path
-    const Glyph *directGlyphs_;
-    int column_ = 0;
+    const bool splitAtAttrs_;  // the writer shows attributes: the run keeps them
+    const int width_;
     bool lineStarted_ = false;
-    bool direct_ = false;
+    bool wrapped_ = false;     // the line in hand continues a wrapped one
+    bool lineHasText_ = false; // something is on the line before the run
     int indentColumns_ = 0;
     unsigned halfLines_ = 2;
     bool paraMode_ = false;
@@ -137,25 +151,36 @@ private:
     std::vector<TabStopRecord> pending_;
     // Stop indices that a report has shown aligned, with their characters.
     // The filter re-reports rulers plain and keeps its marks by index, so
-    // the marks are kept here the same way.
-    std::array<int32_t, 104> marks_;
+    // the marks are kept here the same way.  Stops stand at columns 1 to
+    // kMaxPadColumn, so a ruler with more stops than that has some that
+    // can never be reached: they are not kept.
+    std::array<int32_t, kMaxPadColumn> marks_;
 
-    // Text after an aligned tab, held until the next tab or line end shows
-    // where the alignment character falls.
+    // Text after an aligned tab waits in the run until the next tab or
+    // line end shows where the alignment character falls.
     bool aligning_ = false;
     int alignColumn_ = 0;
     uint16_t alignChar_ = 0;
-    std::vector<Cell> segment_;
 
+    // The line's characters not yet handed to the writer: the whole line
+    // while it may still wrap, otherwise up to kRun at a time.
     static constexpr uint32_t kRun = 4096;
-    uint8_t run_[kRun];
+    uint16_t run_[kRun];
     uint32_t runLen_ = 0;
-    uint32_t runCap_ = 0;     // kRun while direct_, else 0: the fast path's one test
-    bool verbatim_[256];      // the byte's glyph is the byte itself
-
-    static constexpr size_t kBatch = 256;
-    Cell batch_[kBatch];
-    size_t batched_ = 0;
+    // Characters the run takes before a call is needed: its room within
+    // the line's width or its buffer, 0 while no line is started.  The
+    // fast path's one test.
+    uint32_t runCap_ = 0;
+    uint32_t runShy_ = 0;   // soft hyphens in the run
+    int runColumn_ = 0;     // the column at which the run begins
+    // The attributes of the run's first character, and where they change
+    // further on; kept only for a writer that shows them.
+    struct AttrChange {
+        uint32_t at;
+        uint8_t attrs;
+    };
+    uint8_t runAttrs_ = 0;
+    std::vector<AttrChange> changes_;
 };
 
 }  // namespace wmhost

@@ -10,10 +10,7 @@ namespace wmhost {
 namespace {
 
 Glyph MakeGlyph(const std::string &bytes) {
-    Glyph g{};
-    g.size = static_cast<uint8_t>(bytes.size());
-    std::memcpy(g.text, bytes.data(), bytes.size());
-    return g;
+    return GlyphOf(bytes.c_str());
 }
 
 std::string HtmlEscaped(const std::string &utf8) {
@@ -28,6 +25,15 @@ std::string HtmlEscaped(const std::string &utf8) {
 }  // namespace
 
 void AppendUtf8(std::string &out, uint32_t cp) { wordmarc::charset::AppendUtf8(out, cp); }
+
+Glyph GlyphOf(const char *utf8) {
+    Glyph g{};
+    size_t size = std::strlen(utf8);
+    g.size = static_cast<uint8_t>(size < sizeof g.text ? size : sizeof g.text);
+    std::memcpy(g.text, utf8, g.size);
+    return g;
+}
+
 
 CharTable::CharTable(const std::string &name) : name_(name) {
     std::string rep;

@@ -4,7 +4,9 @@
 #define WORDMARC_HOST_ENCODING_H
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace wmhost {
@@ -14,6 +16,22 @@ struct Glyph {
     uint8_t size;      // bytes in text, 0 to 8
     char text[8];
 };
+
+// A glyph of the UTF-8 text `utf8`, of at most 8 bytes.
+Glyph GlyphOf(const char *utf8);
+
+// Writes the glyphs of `count` codes from `table` at `out` and returns the
+// end.  Every glyph is copied as its full 8 bytes and the cursor moves on
+// by its size: one fixed-size store instead of a copy of variable length,
+// so `out` needs room for 8 bytes per code.
+inline char *PutGlyphs(char *out, const Glyph *table, const uint16_t *codes, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        const Glyph &g = table[codes[i]];
+        std::memcpy(out, g.text, sizeof g.text);
+        out += g.size;
+    }
+    return out;
+}
 
 class CharTable {
 public:
@@ -27,8 +45,6 @@ public:
     const Glyph &Text(uint16_t code) const { return code < 256 ? text_[code] : replacement_; }
     // The same, escaped for HTML text and attribute values.
     const Glyph &Html(uint16_t code) const { return code < 256 ? html_[code] : replacement_; }
-    // The 256 glyphs of Text, by byte value.
-    const Glyph *TextTable() const { return text_.data(); }
     const std::string &name() const { return name_; }
 
 private:

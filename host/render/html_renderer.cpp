@@ -1,6 +1,7 @@
 #include "render/html_renderer.h"
 
 #include <cstring>
+#include <string>
 
 #include "render/text_renderer.h"
 
@@ -8,46 +9,64 @@ namespace wmhost {
 
 namespace {
 
-// Half-lines of spacing beyond single spacing are shown as space below a
-// line, 0.6em each, as far as the text output's blank lines go.
-constexpr unsigned kMaxExtraHalfLines = 2 * kMaxBlankLines;
+// The longest line held back to see whether it has tabs.
+constexpr size_t kMaxHeldLine = 64 * 1024;
+// The most of the page's width an indent takes.
+constexpr int kMaxIndentPercent = 40;
+// Line spacing is shown from single spacing up to as far as the text
+// output's blank lines go.
+constexpr unsigned kSingleSpacing = 2;
+constexpr unsigned kMaxHalfLines = 2 * (kMaxBlankLines + 1);
+// CSS line heights for 0 to kMaxHalfLines half-lines, 0.6 per half-line.
+const char *const kLineHeights[kMaxHalfLines + 1] = {"", "", "1.2", "1.8", "2.4",
+                                                     "3", "3.6", "4.2", "4.8"};
 
 const char *kHead1 =
-    "<!DOCTYPE html>\n"
-    "<html>\n"
+    "<!DOCTYPE html>\n";
+const char *kHead2 =
     "<head>\n"
     "<meta charset=\"utf-8\">\n"
+    "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
     "<meta name=\"generator\" content=\"wordmarc\">\n"
     "<title>";
-const char *kHead2 =
+// "monospace, monospace" keeps browsers from shrinking the font, as they
+// do for "monospace" alone.
+const char *kHead3 =
     "</title>\n"
     "<style>\n"
-    "body { margin: 2em; background: #fff; color: #111; }\n"
-    ".doc { font-family: monospace; line-height: 1.2em; }\n"
-    ".l { white-space: pre; min-height: 1.2em; }\n"
+    "body { max-width: 48em; margin: 1em auto; padding: 0 1em; background: #fff; color: #111;"
+    " line-height: 1.2; overflow-wrap: break-word; }\n"
+    "p { margin: 0; }\n"
+    "p.blank { min-height: 1.2em; }\n"
+    "pre { margin: 0; font-family: monospace, monospace; line-height: 1.2; white-space: pre;"
+    " overflow-x: auto; }\n"
     ".pm { background: #f3f3f3; }\n"
-    ".b { font-weight: bold; }\n"
-    ".i { font-style: italic; }\n"
-    ".u { text-decoration: underline; }\n"
-    ".o { text-decoration: line-through; }\n"
-    ".u.o { text-decoration: underline line-through; }\n"
-    ".sup { position: relative; bottom: 0.4em; }\n"
-    ".sub { position: relative; top: 0.3em; }\n"
-    ".sup.sub { position: static; }\n"
+    "@media (max-width: 600px) { pre { font-size: 0.8em; } }\n"
     "</style>\n"
     "</head>\n"
-    "<body>\n"
-    "<div class=\"doc\">\n";
-const char *kTail = "</div>\n</body>\n</html>\n";
+    "<body>\n";
+const char *kTail = "</body>\n</html>\n";
 
-const char *SpecialHtml(uint32_t code) {
-    switch (code) {
-    case 3: return "&nbsp;";
-    case 6: return "&#8209;";
-    case 7: return "&shy;";
-    default: return "&#65533;";
-    }
+// The attributes' tags, in the order they open.
+struct Tag {
+    uint8_t bit;
+    const char *open;
+    uint8_t openSize;
+    const char *close;
+    uint8_t closeSize;
+};
+constexpr Tag MakeTag(uint8_t bit, const char *open, const char *close) {
+    return Tag{bit, open, static_cast<uint8_t>(std::char_traits<char>::length(open)), close,
+               static_cast<uint8_t>(std::char_traits<char>::length(close))};
 }
+constexpr Tag kTags[] = {
+    MakeTag(kAttrBold, "<b>", "</b>"),          MakeTag(kAttrItalic, "<i>", "</i>"),
+    MakeTag(kAttrUnderline, "<u>", "</u>"),     MakeTag(kAttrOverstrike, "<s>", "</s>"),
+    MakeTag(kAttrSuperscript, "<sup>", "</sup>"), MakeTag(kAttrSubscript, "<sub>", "</sub>"),
+};
+constexpr size_t kTagCount = sizeof kTags / sizeof kTags[0];
+// Room for closing and opening every tag at once.
+constexpr size_t kMaxTagBytes = 64;
 
 // True when `text` is well-formed UTF-8.
 bool IsUtf8(const std::string &text) {
@@ -81,78 +100,211 @@ void EscapeInto(std::string &out, const std::string &text) {
     }
 }
 
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
 }  // namespace
 
-HtmlRenderer::HtmlRenderer(Output &out, const CharTable &chars, const std::string &title)
-    : out_(out), chars_(chars) {
+bool IsLanguageTag(const std::string &tag) {
+    constexpr size_t kMaxSubtag = 8;
+    size_t start = 0;
+    for (bool first = true;; first = false) {
+        size_t end = tag.find('-', start);
+        if (end == std::string::npos) end = tag.size();
+        if (end == start || end - start > kMaxSubtag) return false;
+        for (size_t i = start; i < end; ++i)
+            if (!IsAsciiLetter(tag[i]) && (first || !IsAsciiDigit(tag[i]))) return false;
+        if (end == tag.size()) return true;
+        start = end + 1;
+    }
+}
+
+HtmlRenderer::HtmlRenderer(Output &out, const CharTable &chars, const std::string &title,
+                           const std::string &lang)
+    : out_(out) {
+    for (uint16_t code = 0; code < 256; ++code) glyphs_[code] = chars.Html(code);
+    glyphs_[kCodeUnknown] = GlyphOf("&#65533;");
+    glyphs_[kCodeNoBreakSpace] = GlyphOf("&nbsp;");
+    glyphs_[kCodeNonBreakingHyphen] = GlyphOf("&#8209;");
+    glyphs_[kCodeSoftHyphen] = GlyphOf("&shy;");
+    glyphs_[kCodeBreakHyphen] = GlyphOf("-");
+    held_.resize(4096);
+
     std::string head = kHead1;
-    EscapeInto(head, title);
+    // Without a language given, the page claims none.
+    head += lang.empty() ? "<html>\n" : "<html lang=\"" + lang + "\">\n";
     head += kHead2;
+    EscapeInto(head, title);
+    head += kHead3;
     out_.Write(head);
 }
 
-void HtmlRenderer::LineStart(unsigned halfLines, bool paraMode) {
-    out_.Write(paraMode ? "<div class=\"l pm\"" : "<div class=\"l\"");
-    if (halfLines > 2) {
-        unsigned extra = halfLines - 2;
-        if (extra > kMaxExtraHalfLines) extra = kMaxExtraHalfLines;
-        static const char *kMargins[] = {"", "0.6", "1.2", "1.8", "2.4", "3", "3.6"};
-        out_.Write(" style=\"margin-bottom: ");
-        out_.Write(kMargins[extra], std::strlen(kMargins[extra]));
-        out_.Write("em\"");
+void HtmlRenderer::Grow(size_t size) {
+    held_.resize(2 * (heldLen_ + size));
+}
+
+void HtmlRenderer::Append(const char *text, size_t size) {
+    if (streaming_) {
+        out_.Write(text, size);
+        return;
     }
-    out_.Put('>');
+    char *p = Room(size);
+    std::memcpy(p, text, size);
+    Used(p + size);
+}
+
+void HtmlRenderer::Append(const char *text) {
+    Append(text, std::strlen(text));
+}
+
+void HtmlRenderer::LineStart(const LineInfo &line) {
+    line_ = line;
+    heldLen_ = 0;
+    streaming_ = false;
+    tabbed_ = false;
+    shifted_ = false;
 }
 
 void HtmlRenderer::SetAttrs(uint8_t attrs) {
     if (attrs == open_) return;
-    if (open_) out_.Write("</span>", 7);
-    open_ = attrs;
-    if (!attrs) return;
-    std::string tag = "<span class=\"";
-    const char *sep = "";
-    auto add = [&](uint8_t bit, const char *name) {
-        if (attrs & bit) {
-            tag += sep;
-            tag += name;
-            sep = " ";
+    // Tags open in the table's order, so the ones before the first that
+    // changes stay open.
+    size_t keep = 0;
+    while (keep < kTagCount && (open_ & kTags[keep].bit) == (attrs & kTags[keep].bit)) ++keep;
+    char *p = Room(kMaxTagBytes);
+    for (size_t i = kTagCount; i-- > keep;) {
+        if (open_ & kTags[i].bit) {
+            std::memcpy(p, kTags[i].close, kTags[i].closeSize);
+            p += kTags[i].closeSize;
         }
-    };
-    add(kAttrBold, "b");
-    add(kAttrItalic, "i");
-    add(kAttrUnderline, "u");
-    add(kAttrOverstrike, "o");
-    add(kAttrSuperscript, "sup");
-    add(kAttrSubscript, "sub");
-    tag += "\">";
+    }
+    for (size_t i = keep; i < kTagCount; ++i) {
+        if (attrs & kTags[i].bit) {
+            std::memcpy(p, kTags[i].open, kTags[i].openSize);
+            p += kTags[i].openSize;
+        }
+    }
+    Used(p);
+    open_ = attrs;
+}
+
+void HtmlRenderer::Text(const uint16_t *codes, size_t count, uint8_t attrs) {
+    SetAttrs(attrs);
+    constexpr size_t kChunk = 1024;
+    while (count > 0) {
+        size_t n = count < kChunk ? count : kChunk;
+        Used(PutGlyphs(Room(n * sizeof(Glyph::text)), glyphs_, codes, n));
+        codes += n;
+        count -= n;
+    }
+    if (!streaming_ && !tabbed_ && heldLen_ > kMaxHeldLine) StreamLine();
+}
+
+void HtmlRenderer::TabBlanks(size_t count) {
+    SetAttrs(0);
+    tabbed_ = true;
+    // A prose line already written as it came keeps the tab's blanks as
+    // they are.
+    if (streaming_) Append("<span style=\"white-space: pre\">");
+    for (size_t i = 0; i < count; ++i) Append(" ", 1);
+    if (streaming_) Append("</span>");
+}
+
+void HtmlRenderer::BeginProseLine() {
+    ClosePre();
+    std::string tag;
+    if (!paragraphOpen_) {
+        tag = "<p";
+        if (line_.paraMode && heldLen_ == 0)
+            tag += " class=\"pm blank\"";
+        else if (line_.paraMode)
+            tag += " class=\"pm\"";
+        else if (heldLen_ == 0)
+            tag += " class=\"blank\"";
+        unsigned halfLines = line_.halfLines < kSingleSpacing ? kSingleSpacing
+                             : line_.halfLines > kMaxHalfLines ? kMaxHalfLines
+                                                               : line_.halfLines;
+        std::string style;
+        // A wide indent gives way on a narrow window.
+        if (line_.indent > 0)
+            style += "margin-left: min(" + std::to_string(line_.indent) + "ch, " +
+                     std::to_string(kMaxIndentPercent) + "%)";
+        if (halfLines != kSingleSpacing) {
+            if (!style.empty()) style += "; ";
+            style += std::string("line-height: ") + kLineHeights[halfLines];
+        }
+        if (!style.empty()) tag += " style=\"" + style + "\"";
+        tag += ">";
+        paragraphOpen_ = true;
+        paragraphIndent_ = line_.indent;
+    } else {
+        tag = "<br>\n";
+        if (line_.indent != paragraphIndent_) {
+            // A line of the paragraph with an indent of its own.
+            tag += "<span style=\"margin-left: " +
+                   std::to_string(line_.indent - paragraphIndent_) + "ch\">";
+            shifted_ = true;
+        }
+    }
     out_.Write(tag);
 }
 
-void HtmlRenderer::Cells(const Cell *cells, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-        SetAttrs(cells[i].attrs);
-        uint32_t code = cells[i].code;
-        if (code < kSpecialBase) {
-            const Glyph &g = chars_.Html(static_cast<uint16_t>(code));
-            out_.Write(g.text, g.size);
-        } else {
-            const char *s = SpecialHtml(code - kSpecialBase);
-            out_.Write(s, std::strlen(s));
-        }
-    }
+void HtmlRenderer::StreamLine() {
+    BeginProseLine();
+    out_.Write(held_.data(), heldLen_);
+    heldLen_ = 0;
+    streaming_ = true;
 }
 
-void HtmlRenderer::Spaces(size_t count) {
-    SetAttrs(0);
-    for (size_t i = 0; i < count; ++i) out_.Put(' ');
+void HtmlRenderer::ClosePre() {
+    if (!preOpen_) return;
+    out_.Write("</pre>\n");
+    preOpen_ = false;
+}
+
+void HtmlRenderer::CloseParagraph() {
+    if (!paragraphOpen_) return;
+    out_.Write("</p>\n");
+    paragraphOpen_ = false;
 }
 
 void HtmlRenderer::LineEnd(unsigned, bool) {
     SetAttrs(0);
-    out_.Write("</div>\n", 7);
+    if (streaming_) {
+        // Written already.
+    } else if (tabbed_) {
+        // Columns matter on this line: it keeps its blanks, its indent
+        // included, in a box that scrolls rather than cuts, shared with
+        // the tab lines around it.
+        CloseParagraph();
+        if (preOpen_ && prePm_ == line_.paraMode) {
+            out_.Put('\n');
+        } else {
+            ClosePre();
+            out_.Write(line_.paraMode ? "<pre class=\"pm\">" : "<pre>");
+            preOpen_ = true;
+            prePm_ = line_.paraMode;
+        }
+        for (int i = 0; i < line_.indent; ++i) out_.Put(' ');
+        out_.Write(held_.data(), heldLen_);
+    } else {
+        BeginProseLine();
+        out_.Write(held_.data(), heldLen_);
+    }
+    if (shifted_) out_.Write("</span>");
+    heldLen_ = 0;
+    streaming_ = false;
+    tabbed_ = false;
+    shifted_ = false;
+}
+
+void HtmlRenderer::ParagraphEnd() {
+    CloseParagraph();
 }
 
 void HtmlRenderer::Finish() {
+    CloseParagraph();
+    ClosePre();
     out_.Write(kTail, std::strlen(kTail));
 }
 

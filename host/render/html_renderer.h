@@ -1,8 +1,12 @@
-// `wordmarc html`: the layout as one standalone HTML5 page.
+// `wordmarc html`: the layout as one standalone HTML5 page that a browser
+// wraps to its window: a paragraph is a <p>, a line laid out with tab
+// stops keeps its columns in a <pre>, and the attributes are <b>, <i>,
+// <u>, <s>, <sup> and <sub>.
 #ifndef WORDMARC_HOST_HTML_RENDERER_H
 #define WORDMARC_HOST_HTML_RENDERER_H
 
 #include <string>
+#include <vector>
 
 #include "files/output.h"
 #include "page/layout.h"
@@ -10,23 +14,66 @@
 
 namespace wmhost {
 
+// True for a language tag as `<html lang>` takes it: subtags of 1 to 8
+// letters or digits joined by '-', the first of letters ("en", "de-CH",
+// "sr-Latn").
+bool IsLanguageTag(const std::string &tag);
+
 class HtmlRenderer : public LineWriter {
 public:
-    // Writes the page head at once; `title` is shown as the page title.
-    HtmlRenderer(Output &out, const CharTable &chars, const std::string &title);
-    void LineStart(unsigned halfLines, bool paraMode) override;
-    void Cells(const Cell *cells, size_t count) override;
-    void Spaces(size_t count) override;
+    // Writes the page head at once; `title` is shown as the page title,
+    // `lang` (a language tag, or empty for none) is the page's language.
+    HtmlRenderer(Output &out, const CharTable &chars, const std::string &title,
+                 const std::string &lang);
+    void LineStart(const LineInfo &line) override;
+    void Text(const uint16_t *codes, size_t count, uint8_t attrs) override;
+    void TabBlanks(size_t count) override;
     void LineEnd(unsigned halfLines, bool paraMode) override;
+    void ParagraphEnd() override;
     // Writes the end of the page.
     void Finish();
 
 private:
+    // Where the next `size` bytes of the line go, and the end of what was
+    // put there.
+    char *Room(size_t size) {
+        if (streaming_) {
+            out_.Reserve(size);
+            return out_.Cursor();
+        }
+        if (held_.size() - heldLen_ < size) Grow(size);
+        return held_.data() + heldLen_;
+    }
+    void Used(char *end) {
+        if (streaming_)
+            out_.Advance(static_cast<size_t>(end - out_.Cursor()));
+        else
+            heldLen_ = static_cast<size_t>(end - held_.data());
+    }
+    void Grow(size_t size);
+    void Append(const char *text, size_t size);
+    void Append(const char *text);
     void SetAttrs(uint8_t attrs);
+    void BeginProseLine();
+    void StreamLine();
+    void CloseParagraph();
+    void ClosePre();
 
     Output &out_;
-    const CharTable &chars_;
-    uint8_t open_ = 0;  // attributes of the open span, 0 for none
+    Glyph glyphs_[kPageCodeCount];  // by page code, escaped
+    LineInfo line_{};
+    // A line is held until its end shows whether it has tabs, unless it
+    // grows past a bound: then it is prose, and written as it comes.
+    std::vector<char> held_;
+    size_t heldLen_ = 0;
+    bool streaming_ = false;
+    bool tabbed_ = false;
+    bool shifted_ = false;   // the line sits in a span that moves it to its own indent
+    uint8_t open_ = 0;       // attributes whose tags are open
+    bool preOpen_ = false;   // a <pre> of tab lines is open
+    bool prePm_ = false;     // its lines are in paragraph mode
+    bool paragraphOpen_ = false;
+    int paragraphIndent_ = 0;
 };
 
 }  // namespace wmhost

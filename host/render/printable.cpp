@@ -29,7 +29,7 @@ bool Shows(const Glyph &glyph) {
 
 wmdetect::Printable PrintableIn(const CharTable &chars) {
     std::array<bool, 256> table{};
-    for (size_t b = 0; b < table.size(); ++b) table[b] = Shows(chars.TextTable()[b]);
+    for (size_t b = 0; b < table.size(); ++b) table[b] = Shows(chars.Text(static_cast<uint16_t>(b)));
     return wmdetect::Printable(chars.name(), table);
 }
 

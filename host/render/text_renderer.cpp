@@ -4,43 +4,37 @@
 
 namespace wmhost {
 
-const char *SpecialText(uint32_t code) {
-    switch (code) {
-    case 3: return "\xC2\xA0";      // U+00A0 no-break space
-    case 6: return "\xE2\x80\x91";  // U+2011 non-breaking hyphen
-    case 7: return "\xC2\xAD";      // U+00AD soft hyphen
-    default: return "\xEF\xBF\xBD"; // U+FFFD
-    }
+namespace {
+
+// The most characters one Text call writes before it makes room again.
+constexpr size_t kChunk = 1024;
+
+}  // namespace
+
+TextRenderer::TextRenderer(Output &out, const CharTable &chars, SpecialChars specials)
+    : out_(out) {
+    for (uint16_t code = 0; code < 256; ++code) glyphs_[code] = chars.Text(code);
+    bool unicode = specials == SpecialChars::Unicode;
+    glyphs_[kCodeUnknown] = GlyphOf("\xEF\xBF\xBD");  // U+FFFD
+    glyphs_[kCodeNoBreakSpace] = GlyphOf(unicode ? "\xC2\xA0" : " ");
+    glyphs_[kCodeNonBreakingHyphen] = GlyphOf(unicode ? "\xE2\x80\x91" : "-");
+    glyphs_[kCodeSoftHyphen] = GlyphOf(unicode ? "\xC2\xAD" : "");
+    glyphs_[kCodeBreakHyphen] = GlyphOf("-");
 }
 
-void TextRenderer::Cells(const Cell *cells, size_t count) {
-    // Every glyph is copied as its full 8 bytes and the cursor moves on by
-    // its size: one fixed-size store instead of a copy of variable length.
+void TextRenderer::Text(const uint16_t *codes, size_t count, uint8_t) {
     while (count > 0) {
-        size_t n = count < 1024 ? count : 1024;
+        size_t n = count < kChunk ? count : kChunk;
         out_.Reserve(n * sizeof(Glyph::text));
-        char *p = out_.Cursor();
-        char *start = p;
-        for (size_t i = 0; i < n; ++i) {
-            uint32_t code = cells[i].code;
-            if (code < kSpecialBase) {
-                const Glyph &g = chars_.Text(static_cast<uint16_t>(code));
-                std::memcpy(p, g.text, sizeof g.text);
-                p += g.size;
-            } else {
-                const char *s = SpecialText(code - kSpecialBase);
-                size_t len = std::strlen(s);
-                std::memcpy(p, s, len);
-                p += len;
-            }
-        }
+        char *start = out_.Cursor();
+        char *p = PutGlyphs(start, glyphs_, codes, n);
         out_.Advance(static_cast<size_t>(p - start));
-        cells += n;
+        codes += n;
         count -= n;
     }
 }
 
-void TextRenderer::Spaces(size_t count) {
+void TextRenderer::Blanks(size_t count) {
     static const char kBlanks[64] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
                                      ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
                                      ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',

@@ -12,22 +12,26 @@ namespace wmhost {
 // shows one; never more than this many.
 constexpr unsigned kMaxBlankLines = 3;
 
-// UTF-8 of the special characters 3, 6 and 7; other codes give U+FFFD.
-const char *SpecialText(uint32_t code);
+// How the special characters are written.
+enum class SpecialChars {
+    Searchable,  // a no-break space as a space, a non-breaking hyphen as '-', a soft hyphen as nothing
+    Unicode,     // as U+00A0, U+2011 and U+00AD
+};
 
 class TextRenderer : public LineWriter {
 public:
-    TextRenderer(Output &out, const CharTable &chars) : out_(out), chars_(chars) {
-        directOut = &out;
-        directGlyphs = chars.TextTable();
-    }
-    void Cells(const Cell *cells, size_t count) override;
-    void Spaces(size_t count) override;
+    TextRenderer(Output &out, const CharTable &chars, SpecialChars specials);
+    bool ShowsAttributes() const override { return false; }
+    void LineStart(const LineInfo &line) override { Blanks(static_cast<size_t>(line.indent)); }
+    void Text(const uint16_t *codes, size_t count, uint8_t attrs) override;
+    void TabBlanks(size_t count) override { Blanks(count); }
     void LineEnd(unsigned halfLines, bool paraMode) override;
 
 private:
+    void Blanks(size_t count);
+
     Output &out_;
-    const CharTable &chars_;
+    Glyph glyphs_[kPageCodeCount];  // by page code
 };
 
 }  // namespace wmhost

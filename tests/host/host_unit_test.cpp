@@ -2,12 +2,17 @@
 // tables, and the layout that text and HTML share.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "common/error.h"
+#include "files/output.h"
 #include "page/layout.h"
 #include "render/encoding.h"
+#include "render/html_renderer.h"
 #include "render/raw_trace.h"
 
 namespace wmhost {
@@ -69,16 +74,27 @@ TEST(CharTable, RefusesUnknownAndMultiByteSets) {
     }
 }
 
-// Writes the layout as a string: characters as themselves (specials as
-// '#'), line ends as '|' followed by the spacing in force.
+// Writes the layout as a string: characters as themselves, a no-break
+// space as '_', a non-breaking hyphen as '=', a soft hyphen as '~' (where
+// the line does not break at it), other specials as '#', blanks of indents
+// and tabs as '.', line ends as '|' followed by the spacing in force when
+// it is not single.
 class StringWriter : public LineWriter {
 public:
     std::string out;
-    void Cells(const Cell *cells, size_t count) override {
-        for (size_t i = 0; i < count; ++i)
-            out += cells[i].code < kSpecialBase ? static_cast<char>(cells[i].code) : '#';
+    void LineStart(const LineInfo &line) override { out.append(static_cast<size_t>(line.indent), '.'); }
+    void Text(const uint16_t *codes, size_t count, uint8_t) override {
+        for (size_t i = 0; i < count; ++i) {
+            switch (codes[i]) {
+            case kCodeNoBreakSpace: out += '_'; break;
+            case kCodeNonBreakingHyphen: out += '='; break;
+            case kCodeSoftHyphen: out += '~'; break;
+            case kCodeBreakHyphen: out += '-'; break;
+            default: out += codes[i] < 256 ? static_cast<char>(codes[i]) : '#'; break;
+            }
+        }
     }
-    void Spaces(size_t count) override { out.append(count, '.'); }
+    void TabBlanks(size_t count) override { out.append(count, '.'); }
     void LineEnd(unsigned halfLines, bool) override {
         out += '|';
         if (halfLines != 2) out += std::to_string(halfLines);
@@ -86,21 +102,28 @@ public:
 };
 
 struct Doc {
+    explicit Doc(int width = 0) : layout(w, width) {}
     StringWriter w;
-    Layout layout{w};
+    Layout layout;
     void Ruler(std::vector<TabStopRecord> stops) {
         layout.OnFormat(FormatRulerBegin, 0, 0, 0);
         for (const TabStopRecord &s : stops) layout.OnTabStop(s);
         layout.OnFormat(FormatRulerEnd, 0, 0, 0);
     }
+    // '\t' a tab, '\n' a paragraph end, '\r' a new line in the
+    // paragraph, '_' a no-break space, '^' a non-breaking hyphen, '~' a
+    // soft hyphen.
     void Text(const char *s) {
         for (; *s; ++s) {
-            if (*s == '\t')
-                layout.OnSpecial(1);
-            else if (*s == '\n')
-                layout.OnBreak(BreakParagraph, 0);
-            else
-                layout.OnChar(static_cast<uint8_t>(*s));
+            switch (*s) {
+            case '\t': layout.OnSpecial(1); break;
+            case '\n': layout.OnBreak(BreakParagraph, 0); break;
+            case '\r': layout.OnSpecial(4); break;
+            case '_': layout.OnSpecial(3); break;
+            case '^': layout.OnSpecial(6); break;
+            case '~': layout.OnSpecial(7); break;
+            default: layout.OnChar(static_cast<uint8_t>(*s)); break;
+            }
         }
     }
 };
@@ -161,12 +184,92 @@ TEST(Layout, PaddingNeverGoesBeyondTheCap) {
 TEST(Layout, SpacingSpecialsAndTheEndOfInput) {
     Doc d;
     d.layout.OnSpacing(3, 4 * HostUnitsPerHalfLine, 0, 0);
-    d.Text("a");
-    d.layout.OnSpecial(3);
-    d.layout.OnSpecial(7);
-    d.Text("b");
+    d.Text("a_~b");
     EXPECT_EQ(d.layout.OnBreak(BreakEndOfInput, 0), 1);
-    EXPECT_EQ(d.w.out, "a##b|4");
+    EXPECT_EQ(d.w.out, "a_~b|4");
+}
+
+TEST(Layout, WrapsAtSpacesAndSoftHyphensOnly) {
+    struct Case {
+        const char *what;
+        int width;
+        int indent;
+        const char *text;
+        const char *want;
+    };
+    const Case cases[] = {
+        {"at the last space that fits", 10, 0, "aaa bbb ccc ddd\n", "aaa bbb|ccc ddd|"},
+        {"spaces at the break vanish", 10, 0, "aaaa      bbbb\n", "aaaa|bbbb|"},
+        {"a full line, then a space", 10, 0, "abcdefghij klm\n", "abcdefghij|klm|"},
+        {"the indent on every line", 10, 2, "aaa bbb ccc\rdd\n", "..aaa bbb|..ccc|..dd|"},
+        {"a soft hyphen at the break", 10, 0, "aaa re~opened\n", "aaa re-|opened|"},
+        {"a soft hyphen away from it", 20, 0, "aaa re~opened\n", "aaa re~opened|"},
+        {"a soft hyphen takes no column", 8, 0, "re~op~en~ed\n", "re~op~en~ed|"},
+        {"the hyphen must fit too", 6, 0, "ab cdef~gh\n", "ab|cdef~gh|"},
+        {"a no-break space holds", 6, 0, "ab No._42\n", "ab|No._42|"},
+        {"a non-breaking hyphen holds", 6, 0, "ab cd^ef\n", "ab|cd=ef|"},
+        {"a long word on its own line", 5, 0, "ab abcdefghij cd\n", "ab|abcdefghij|cd|"},
+        {"a long word after the indent", 5, 3, "abcdefg\n", "...abcdefg|"},
+        {"trailing spaces make no line", 5, 0, "abcde   \nx\n", "abcde|x|"},
+        {"tab lines only after the last tab", 10, 0, "ab\tcd\tef gh ij\n", "ab..cd..ef|gh ij|"},
+        {"never at a tab", 6, 0, "ab\tcdefgh\tij\n", "ab..cdefgh..ij|"},
+        {"0: one line per paragraph", 0, 0, "aaa bbb ccc ddd\n", "aaa bbb ccc ddd|"},
+    };
+    for (const Case &c : cases) {
+        Doc d(c.width);
+        d.Ruler({Plain(4), Plain(8), Plain(12)});
+        d.layout.OnFormat(FormatIndent, c.indent * HostUnitsPerColumn, 0, 0);
+        d.Text(c.text);
+        EXPECT_EQ(d.w.out, c.want) << c.what;
+    }
+}
+
+// What an HTML page of the layout gives for `fill` characters 'x', then a
+// tab and "y", in one paragraph: the body between <body> and </body>.
+std::string HtmlBodyOf(size_t fill) {
+    const std::string path = testing::TempDir() + "/wordmarc_html_test.html";
+    {
+        CharTable chars("ISO-8859-1");
+        Output out(path);
+        HtmlRenderer html(out, chars, "t", "");
+        Layout layout(html);
+        for (size_t i = 0; i < fill; ++i) layout.OnChar('x');
+        layout.OnSpecial(1);
+        layout.OnChar('y');
+        layout.OnBreak(BreakEndOfInput, 0);
+        html.Finish();
+        out.Commit();
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(path.c_str());
+    size_t from = page.find("<body>\n");
+    size_t to = page.find("</body>");
+    return from == std::string::npos || to == std::string::npos
+               ? page
+               : page.substr(from + 7, to - from - 7);
+}
+
+TEST(HtmlRenderer, TabLinesKeepTheirColumnsAndLongLinesAreNotHeldWhole) {
+    // A short line with a tab is a <pre> line.
+    EXPECT_EQ(HtmlBodyOf(3), "<pre>xxx     y</pre>\n");
+    // A line too long to hold until its end goes out as prose as it comes;
+    // a tab after that keeps its blanks in a span (one blank: the line is
+    // past the last column the layout pads to).
+    const size_t longLine = 100000;
+    const std::string want = "<p>" + std::string(longLine, 'x') +
+                             "<span style=\"white-space: pre\"> </span>y</p>\n";
+    const std::string body = HtmlBodyOf(longLine);
+    EXPECT_TRUE(body == want) << "got " << body.size() << " bytes, ending "
+                              << body.substr(body.size() < 80 ? 0 : body.size() - 80);
+}
+
+TEST(IsLanguageTag, TakesSubtagsOfLettersAndDigits) {
+    for (const char *good : {"en", "de-CH", "sr-Latn-RS", "es-419", "x-klingon"})
+        EXPECT_TRUE(IsLanguageTag(good)) << good;
+    for (const char *bad : {"", "en-", "-en", "en--GB", "1en", "toolongtag", "en\"x", "en GB",
+                            "en_GB", "<b>"})
+        EXPECT_FALSE(IsLanguageTag(bad)) << bad;
 }
 
 }  // namespace

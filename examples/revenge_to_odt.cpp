@@ -28,7 +28,7 @@ int main(int argc, char **argv) {
     if (argc != 2) return std::fprintf(stderr, "usage: revenge_to_odt FILE\n"), 2;
     librevenge::RVNGFileStream input(argv[1]);
     using wordmarc::WordMarcDocument;
-    if (WordMarcDocument::isSupported(&input) != WordMarcDocument::Confidence::Supported)
+    if (WordMarcDocument::isSupported(&input) < WordMarcDocument::Confidence::Supported)
         return std::fprintf(stderr, "%s: not a WordMARC document\n", argv[1]), 1;
     Printer printer;
     OdtGenerator odt;

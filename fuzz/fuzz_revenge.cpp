@@ -22,15 +22,16 @@ namespace {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     using Document = wordmarc::WordMarcDocument;
     librevenge::RVNGStringStream input(data, static_cast<unsigned>(size));
-    bool supported = Document::isSupported(&input) == Document::Confidence::Supported;
+    bool supported = Document::isSupported(&input) >= Document::Confidence::Supported;
     if (input.tell() != 0) Fail("isSupported moved the stream", std::to_string(input.tell()));
 
     wordmarc::test::RevengeRecorder recorder(false);
     Document::Result result = Document::parse(&input, &recorder);
     if (!recorder.fault().empty()) Fail("nesting", recorder.fault());
+    // What isSupported vouches for, parse takes; parse may take more, since
+    // the filter's open accepts files whose framing reads only weakly.
     switch (result) {
     case Document::Result::Ok:
-        if (!supported) Fail("parsed what isSupported refused", "");
         if (!recorder.complete()) Fail("document not ended", "");
         break;
     case Document::Result::NotWordMarc:

@@ -1,6 +1,7 @@
 // The library's public face: WordMarcDocument's isSupported and parse.
 #include "char_set.h"
 #include "filter_run.h"
+#include "stream_verdict.h"
 #include "text_collector.h"
 #include "wordmarc/revenge.h"
 
@@ -31,9 +32,13 @@ const char *WordMarcDocument::generator() { return kGenerator; }
 WordMarcDocument::Confidence WordMarcDocument::isSupported(librevenge::RVNGInputStream *input) {
     if (input == nullptr) return Confidence::NotSupported;
     KeepPosition keep(*input);
-    return revenge::OpenAsWordMarc(*input) == revenge::OpenResult::Opened
-               ? Confidence::Supported
-               : Confidence::NotSupported;
+    // The same verdict as the wordmarc tool's probe: the framing first, then
+    // the filter's own open, which a chance escape in any binary file passes.
+    wmdetect::Level level = revenge::JudgeStream(*input);
+    if (level == wmdetect::Level::No) return Confidence::NotSupported;
+    if (level == wmdetect::Level::Weak) return Confidence::Weak;
+    if (revenge::OpenAsWordMarc(*input) != revenge::OpenResult::Opened) return Confidence::Weak;
+    return level == wmdetect::Level::Certain ? Confidence::Excellent : Confidence::Supported;
 }
 
 WordMarcDocument::Result WordMarcDocument::parse(librevenge::RVNGInputStream *input,

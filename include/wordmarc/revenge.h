@@ -51,10 +51,15 @@ struct ParseOptions {
 
 class WORDMARC_REVENGE_API WordMarcDocument {
 public:
-    /* How sure isSupported is that a stream holds a WordMARC document. */
+    /* How sure isSupported is that a stream holds a WordMARC document:
+     * the levels of `wordmarc probe --confidence`, weakest first, so that
+     * they compare with < and >=.  Treat Supported and Excellent as
+     * WordMARC; a Weak stream is more often some other file. */
     enum class Confidence {
-        NotSupported, /* not a WordMARC document, or not readable */
-        Supported     /* the filter opens it */
+        NotSupported, /* the bytes do not read as WordMARC, or cannot be read */
+        Weak,         /* some of the framing holds, or the filter refuses it */
+        Supported,    /* framing and format block hold ("likely"); the filter opens it */
+        Excellent     /* every check holds ("certain"); the filter opens it */
     };
 
     /* What parse made of a document. */
@@ -67,8 +72,10 @@ public:
         FilterError    /* the filter misbehaved (it never ended the document) */
     };
 
-    /* Tells whether `input` holds a WordMARC document.  The stream is left
-     * where it stood.  A null input is NotSupported. */
+    /* Tells how sure it is that `input` holds a WordMARC document, from the
+     * framing of its first 64 KiB and the filter's open; parse accepts
+     * every stream judged Supported or better.  The stream is left where it
+     * stood.  A null input is NotSupported. */
     static Confidence isSupported(librevenge::RVNGInputStream *input);
 
     /* Reads the document in `input` from its start and reports it to

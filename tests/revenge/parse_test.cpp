@@ -16,9 +16,13 @@ namespace {
 
 using Document = WordMarcDocument;
 
-std::vector<unsigned char> ReadExample(const std::string &name) {
-    std::ifstream in(std::string(WORDMARC_EXAMPLES_DIR) + "/" + name, std::ios::binary);
+std::vector<unsigned char> ReadFile(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
     return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<unsigned char> ReadExample(const std::string &name) {
+    return ReadFile(std::string(WORDMARC_EXAMPLES_DIR) + "/" + name);
 }
 
 bool Has(const std::vector<std::string> &lines, const std::string &line) {
@@ -110,16 +114,21 @@ TEST(Parse, ASeekThatFailsIsAStreamError) {
     EXPECT_TRUE(recorder.complete());
 }
 
-TEST(IsSupported, AnswersWithoutMovingTheStream) {
+TEST(IsSupported, GivesProbesVerdictWithoutMovingTheStream) {
     std::vector<unsigned char> letter = ReadExample("letter.wmc");
+    // A binary file that the filter's open accepts by a chance escape: the
+    // framing says it is not WordMARC, as probe does.
+    std::vector<unsigned char> blob = ReadFile(WORDMARC_TEST_DATA_DIR "/binary-with-escape.bin");
     const unsigned char junk[] = "plain text";
     librevenge::RVNGStringStream wm(letter.data(), static_cast<unsigned>(letter.size()));
+    librevenge::RVNGStringStream binary(blob.data(), static_cast<unsigned>(blob.size()));
     librevenge::RVNGStringStream text(junk, sizeof junk - 1);
-    for (librevenge::RVNGStringStream *s : {&wm, &text}) s->seek(5, librevenge::RVNG_SEEK_SET);
-    EXPECT_EQ(Document::isSupported(&wm), Document::Confidence::Supported);
+    for (librevenge::RVNGStringStream *s : {&wm, &binary, &text})
+        s->seek(5, librevenge::RVNG_SEEK_SET);
+    EXPECT_EQ(Document::isSupported(&wm), Document::Confidence::Excellent);
+    EXPECT_EQ(Document::isSupported(&binary), Document::Confidence::NotSupported);
     EXPECT_EQ(Document::isSupported(&text), Document::Confidence::NotSupported);
-    EXPECT_EQ(wm.tell(), 5);
-    EXPECT_EQ(text.tell(), 5);
+    for (librevenge::RVNGStringStream *s : {&wm, &binary, &text}) EXPECT_EQ(s->tell(), 5);
     EXPECT_EQ(Document::isSupported(nullptr), Document::Confidence::NotSupported);
 }
 

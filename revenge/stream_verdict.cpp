@@ -1,0 +1,33 @@
+#include "stream_verdict.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "detect/judge_file.h"
+
+namespace wordmarc::revenge {
+
+wmdetect::Level JudgeStream(librevenge::RVNGInputStream &input) {
+    if (input.seek(0, librevenge::RVNG_SEEK_END) != 0) return wmdetect::Level::No;
+    long end = input.tell();
+    if (end < 0) return wmdetect::Level::No;
+    auto readAt = [&input](uint8_t *buffer, size_t size, uint64_t offset) -> long {
+        if (input.seek(static_cast<long>(offset), librevenge::RVNG_SEEK_SET) != 0) {
+            errno = EIO;
+            return -1;
+        }
+        unsigned long got = 0;
+        const unsigned char *bytes = input.read(size, got);
+        if (bytes == nullptr || got == 0) return 0;
+        if (got > size) got = size;  // a stream that claims more than asked is not trusted
+        std::memcpy(buffer, bytes, got);
+        return static_cast<long>(got);
+    };
+    wmdetect::Verdict verdict;
+    if (!wmdetect::JudgeReader(readAt, static_cast<uint64_t>(end), wmdetect::Printable::Latin1(),
+                               &verdict))
+        return wmdetect::Level::No;
+    return verdict.level;
+}
+
+}  // namespace wordmarc::revenge

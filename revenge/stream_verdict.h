@@ -1,0 +1,19 @@
+// How sure isSupported is: the framing verdict that the wordmarc tool's
+// probe gives, over a librevenge stream.
+#ifndef WORDMARC_REVENGE_STREAM_VERDICT_H
+#define WORDMARC_REVENGE_STREAM_VERDICT_H
+
+#include <librevenge-stream/librevenge-stream.h>
+
+#include "detect/confidence.h"
+
+namespace wordmarc::revenge {
+
+// Judges the first bytes of `input` as the tool judges a file, with the
+// ISO-8859-1 idea of printable text; a stream that cannot be read is
+// judged `No`.  Moves the stream: the caller puts it back.
+wmdetect::Level JudgeStream(librevenge::RVNGInputStream &input);
+
+}  // namespace wordmarc::revenge
+
+#endif

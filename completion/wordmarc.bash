@@ -3,27 +3,48 @@
 # The tables below are the whole of what the tool takes: add a subcommand or
 # an option by adding it here.
 
+# Options taken before any command.
+_wordmarc_global_options="-h --help --version --filter"
+# Options shared by the converting commands: the output, and the batches.
+_wordmarc_convert_options="-h --help -o --output --encoding"
+_wordmarc_batch_options="--output-dir -j --jobs -r --recursive --files-from -0 --null
+    --skip-existing --report"
 # Subcommands and their options.
 declare -gA _wordmarc_options=(
-    [text]="-o --output --output-dir -j --jobs --encoding --filter -h --help"
-    [html]="-o --output --output-dir -j --jobs --encoding --filter -h --help"
-    [raw]="--answers --resume --io --read-limit --filter -h --help"
-    [info]="--filter -h --help"
-    [probe]="--filter -h --help"
+    [text]="$_wordmarc_convert_options --filter -w --width --unicode $_wordmarc_batch_options"
+    [html]="$_wordmarc_convert_options --filter --lang $_wordmarc_batch_options"
+    [odt]="$_wordmarc_convert_options --page-size $_wordmarc_batch_options"
+    [epub]="$_wordmarc_convert_options --page-size $_wordmarc_batch_options"
+    [raw]="-h --help --answers --resume --io --read-limit --filter"
+    [info]="-h --help --filter"
+    [probe]="-h --help --confidence --mime-type -v --verbose --encoding --filter"
 )
-# What the argument of an option is: file, dir, library, encoding, or any
-# other word for a value that cannot be guessed.
+# What the argument of an option is: file, dir, library, encoding, page, or
+# any other word for a value that cannot be guessed (a number, a list, a
+# language tag).
 declare -gA _wordmarc_arguments=(
     [-o]=file [--output]=file [--output-dir]=dir [--filter]=library
-    [-j]=number [--jobs]=number [--encoding]=encoding
-    [--answers]=list [--read-limit]=number
+    [--files-from]=file [--report]=file
+    [-j]=number [--jobs]=number [-w]=number [--width]=number [--read-limit]=number
+    [--encoding]=encoding [--page-size]=page [--lang]=tag [--answers]=list
 )
-# Subcommands whose operands are documents.
-_wordmarc_takes_files="text html raw probe"
+# Subcommands whose operands are documents (directories too, with -r).
+_wordmarc_takes_files="text html odt epub raw probe"
 
 _wordmarc() {
     local cur prev words cword
     _init_completion || return
+
+    case ${_wordmarc_arguments[$prev]-} in
+        file) _filedir; return ;;
+        dir) _filedir -d; return ;;
+        library) _filedir 'so*'; return ;;
+        encoding)
+            COMPREPLY=($(compgen -W "ISO-8859-1 CP1252 CP437 CP850 MACINTOSH" -- "$cur"))
+            return ;;
+        page) COMPREPLY=($(compgen -W "letter a4" -- "$cur")); return ;;
+        ?*) return ;;
+    esac
 
     local command="" i
     for ((i = 1; i < cword; i++)); do
@@ -34,19 +55,9 @@ _wordmarc() {
     done
 
     if [[ -z $command ]]; then
-        COMPREPLY=($(compgen -W "${!_wordmarc_options[*]} --help --version" -- "$cur"))
+        COMPREPLY=($(compgen -W "${!_wordmarc_options[*]} $_wordmarc_global_options" -- "$cur"))
         return
     fi
-
-    case ${_wordmarc_arguments[$prev]-} in
-        file) _filedir; return ;;
-        dir) _filedir -d; return ;;
-        library) _filedir 'so*'; return ;;
-        encoding)
-            COMPREPLY=($(compgen -W "ISO-8859-1 CP1252 CP437 CP850 MACINTOSH" -- "$cur"))
-            return ;;
-        ?*) return ;;
-    esac
 
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "${_wordmarc_options[$command]}" -- "$cur"))

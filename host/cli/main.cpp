@@ -177,7 +177,9 @@ int main(int argc, char **argv) {
         sub->remove_option(sub->get_option("--filter"));
         sub->add_option("--page-size", page, "page of the document: letter (default) or a4")
             ->type_name("letter|a4")
-            ->check(CLI::IsMember({"letter", "a4"}, CLI::ignore_case));
+            // The placeholder already lists the names; without an empty
+            // description CLI11 appends them to it once more in the help.
+            ->check(CLI::IsMember({"letter", "a4"}, CLI::ignore_case).description(""));
         return sub;
     };
     CLI::App *odt = addEditable(kEditableCommands[0], odtArgs, odtPage);

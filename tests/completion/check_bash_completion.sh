@@ -28,13 +28,22 @@ complete_line() {
 
 # Command line, then the completions expected, in sorted order.
 cases=(
-    "wordmarc |--help --version html info probe raw text "
+    "wordmarc |--filter --help --version -h epub html info odt probe raw text "
     "wordmarc pr|probe "
+    "wordmarc --filter ./libwordmarc.so.1 pr|probe "
     "wordmarc text --enc|--encoding "
+    "wordmarc text --w|--width "
+    "wordmarc html --la|--lang "
     "wordmarc raw --re|--read-limit --resume "
+    "wordmarc probe --m|--mime-type "
     "wordmarc text --encoding CP4|CP437 "
+    "wordmarc odt --page-size |a4 letter "
+    "wordmarc epub letter.wmc --page-size l|letter "
     "wordmarc text letter.wmc --output-d|--output-dir "
+    "wordmarc html -r archive --output-dir site --sk|--skip-existing "
     "wordmarc raw --read-limit |"
+    "wordmarc text --width |"
+    "wordmarc html --lang |"
 )
 for entry in "${cases[@]}"; do
     line=${entry%%|*}
@@ -47,18 +56,26 @@ for entry in "${cases[@]}"; do
 done
 
 # Every subcommand and option of the tool is in the tables.
-commands=$("$tool" --help | awk '/^Commands:/ { on = 1; next } on && !NF { exit } on { print $1 }')
-for command in $commands; do
+# shellcheck source=../support/help_words.sh
+source "$(dirname "$0")/../support/help_words.sh"
+# in_table WHAT TABLE OPTION...: fails for each OPTION missing from TABLE.
+in_table() {
+    local what=$1 table=$2 option
+    shift 2
+    for option in "$@"; do
+        if [[ " ${table//$'\n'/ } " != *" $option "* ]]; then
+            echo "$completion: option $option of $what is missing" >&2
+            status=1
+        fi
+    done
+}
+in_table wordmarc "$_wordmarc_global_options" $(help_options "$tool")
+for command in $(help_commands "$tool"); do
     if [ -z "${_wordmarc_options[$command]+set}" ]; then
         echo "$completion: subcommand $command is missing" >&2
         status=1
         continue
     fi
-    for option in $("$tool" "$command" --help | grep -oE -- '(^|[ ,])--?[a-z][a-z-]*' | tr -d ' ,' | sort -u); do
-        if [[ " ${_wordmarc_options[$command]} " != *" $option "* ]]; then
-            echo "$completion: option $option of $command is missing" >&2
-            status=1
-        fi
-    done
+    in_table "$command" "${_wordmarc_options[$command]}" $(help_options "$tool" "$command")
 done
 exit $status

@@ -19,20 +19,30 @@ fi
 if [ $# -ge 3 ]; then
     source=$2
     tool=$3
-    # Subcommands are the indented words under "Commands:" in --help.
-    commands=$("$tool" --help | awk '/^Commands:/ { on = 1; next } on && !NF { exit } on { print $1 }')
-    for command in $commands; do
+    . "$(dirname "$0")/../support/help_words.sh"
+    # described WHAT OPTION...: fails unless every OPTION has its entry, a
+    # long one written **\--name**, a short one **-n**.
+    described() {
+        what=$1
+        shift
+        for option in "$@"; do
+            case $option in
+                --*) entry="\\\\$option" ;;
+                *) entry=$option ;;
+            esac
+            grep -q -- "\*\*$entry\*\*" "$source" || {
+                echo "$source: option $option of $what is not described" >&2
+                status=1
+            }
+        done
+    }
+    described wordmarc $(help_options "$tool")
+    for command in $(help_commands "$tool"); do
         grep -q "^\*\*$command\*\*" "$source" || {
             echo "$source: subcommand $command is not described" >&2
             status=1
         }
-        for option in $("$tool" "$command" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
-            # The page writes an option as **\--name**.
-            grep -q -- "\*\*\\\\$option\*\*" "$source" || {
-                echo "$source: option $option of $command is not described" >&2
-                status=1
-            }
-        done
+        described "$command" $(help_options "$tool" "$command")
     done
 fi
 exit $status

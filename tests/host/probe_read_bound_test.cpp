@@ -74,7 +74,13 @@ TEST(ProbeReadBound, LargeFileIsReadOnlyUpToTheWindow) {
     EXPECT_EQ(onBig.status, 1);
     EXPECT_EQ(onSmall.status, 1);
     ASSERT_GT(onSmall.bytesRead, 0u);
-    EXPECT_LE(onBig.bytesRead, onSmall.bytesRead - kSmall + wmdetect::kJudgedBytes)
+    // What the process reads besides the file differs a little from run to
+    // run: the sanitizer runtimes read /proc/self/maps, whose length follows
+    // the address layout.  A margin of another window keeps the bound far
+    // below what reading the whole file would cost.
+    constexpr uint64_t kRunToRunMargin = wmdetect::kJudgedBytes;
+    EXPECT_LE(onBig.bytesRead,
+              onSmall.bytesRead - kSmall + wmdetect::kJudgedBytes + kRunToRunMargin)
         << onBig.bytesRead << " bytes read on the large file, " << onSmall.bytesRead
         << " on the small one";
 }

@@ -26,6 +26,7 @@
 
 #include "interface/filter_proc.h"
 #include "support/fake_host_file.h"
+#include "support/look_ahead_seam.h"
 #include "support/memory_seam.h"
 #include "wordmarc/wordmarc.h"
 
@@ -173,7 +174,7 @@ bool SetUp(HostFile *file, const Plan &plan, FilterProc **proc, LocalStream **st
         return false;
     }
     Install(*proc);
-    (*proc)->plainLookAhead = plan.plainLookAhead;
+    test::SetPlainLookAhead(*proc, plan.plainLookAhead);
     return true;
 }
 
@@ -181,6 +182,7 @@ void TearDown(FilterProc *proc, LocalStream *stream, HostFile *expected) {
     HostFile *given = nullptr;
     XfLocalDown(stream, &given);
     if (given != expected) Problem("XfLocalDown gave back another HostFile");
+    test::SetPlainLookAhead(proc, false);
     XfFreeProc(proc);
 }
 

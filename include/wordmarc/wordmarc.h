@@ -127,6 +127,23 @@ enum XfBreakKind {
     BreakEndOfInput = 2  /* the end of the data */
 };
 
+/* SoSpecial codes: the special characters of the text.  What each one
+ * means on the page is the host's choice; the names say how the reference
+ * host reads them. */
+enum XfSpecialCode {
+    SpecialTab = 1,           /* byte 9 or 8: a tab to the next stop */
+    SpecialNoBreakSpace = 3,  /* byte 7 */
+    SpecialNewLine = 4,       /* escape code 3: a new line in the paragraph; it
+                                 also starts a new line for the tab count */
+    SpecialNoBreakHyphen = 6, /* byte 6 */
+    SpecialSoftHyphen = 7     /* byte 5 */
+};
+
+/* SoSpacing kinds. */
+enum XfSpacingKind {
+    SpacingLine = 3 /* line spacing; value in host units, 120 per half-line */
+};
+
 /* SoFormat codes and their arguments a and b. */
 enum XfFormatCode {
     FormatAttr = 8,        /* a: attribute id 2, 3, 4, 10, 11 or 12; b: 1 on, 0 off */
@@ -309,6 +326,11 @@ enum XfTableSlot {
     XfSlotStreamClose = 14,
     XfSlotStreamReadRecord = 17,
     XfSlotDoSpecial = 18,
+    XfSlotReserved15 = 15,       /* null */
+    XfSlotReserved16 = 16,       /* null */
+    XfSlotReserved19 = 19,       /* null, when written */
+    XfSlotReserved20 = 20,       /* null, when written */
+    XfSlotReserved21 = 21,       /* null, when written */
     XfTableMinSlots = 18, /* slots 0 to 17 are always written */
     XfTableFullSlots = 22 /* slots 18 to 21 are written when count >= 22 */
 };
@@ -322,11 +344,29 @@ XF_API void XfGetRtns(XfProc *table, uint16_t count);
 /* Information items for XfGetInfo. */
 enum XfInfoItem {
     XfInfoSavedStateSize = 1, /* 16-bit: SavedStateSize */
+    XfInfoFixed2 = 2,         /* 16-bit XfInfoFixed2Value */
+    XfInfoFixed3 = 3,         /* 16-bit 0 */
+    XfInfoFixed4 = 4,         /* 16-bit XfInfoFixed4Value */
+    XfInfoFixed5 = 5,         /* 16-bit XfInfoFixed5Value */
+    XfInfoFixed6 = 6,         /* 16-bit XfInfoFixed6Value */
     XfInfoTypeIds = 7,        /* 16-bit type ids of the type table: 1018 */
     XfInfoBuildDate = 8,      /* 12 chars: "Mmm dd yyyy" and a zero */
     XfInfoBuildTime = 9,      /* 9 chars: "hh:mm:ss" and a zero */
-    XfInfoMagic = 12,         /* 32-bit 0x12345678 */
+    XfInfoFixed10 = 10,       /* 16-bit 0 */
+    XfInfoFixed11 = 11,       /* 16-bit 0 */
+    XfInfoMagic = 12,         /* 32-bit XfInfoMagicValue */
+    XfInfoFixed13 = 13,       /* 32-bit 0 */
     XfInfoLastItem = 13
+};
+
+/* The fixed values of the items above that are not 0.  The host's interface
+ * asks for them; the filter gives them no meaning of its own. */
+enum XfInfoValue {
+    XfInfoFixed2Value = 580,
+    XfInfoFixed4Value = 400,
+    XfInfoFixed5Value = 440,
+    XfInfoFixed6Value = 1,
+    XfInfoMagicValue = 0x12345678
 };
 
 /* Writes information item `item` (1 to 13) to `out` and returns 1; for any

@@ -44,6 +44,27 @@ inline uint16_t ReadStreamByte(LocalStream *stream) {
     return *stream->next++;
 }
 
+// The bytes of the window that the stream has not yet handed out, from `begin`
+// up to `end`: what a reader may walk with a pointer of its own instead of
+// reading byte by byte.  Empty when the window is used up or at end of data;
+// the next byte then comes with ReadStreamByte and its refill.
+struct WindowSpan {
+    const uint8_t *begin;
+    const uint8_t *end;
+};
+
+inline WindowSpan UnreadWindow(const LocalStream *stream) {
+    int unread = stream->unread > 0 ? stream->unread : 0;
+    return WindowSpan{stream->next, stream->next + unread};
+}
+
+// Hands out the bytes of UnreadWindow's span up to `to`, which lies in it:
+// the stream then stands where reading them one by one would have left it.
+inline void TakeWindowBytesTo(LocalStream *stream, const uint8_t *to) {
+    stream->unread = static_cast<int16_t>(stream->unread - (to - stream->next));
+    stream->next = to;
+}
+
 // The file offset of the byte that the next read returns.  At end of data
 // that is the end of the data itself, however many reads were made there.
 inline uint32_t TellStream(const LocalStream *stream) {

@@ -7,6 +7,14 @@
 
 namespace wordmarc {
 
+namespace {
+
+constexpr int kColumnBytes = 2;        // a ruler entry: a big-endian column
+constexpr int16_t kRereadCountFrame = 5;  // the record count a re-read ruler starts with
+constexpr uint32_t kTabFillChar = 32;  // every stop is filled with blanks
+
+}  // namespace
+
 void ZeroFillTabPos(FilterProc *proc) {
     std::memset(proc->tabPos, 0, sizeof(proc->tabPos));
     proc->tabPosFromRuler = false;
@@ -16,7 +24,9 @@ void ReadRuler(LocalStream *stream, FilterProc *proc, RulerMode mode) {
     uint16_t n = ReadRecordByte(stream, proc);
     // Away from a record, the entries are read as the data of one whose
     // trailer follows them, so the record layer counts them out exactly.
-    if (mode == RulerMode::kReread) proc->remaining = static_cast<int16_t>(2 * n + 2);
+    if (mode == RulerMode::kReread) {
+        FrameRecordRest(proc, static_cast<int16_t>(kColumnBytes * n + kTrailerBytes));
+    }
 
     // A count of 0 keeps the previous columns, and they are reported again.
     if (n != 0) {
@@ -40,11 +50,13 @@ void RestoreRuler(LocalStream *stream, FilterProc *proc) {
         std::memset(saved.alignedBits, 0, sizeof(saved.alignedBits));
         return;
     }
-    proc->remaining = 5;
+    // The count byte is read as an ordinary record byte; ReadRuler then frames
+    // the entries as the rest of a record.
+    FrameRecordRest(proc, kRereadCountFrame);
     uint32_t resumeAt = TellStream(stream);
     SeekStream(stream, saved.rulerPos);
     ReadRuler(stream, proc, RulerMode::kReread);
-    proc->remaining = 0;
+    ForgetRecord(proc);
     SeekStream(stream, resumeAt);
 }
 
@@ -58,7 +70,7 @@ void ReportRuler(const FilterProc *proc, bool withMarks) {
             bool aligned = withMarks && AlignedBit(proc, i);
             stop.type = aligned ? TabStopAligned : TabStopPlain;
             stop.alignChar = aligned ? proc->saved.alignChars[i] : 0;
-            stop.fillChar = 32;
+            stop.fillChar = kTabFillChar;
             stop.position = proc->tabPos[i] * HostUnitsPerColumn;
             SendTabStop(proc, &stop);
         }

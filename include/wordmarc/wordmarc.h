@@ -247,7 +247,13 @@ XF_API void XfSetSoRtn(int16_t id, XfProc routine, FilterProc *proc);
 XF_API void XfSetUser(uint32_t user1, uint32_t user2, FilterProc *proc);
 
 /* Copies the SavedStateSize-byte reading state from the record into the
- * host's buffer.  The buffer is the host's; its content is opaque. */
+ * host's buffer.  The buffer is the host's; its content is opaque.  With the
+ * stream position from XfStreamTell it is a complete resume: a read call
+ * that starts from them, in this record or in a fresh one of the same
+ * document, makes the calls that reading on would have made, except a
+ * FormatParaMode reset still due when the earlier call stopped, which is
+ * dropped either way.  (The state notes where the tab stops in force were
+ * read, and a read call re-reads them from the file.) */
 XF_API void XfGetData(void *buffer, FilterProc *proc);
 
 /* Copies SavedStateSize bytes from the host's buffer over the record's

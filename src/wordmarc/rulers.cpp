@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "input/records.h"
+#include "wordmarc/carried_state.h"
 
 namespace wordmarc {
 
@@ -18,9 +19,13 @@ constexpr uint32_t kTabFillChar = 32;  // every stop is filled with blanks
 void ZeroFillTabPos(FilterProc *proc) {
     std::memset(proc->tabPos, 0, sizeof(proc->tabPos));
     proc->tabPosFromRuler = false;
+    StoreStopsSource(&proc->saved, StopsSource{});
 }
 
-void ReadRuler(LocalStream *stream, FilterProc *proc, RulerMode mode) {
+namespace {
+
+// Reads a ruler's count and entries into tabPos and returns the count.
+uint16_t ReadColumns(LocalStream *stream, FilterProc *proc, RulerMode mode) {
     uint16_t n = ReadRecordByte(stream, proc);
     // Away from a record, the entries are read as the data of one whose
     // trailer follows them, so the record layer counts them out exactly.
@@ -28,7 +33,7 @@ void ReadRuler(LocalStream *stream, FilterProc *proc, RulerMode mode) {
         FrameRecordRest(proc, static_cast<int16_t>(kColumnBytes * n + kTrailerBytes));
     }
 
-    // A count of 0 keeps the previous columns, and they are reported again.
+    // A count of 0 keeps the previous columns.
     if (n != 0) {
         for (int32_t &column : proc->tabPos) column = -1;
         proc->tabPosFromRuler = true;
@@ -39,6 +44,40 @@ void ReadRuler(LocalStream *stream, FilterProc *proc, RulerMode mode) {
         int32_t low = static_cast<int16_t>(ReadRecordByte(stream, proc));
         if (i < kTabStops) proc->tabPos[i] = high * 256 + low;
     }
+    return n;
+}
+
+// Makes tabPos hold the stops in force as the saved state has them, so that
+// a record restored from a saved state holds what a record that read on
+// holds: the zero fill, or the columns read again, framed as they were read
+// the first time.  Leaves the stream anywhere.
+void ReloadStopsInForce(LocalStream *stream, FilterProc *proc) {
+    StopsSource source = LoadStopsSource(proc->saved);
+    if (source.position == 0) {
+        ZeroFillTabPos(proc);
+        return;
+    }
+    SeekStream(stream, source.position);
+    FrameRecordRest(proc, source.remaining);
+    ReadColumns(stream, proc, source.reread ? RulerMode::kReread : RulerMode::kOrdinary);
+}
+
+}  // namespace
+
+void ReadRuler(LocalStream *stream, FilterProc *proc, RulerMode mode) {
+    StopsSource source;
+    source.position = TellStream(stream);
+    source.remaining = RecordRemaining(proc);
+    source.reread = mode == RulerMode::kReread;
+    if (ReadColumns(stream, proc, mode) != 0) {
+        StoreStopsSource(&proc->saved, source);
+    } else if (mode == RulerMode::kReread) {
+        // The read call's first report: the record may be a fresh one that
+        // holds none of the stops in force.  Inside the call tabPos holds
+        // them already.
+        ReloadStopsInForce(stream, proc);
+    }
+    // A count of 0 reports the stops in force again.
     ReportRuler(proc, false);
 }
 

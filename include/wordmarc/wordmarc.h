@@ -177,9 +177,9 @@ typedef struct TabStopRecord {
  * with 0; any other answer lets reading go on.  Nothing the filter passes
  * outlives the call.
  *
- * SoSpecial codes: 1 a tab (the text's plain and aligned tabs), 3, 4, 6 and
- * 7 four further special characters of the text; 4 also starts a new line
- * as far as tabs are concerned.
+ * SoSpecial codes are the XfSpecialCode values above; SpecialTab stands for
+ * the text's plain and aligned tabs alike, and SpecialNewLine also starts a
+ * new line as far as tabs are concerned.
  *
  * What a call means for the page is the host's to decide.  The reference
  * host `wordmarc` reads them so: attribute 2 underline, 3 italic, 4 bold,
@@ -199,7 +199,7 @@ typedef uint16_t (*SoBreakRoutine)(uint16_t kind, uint16_t zero, uint32_t user1,
 /* Called once, with 0, 0, 0. */
 typedef uint16_t (*SoSectionRoutine)(uint32_t zero1, uint32_t zero2, uint32_t zero3,
                                      uint32_t user1, uint32_t user2);
-/* kind is always 3: line spacing; value in host units (120 per half-line). */
+/* kind is always SpacingLine; value in host units (120 per half-line). */
 typedef uint16_t (*SoSpacingRoutine)(uint16_t kind, uint32_t value, uint32_t zero1,
                                      uint32_t zero2, uint32_t user1, uint32_t user2);
 /* code is an XfFormatCode; `zero` is always 0. */

@@ -89,6 +89,18 @@ inline ReadCursor TakeRecordBytes(LocalStream *stream, FilterProc *proc, ReadCur
     return at;
 }
 
+// Takes the next n record bytes at once and gives where they lie, when all
+// of them lie in the window before the record's last data byte: reading
+// them one by one would only lower the two counts.  Otherwise takes nothing
+// and gives null, and the caller reads them with ReadRecordByte.
+inline const uint8_t *TakeRecordBytesInWindow(LocalStream *stream, FilterProc *proc, int n) {
+    ReadCursor at = CursorAt(stream, proc);
+    if (RecordBytesInWindow(at) < n) return nullptr;
+    const uint8_t *bytes = at.next;
+    TakeRecordBytes(stream, proc, at, n);
+    return bytes;
+}
+
 // ReadToken from a cursor that matches the stream and the record.
 //
 // When the token's bytes (and the length before them, when no record is

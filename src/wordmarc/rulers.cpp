@@ -39,7 +39,22 @@ uint16_t ReadColumns(LocalStream *stream, FilterProc *proc, RulerMode mode) {
         proc->tabPosFromRuler = true;
     }
     int16_t entries = static_cast<int16_t>(n);
-    for (int i = 0; i < entries; ++i) {
+    int i = 0;
+    // All but the last byte straight from the window when they lie there:
+    // none of them can be kEndOfData.  The last byte brings the trailer with
+    // it (or the end of the data), so it always goes through the record layer.
+    const uint8_t *bytes =
+        entries > 0 ? TakeRecordBytesInWindow(stream, proc, kColumnBytes * entries - 1) : nullptr;
+    if (bytes != nullptr) {
+        for (; i < entries - 1; ++i, bytes += kColumnBytes) {
+            if (i < kTabStops) proc->tabPos[i] = bytes[0] * 256 + bytes[1];
+        }
+        int32_t high = bytes[0];
+        int32_t low = static_cast<int16_t>(ReadRecordByte(stream, proc));
+        if (i < kTabStops) proc->tabPos[i] = high * 256 + low;
+        return n;
+    }
+    for (; i < entries; ++i) {
         int32_t high = static_cast<int16_t>(ReadRecordByte(stream, proc));
         int32_t low = static_cast<int16_t>(ReadRecordByte(stream, proc));
         if (i < kTabStops) proc->tabPos[i] = high * 256 + low;

@@ -8,6 +8,8 @@
 // byte switches nothing on, a level selects no attribute.
 #include "wordmarc/escape_codes.h"
 
+#include <cstddef>
+
 #include "input/records.h"
 #include "wordmarc/format_block.h"
 #include "wordmarc/format_codes.h"
@@ -16,51 +18,19 @@ namespace wordmarc {
 
 namespace {
 
-// What HandleEscape does for a code.  The table maps every code that has a
-// handler to its action, so that the dispatch names each one.
-enum class EscapeAction : uint8_t {
-    kNone,  // no handler: nothing is read or sent
-    kSkipParameters,
-    kSkipRecord,
-    kFormatBlock,
-    kNewLine,
-    kAttrOn,
-    kAttrOff,
-    kMarkedChar,
-    kFlaggedChar,
-    kLevelRun,
-    kNumber,
-    kArmSoftBreak,
-    kParaMode,
-    kIndent,
-    kLiteralChar,
-};
-
-struct EscapeActionTable {
-    EscapeAction action[kEscLastHandled + 1];
-    constexpr EscapeActionTable() : action() {
-        for (uint8_t code : kParameterSkippingCodes) action[code] = EscapeAction::kSkipParameters;
-        for (uint8_t code : kRecordSkippingCodes) action[code] = EscapeAction::kSkipRecord;
-        action[kEscFormatBlock] = EscapeAction::kFormatBlock;
-        action[kEscNewLine] = EscapeAction::kNewLine;
-        action[kEscAttrOn] = EscapeAction::kAttrOn;
-        action[kEscAttrOff] = EscapeAction::kAttrOff;
-        action[kEscMarkedChar] = EscapeAction::kMarkedChar;
-        action[kEscFlaggedChar] = EscapeAction::kFlaggedChar;
-        action[kEscLevelRun] = EscapeAction::kLevelRun;
-        action[kEscNumber] = EscapeAction::kNumber;
-        action[kEscArmSoftBreak] = EscapeAction::kArmSoftBreak;
-        action[kEscNothing] = EscapeAction::kNone;
-        action[kEscParaMode] = EscapeAction::kParaMode;
-        action[kEscIndent] = EscapeAction::kIndent;
-        action[kEscLiteralChar] = EscapeAction::kLiteralChar;
-    }
-};
-constexpr EscapeActionTable kEscapeActions;
-
-inline EscapeAction ActionFor(uint16_t code) {
-    return code <= kEscLastHandled ? kEscapeActions.action[code] : EscapeAction::kNone;
+// Codes that have no handler of their own but skip what follows them, as
+// bit sets over the code.
+constexpr uint32_t CodeSet(const uint8_t *codes, std::size_t n) {
+    uint32_t set = 0;
+    for (std::size_t i = 0; i < n; ++i) set |= uint32_t{1} << codes[i];
+    return set;
 }
+constexpr uint32_t kParameterSkipping =
+    CodeSet(kParameterSkippingCodes, sizeof(kParameterSkippingCodes));
+constexpr uint32_t kRecordSkipping = CodeSet(kRecordSkippingCodes, sizeof(kRecordSkippingCodes));
+static_assert(kEscLastHandled < 32, "the code sets hold every handled code");
+
+inline bool InSet(uint32_t set, uint16_t code) { return code < 32 && ((set >> code) & 1) != 0; }
 
 inline int16_t Signed(uint16_t value) { return static_cast<int16_t>(value); }
 
@@ -159,61 +129,64 @@ void HandleEscape(LocalStream *stream, FilterProc *proc, ReadCallState *state,
                   uint16_t count, uint16_t code) {
     int16_t n = Signed(count);
     SavedState &saved = proc->saved;
-    switch (ActionFor(code)) {
-        case EscapeAction::kNone:
-            break;
-        case EscapeAction::kSkipParameters:
-            SkipRecordBytes(stream, proc, n - 1);
-            break;
-        case EscapeAction::kSkipRecord:
-            SkipRecord(stream, proc);
-            break;
-        case EscapeAction::kFormatBlock:
+    switch (code) {
+        case kEscFormatBlock:
             ParseFormatBlock(count, stream, proc);
             break;
-        case EscapeAction::kNewLine:
+        case kEscNewLine:
             SkipRecordBytes(stream, proc, n - 1);
             SendSpecial(proc, SpecialNewLine);
             EndLine(proc, state);
             break;
-        case EscapeAction::kAttrOn:
+        case kEscAttrOn:
             if (n >= 2) SkipRecordBytes(stream, proc, 1);
             SwitchOn(proc, saved.attrOn4, kAttrSwitched);
             break;
-        case EscapeAction::kAttrOff:
+        case kEscAttrOff:
             if (n >= 2) SkipRecordBytes(stream, proc, 1);
             if (saved.attrOn4) SendFormat(proc, FormatAttr, kAttrSwitched, 0);
             saved.attrOn4 = 0;
             break;
-        case EscapeAction::kMarkedChar:
+        case kEscMarkedChar:
             SendMarkedChar(stream, proc);
             break;
-        case EscapeAction::kFlaggedChar:
+        case kEscFlaggedChar:
             SendFlaggedChar(stream, proc);
             break;
-        case EscapeAction::kLevelRun:
+        case kEscLevelRun:
             SendLevelRun(stream, proc, n);
             break;
-        case EscapeAction::kNumber:
+        case kEscNumber:
             SendNumber(stream, proc, n);
             break;
-        case EscapeAction::kArmSoftBreak:
+        case kEscArmSoftBreak:
             saved.softBreakArmed = 1;
             SkipRecord(stream, proc);
             break;
-        case EscapeAction::kParaMode:
+        case kEscParaMode:
             SkipRecordBytes(stream, proc, 2);
             SendFormat(proc, FormatParaMode, kParaModeSet, 0);
             state->paraModePending = true;
             break;
-        case EscapeAction::kIndent:
+        case kEscIndent:
             SetIndent(stream, proc);
             break;
-        case EscapeAction::kLiteralChar: {
+        case kEscLiteralChar: {
             uint16_t character = ReadRecordByte(stream, proc);
             if (character != kEndOfData) SendChar(proc, character);
             break;
         }
+        case kEscNothing:
+            break;
+        default:
+            // The codes that only skip, and those with no handler, which read
+            // nothing.
+            if (InSet(kParameterSkipping, code)) {
+                SkipRecordBytes(stream, proc, n - 1);
+            } else if (InSet(kRecordSkipping, code)) {
+                SkipRecord(stream, proc);
+            }
+            break;
     }
 }
 

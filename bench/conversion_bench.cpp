@@ -1,15 +1,20 @@
 // Document bytes per second through the filter's exported entry points, and
-// through the baseline in the same binary, for four kinds of document at
-// sizes from 64 KiB to 64 MiB.  Each iteration times one whole conversion by
-// the filter and one baseline read of the same document, in alternating
-// order, so that both meet the same machine; the benchmark's time is the
-// filter's, and its counters give the baseline's speed and the ratio.
+// through the two baselines in the same binary, for four kinds of document
+// at sizes from 64 KiB to 64 MiB, with a host that stops only at the end of
+// the data and, for attributes and tables, also with one that stops at every
+// break (the rulers kind always stops at every break).  Each iteration times
+// one whole conversion by the filter and one read of the same document by
+// each baseline, in an order that turns round from one iteration to the
+// next, so that all three meet the same machine; the benchmark's time is the
+// filter's, and its counters give the baselines' speeds and the ratios.
 //
-// After the usual table it prints the ratio filter / baseline for every kind
-// and size and checks the targets: plain text at most 1.25 times the
-// baseline's time, every other kind at most 2 times, and the ratio at 64 MiB
-// no more than 10% above the ratio at 1 MiB.  With repetitions, the figures
-// are the medians of the repetitions.
+// After the usual table it prints the ratio filter / tight baseline for every
+// variant and size and checks the targets: plain text at most 1.1 times the
+// tight baseline's time, every other kind at most 1.6 times, and the ratio
+// at 64 MiB no more than 10% above the ratio at 1 MiB.  With repetitions,
+// the figures are the medians of the repetitions.  The summary lines begin
+// with "summary" so that scripts/bench can take the best of several
+// processes.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -27,8 +32,17 @@ using namespace wordmarc_bench;
 
 namespace {
 
-constexpr DocumentKind kKinds[] = {DocumentKind::kPlain, DocumentKind::kAttributes,
-                                   DocumentKind::kTables, DocumentKind::kRulers};
+// A kind of document and the host's policy at breaks.
+struct Variant {
+    DocumentKind kind;
+    bool stops;  // the host answers 1 to every break
+};
+
+constexpr Variant kVariants[] = {
+    {DocumentKind::kPlain, false},  {DocumentKind::kAttributes, false},
+    {DocumentKind::kAttributes, true}, {DocumentKind::kTables, false},
+    {DocumentKind::kTables, true},  {DocumentKind::kRulers, true},
+};
 constexpr std::size_t kKiB = 1024;
 constexpr std::size_t kMiB = 1024 * 1024;
 constexpr std::size_t kSizes[] = {64 * kKiB, 256 * kKiB, kMiB, 4 * kMiB, 16 * kMiB, 64 * kMiB};
@@ -36,14 +50,22 @@ constexpr std::size_t kLinearFrom = kMiB;
 constexpr std::size_t kLinearTo = 64 * kMiB;
 constexpr double kLinearSlack = 1.10;
 
-double TargetRatio(DocumentKind kind) { return kind == DocumentKind::kPlain ? 1.25 : 2.0; }
+double TargetRatio(const Variant &variant) {
+    return variant.kind == DocumentKind::kPlain ? 1.1 : 1.6;
+}
+
+std::string VariantName(const Variant &variant) {
+    std::string name = KindName(variant.kind);
+    if (variant.stops && !StopsAtEveryBreak(variant.kind)) name += "-stops";
+    return name;
+}
 
 std::string SizeName(std::size_t size) {
     return size >= kMiB ? std::to_string(size / kMiB) + "MiB" : std::to_string(size / kKiB) + "KiB";
 }
 
-std::string Name(DocumentKind kind, std::size_t size) {
-    return std::string(KindName(kind)) + "/" + SizeName(size);
+std::string Name(const Variant &variant, std::size_t size) {
+    return VariantName(variant) + "/" + SizeName(size);
 }
 
 // Each document is made once and kept for the run: generating 64 MiB takes
@@ -62,9 +84,8 @@ double Seconds(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double>(to - from).count();
 }
 
-void ConversionBenchmark(benchmark::State &state, DocumentKind kind, std::size_t size) {
-    const std::vector<uint8_t> &document = Document(kind, size);
-    bool stops = StopsAtEveryBreak(kind);
+void ConversionBenchmark(benchmark::State &state, Variant variant, std::size_t size) {
+    const std::vector<uint8_t> &document = Document(variant.kind, size);
     RoutineTable table;
     InstallCountingRoutines(&table);
     RoutineTable *escaped = &table;
@@ -74,48 +95,53 @@ void ConversionBenchmark(benchmark::State &state, DocumentKind kind, std::size_t
     auto filter = [&] {
         OpenMemoryFile(&file, document.data(), document.size());
         Clock::time_point start = Clock::now();
-        bool opened = ConvertDocument(&file, stops);
+        bool opened = ConvertDocument(&file, variant.stops);
         double seconds = Seconds(start, Clock::now());
         return opened ? seconds : -1.0;
     };
-    auto baseline = [&] {
+    auto baseline = [&](void (*read)(MemoryFile *, const RoutineTable *)) {
         OpenMemoryFile(&file, document.data(), document.size());
         Clock::time_point start = Clock::now();
-        BaselineRead(&file, escaped);
+        read(&file, escaped);
         return Seconds(start, Clock::now());
     };
 
     double filterSeconds = 0;
-    double baselineSeconds = 0;
-    bool filterFirst = true;
+    double tightSeconds = 0;
+    double reloadingSeconds = 0;
+    int turn = 0;
     for (auto _ : state) {
         double f = 0;
-        double b = 0;
-        if (filterFirst) {
-            f = filter();
-            b = baseline();
-        } else {
-            b = baseline();
-            f = filter();
+        double t = 0;
+        double r = 0;
+        for (int step = 0; step < 3; ++step) {
+            switch ((turn + step) % 3) {
+                case 0: f = filter(); break;
+                case 1: t = baseline(&TightBaselineRead); break;
+                default: r = baseline(&ReloadingBaselineRead); break;
+            }
         }
-        filterFirst = !filterFirst;
+        turn = (turn + 1) % 3;
         if (f < 0) {
             state.SkipWithError("the document did not open");
             return;
         }
         filterSeconds += f;
-        baselineSeconds += b;
+        tightSeconds += t;
+        reloadingSeconds += r;
         state.SetIterationTime(f);
     }
     double bytes = static_cast<double>(state.iterations()) * static_cast<double>(document.size());
     state.SetBytesProcessed(static_cast<int64_t>(bytes));
-    state.counters["base_MiB/s"] = bytes / kMiB / baselineSeconds;
-    state.counters["ratio"] = filterSeconds / baselineSeconds;
+    state.counters["base_MiB/s"] = bytes / kMiB / tightSeconds;
+    state.counters["reload_MiB/s"] = bytes / kMiB / reloadingSeconds;
+    state.counters["ratio"] = filterSeconds / tightSeconds;
+    state.counters["ratio_reload"] = filterSeconds / reloadingSeconds;
 
     // What the host sees of one conversion.
     gCounts = Counts{};
     OpenMemoryFile(&file, document.data(), document.size());
-    ConvertDocument(&file, stops);
+    ConvertDocument(&file, variant.stops);
     state.counters["chars"] = static_cast<double>(gCounts.chars);
     state.counters["reads"] = static_cast<double>(file.reads);
     state.counters["seeks"] = static_cast<double>(file.seeks);
@@ -124,6 +150,7 @@ void ConversionBenchmark(benchmark::State &state, DocumentKind kind, std::size_t
 struct Figures {
     double filterMiBs = 0;
     double baseMiBs = 0;
+    double reloadMiBs = 0;
     double ratio = 0;
 };
 
@@ -146,6 +173,7 @@ public:
             };
             figures.filterMiBs = counter("bytes_per_second") / kMiB;
             figures.baseMiBs = counter("base_MiB/s");
+            figures.reloadMiBs = counter("reload_MiB/s");
             figures.ratio = counter("ratio");
             (median ? medians_ : single_)[name] = figures;
         }
@@ -170,27 +198,28 @@ private:
 // Prints the ratio table and the targets; returns the number missed.
 int PrintSummary(const SummaryReporter &reporter) {
     int missed = 0;
-    std::printf("\nfilter / baseline (time per document byte; lower is better)\n");
-    std::printf("%-11s %8s %12s %12s %7s %7s\n", "kind", "size", "filter MiB/s", "base MiB/s",
-                "ratio", "target");
-    for (DocumentKind kind : kKinds) {
+    std::printf("\nfilter / tight baseline (time per document byte; lower is better)\n");
+    std::printf("summary %-16s %6s %12s %10s %10s %7s %7s\n", "variant", "size", "filter MiB/s",
+                "base MiB/s", "reload", "ratio", "target");
+    for (const Variant &variant : kVariants) {
         std::map<std::size_t, double> ratios;
         for (std::size_t size : kSizes) {
             Figures figures;
-            if (!reporter.Get(Name(kind, size), &figures)) continue;
+            if (!reporter.Get(Name(variant, size), &figures)) continue;
             ratios[size] = figures.ratio;
-            bool met = figures.ratio <= TargetRatio(kind);
+            bool met = figures.ratio <= TargetRatio(variant);
             if (!met) ++missed;
-            std::printf("%-11s %8s %12.0f %12.0f %7.3f %6.2fx %s\n", KindName(kind),
-                        SizeName(size).c_str(), figures.filterMiBs, figures.baseMiBs,
-                        figures.ratio, TargetRatio(kind), met ? "met" : "MISSED");
+            std::printf("summary %-16s %6s %12.0f %10.0f %10.0f %7.3f %6.2fx %s\n",
+                        VariantName(variant).c_str(), SizeName(size).c_str(), figures.filterMiBs,
+                        figures.baseMiBs, figures.reloadMiBs, figures.ratio,
+                        TargetRatio(variant), met ? "met" : "MISSED");
         }
         if (ratios.count(kLinearFrom) && ratios.count(kLinearTo)) {
             double growth = ratios[kLinearTo] / ratios[kLinearFrom];
             bool met = growth <= kLinearSlack;
             if (!met) ++missed;
-            std::printf("%-11s ratio at %s / ratio at %s = %.3f (target <= %.2f) %s\n",
-                        KindName(kind), SizeName(kLinearTo).c_str(),
+            std::printf("%-16s ratio at %s / ratio at %s = %.3f (target <= %.2f) %s\n",
+                        VariantName(variant).c_str(), SizeName(kLinearTo).c_str(),
                         SizeName(kLinearFrom).c_str(), growth, kLinearSlack,
                         met ? "met" : "MISSED");
         }
@@ -202,9 +231,10 @@ int PrintSummary(const SummaryReporter &reporter) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    for (DocumentKind kind : kKinds) {
+    for (const Variant &variant : kVariants) {
         for (std::size_t size : kSizes) {
-            benchmark::RegisterBenchmark(Name(kind, size).c_str(), ConversionBenchmark, kind, size)
+            benchmark::RegisterBenchmark(Name(variant, size).c_str(), ConversionBenchmark, variant,
+                                         size)
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond);
         }

@@ -13,8 +13,9 @@
 //
 // Host calls: with a read limit of 1 every byte the stream takes costs a
 // `tell` and a `read`, and every seek outside the window one `seek`.  The
-// ruler re-read at the start of each read call takes up to 513 bytes and two
-// seeks (about 343 calls a byte, at 3 bytes a read call); the look-ahead at
+// ruler re-read at the start of each read call takes up to 514 bytes and
+// three seeks, when a ruler of count 0 sends it to the stops in force (about
+// 345 calls a byte, at 3 bytes a read call); the look-ahead at
 // aligned tabs re-reads a stretch only while a tab could still mark a clear
 // stop.  Reads at the end of the data go to the host each time: a sized
 // format sub-block that runs off the end skips up to 32,767 bytes there,
@@ -26,6 +27,7 @@
 
 #include "interface/filter_proc.h"
 #include "support/fake_host_file.h"
+#include "support/look_ahead_seam.h"
 #include "support/memory_seam.h"
 #include "wordmarc/wordmarc.h"
 
@@ -39,11 +41,9 @@ constexpr uint32_t kUser2 = 0x0BADF00D;
 struct Context {
     const Plan *plan = nullptr;
     test::FakeHostFile *file = nullptr;
-    FilterProc *proc = nullptr;
     Result *result = nullptr;
     size_t answerIndex = 0;
     bool endAnswered = false;
-    bool inMaskedRuler = false;
     uint64_t outputBound = 0;
     uint64_t hostBound = 0;
 };
@@ -94,10 +94,8 @@ uint16_t OnSpecial(uint16_t code, uint32_t user1, uint32_t user2) {
 
 uint16_t OnTabStop(const TabStopRecord *stop, uint32_t user1, uint32_t user2) {
     Enter("SoTabStop", user1, user2);
-    if (!g_context->inMaskedRuler) {
-        Keep(SoTabStop, stop->type, stop->alignChar, stop->fillChar,
-             static_cast<uint32_t>(stop->position));
-    }
+    Keep(SoTabStop, stop->type, stop->alignChar, stop->fillChar,
+         static_cast<uint32_t>(stop->position));
     return 0;
 }
 
@@ -136,15 +134,6 @@ uint16_t OnSpacing(uint16_t kind, uint32_t value, uint32_t a, uint32_t b, uint32
 uint16_t OnFormat(uint32_t code, int32_t a, int32_t b, uint32_t d, uint32_t user1,
                   uint32_t user2) {
     Enter("SoFormat", user1, user2);
-    Context &c = *g_context;
-    if (code == FormatRulerBegin) {
-        // The remembered ruler's count byte, as the file holds it.
-        uint32_t at = c.proc->saved.rulerPos;
-        const test::Bytes &data = c.file->data();
-        c.inMaskedRuler = at != 0 && at < data.size() && data[at] == 0;
-    } else if (code == FormatRulerEnd) {
-        c.inMaskedRuler = false;
-    }
     Keep(SoFormat, code, static_cast<uint32_t>(a), static_cast<uint32_t>(b), d);
     return 0;
 }
@@ -173,7 +162,7 @@ bool SetUp(HostFile *file, const Plan &plan, FilterProc **proc, LocalStream **st
         return false;
     }
     Install(*proc);
-    (*proc)->plainLookAhead = plan.plainLookAhead;
+    test::SetPlainLookAhead(*proc, plan.plainLookAhead);
     return true;
 }
 
@@ -181,6 +170,7 @@ void TearDown(FilterProc *proc, LocalStream *stream, HostFile *expected) {
     HostFile *given = nullptr;
     XfLocalDown(stream, &given);
     if (given != expected) Problem("XfLocalDown gave back another HostFile");
+    test::SetPlainLookAhead(proc, false);
     XfFreeProc(proc);
 }
 
@@ -227,7 +217,6 @@ Result Run(const uint8_t *document, size_t size, const Plan &plan) {
     if (!SetUp(file.host(), plan, &proc, &stream)) {
         Problem("memory refused at set-up");
     } else {
-        context.proc = proc;
         FileDescription description{};
         result.openResult = XfStreamOpen(stream, nullptr, nullptr, &description, proc);
         if (result.openResult == 0) {
@@ -246,8 +235,7 @@ Result Run(const uint8_t *document, size_t size, const Plan &plan) {
                         proc = nullptr;
                         break;
                     }
-                    context.proc = proc;
-                    ++result.resumptions;
+                                ++result.resumptions;
                     XfSetData(state, proc);
                     size_t before = file.calls().size();
                     int16_t seek = XfStreamSeek(stream, &saved);

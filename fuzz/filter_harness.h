@@ -65,10 +65,7 @@ struct Call {
 
 struct Result {
     int16_t openResult = 0;
-    // The output calls.  The tab stops of ruler reports made while the
-    // remembered ruler has a count of 0 are left out: a fresh record holds
-    // the zero fill there where a record that read on holds older stops.
-    std::vector<Call> calls;
+    std::vector<Call> calls;          // the output calls
     uint64_t outputCalls = 0;         // every output call, end-of-input refusals aside
     uint64_t endOfInputRefusals = 0;
     uint64_t hostCalls = 0;

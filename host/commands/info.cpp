@@ -65,7 +65,7 @@ void WriteInfo(const FilterLibrary &filter, Output &out) {
         } else if (item == XfInfoBuildDate || item == XfInfoBuildTime) {
             buf[12] = 0;
             value = "\"" + std::string(reinterpret_cast<char *>(buf)) + "\"";
-        } else if (item == 12 || item == 13) {
+        } else if (item == XfInfoMagic || item == XfInfoFixed13) {  // the 32-bit items
             uint32_t v;
             std::memcpy(&v, buf, sizeof v);
             value = Printf("%u (0x%08X)", v, v);

@@ -281,20 +281,20 @@ void Layout::Tab() {
 
 void Layout::OnSpecial(uint16_t code) {
     switch (code) {
-    case 1:  // TODO(lead): public name
+    case SpecialTab:
         Tab();
         break;
-    case 4:  // TODO(lead): public name
+    case SpecialNewLine:
         // A new line within the paragraph.
         EndLine(false);
         break;
-    case 3:  // TODO(lead): public name
+    case SpecialNoBreakSpace:
         Add(kCodeNoBreakSpace);
         break;
-    case 6:  // TODO(lead): public name
+    case SpecialNoBreakHyphen:
         Add(kCodeNonBreakingHyphen);
         break;
-    case 7:  // TODO(lead): public name
+    case SpecialSoftHyphen:
         Add(kCodeSoftHyphen);
         break;
     default:
@@ -339,7 +339,7 @@ uint16_t Layout::OnBreak(uint16_t kind, uint16_t) {
 }
 
 void Layout::OnSpacing(uint16_t kind, uint32_t value, uint32_t, uint32_t) {
-    if (kind == 3) halfLines_ = value / HostUnitsPerHalfLine;  // TODO(lead): public name
+    if (kind == SpacingLine) halfLines_ = value / HostUnitsPerHalfLine;
 }
 
 void Layout::OnFormat(uint32_t code, int32_t a, int32_t b, uint32_t) {

@@ -148,6 +148,23 @@ enum XfBreakKind {
     BreakEndOfInput = 2  /* the end of the data */
 };
 
+/* SoSpecial codes: the special characters of the text.  What each one
+ * means on the page is the host's choice; the names say how the reference
+ * host reads them. */
+enum XfSpecialCode {
+    SpecialTab = 1,           /* byte 9 or 8: a tab to the next stop */
+    SpecialNoBreakSpace = 3,  /* byte 7 */
+    SpecialNewLine = 4,       /* escape code 3: a new line in the paragraph; it
+                                 also starts a new line for the tab count */
+    SpecialNoBreakHyphen = 6, /* byte 6 */
+    SpecialSoftHyphen = 7     /* byte 5 */
+};
+
+/* SoSpacing kinds. */
+enum XfSpacingKind {
+    SpacingLine = 3 /* line spacing; value in host units, 120 per half-line */
+};
+
 /* SoFormat codes and their arguments a and b. */
 enum XfFormatCode {
     FormatAttr = 8,        /* a: attribute id 2, 3, 4, 10, 11 or 12; b: 1 on, 0 off */
@@ -181,9 +198,9 @@ typedef struct TabStopRecord {
  * with 0; any other answer lets reading go on.  Nothing the filter passes
  * outlives the call.
  *
- * SoSpecial codes: 1 a tab (the text's plain and aligned tabs), 3, 4, 6 and
- * 7 four further special characters of the text; 4 also starts a new line
- * as far as tabs are concerned.
+ * SoSpecial codes are the XfSpecialCode values above; SpecialTab stands for
+ * the text's plain and aligned tabs alike, and SpecialNewLine also starts a
+ * new line as far as tabs are concerned.
  *
  * What a call means for the page is the host's to decide.  The reference
  * host `wordmarc` reads them so: attribute 2 underline, 3 italic, 4 bold,
@@ -203,7 +220,7 @@ typedef uint16_t (*SoBreakRoutine)(uint16_t kind, uint16_t zero, uint32_t user1,
 /* Called once, with 0, 0, 0. */
 typedef uint16_t (*SoSectionRoutine)(uint32_t zero1, uint32_t zero2, uint32_t zero3,
                                      uint32_t user1, uint32_t user2);
-/* kind is always 3: line spacing; value in host units (120 per half-line). */
+/* kind is always SpacingLine; value in host units (120 per half-line). */
 typedef uint16_t (*SoSpacingRoutine)(uint16_t kind, uint32_t value, uint32_t zero1,
                                      uint32_t zero2, uint32_t user1, uint32_t user2);
 /* code is an XfFormatCode; `zero` is always 0. */
@@ -251,7 +268,13 @@ XF_API void XfSetSoRtn(int16_t id, XfProc routine, FilterProc *proc);
 XF_API void XfSetUser(uint32_t user1, uint32_t user2, FilterProc *proc);
 
 /* Copies the SavedStateSize-byte reading state from the record into the
- * host's buffer.  The buffer is the host's; its content is opaque. */
+ * host's buffer.  The buffer is the host's; its content is opaque.  With the
+ * stream position from XfStreamTell it is a complete resume: a read call
+ * that starts from them, in this record or in a fresh one of the same
+ * document, makes the calls that reading on would have made, except a
+ * FormatParaMode reset still due when the earlier call stopped, which is
+ * dropped either way.  (The state notes where the tab stops in force were
+ * read, and a read call re-reads them from the file.) */
 XF_API void XfGetData(void *buffer, FilterProc *proc);
 
 /* Copies SavedStateSize bytes from the host's buffer over the record's
@@ -330,6 +353,11 @@ enum XfTableSlot {
     XfSlotStreamClose = 14,
     XfSlotStreamReadRecord = 17,
     XfSlotDoSpecial = 18,
+    XfSlotReserved15 = 15,       /* null */
+    XfSlotReserved16 = 16,       /* null */
+    XfSlotReserved19 = 19,       /* null, when written */
+    XfSlotReserved20 = 20,       /* null, when written */
+    XfSlotReserved21 = 21,       /* null, when written */
     XfTableMinSlots = 18, /* slots 0 to 17 are always written */
     XfTableFullSlots = 22 /* slots 18 to 21 are written when count >= 22 */
 };
@@ -343,11 +371,29 @@ XF_API void XfGetRtns(XfProc *table, uint16_t count);
 /* Information items for XfGetInfo. */
 enum XfInfoItem {
     XfInfoSavedStateSize = 1, /* 16-bit: SavedStateSize */
+    XfInfoFixed2 = 2,         /* 16-bit XfInfoFixed2Value */
+    XfInfoFixed3 = 3,         /* 16-bit 0 */
+    XfInfoFixed4 = 4,         /* 16-bit XfInfoFixed4Value */
+    XfInfoFixed5 = 5,         /* 16-bit XfInfoFixed5Value */
+    XfInfoFixed6 = 6,         /* 16-bit XfInfoFixed6Value */
     XfInfoTypeIds = 7,        /* 16-bit type ids of the type table: 1018 */
     XfInfoBuildDate = 8,      /* 12 chars: "Mmm dd yyyy" and a zero */
     XfInfoBuildTime = 9,      /* 9 chars: "hh:mm:ss" and a zero */
-    XfInfoMagic = 12,         /* 32-bit 0x12345678 */
+    XfInfoFixed10 = 10,       /* 16-bit 0 */
+    XfInfoFixed11 = 11,       /* 16-bit 0 */
+    XfInfoMagic = 12,         /* 32-bit XfInfoMagicValue */
+    XfInfoFixed13 = 13,       /* 32-bit 0 */
     XfInfoLastItem = 13
+};
+
+/* The fixed values of the items above that are not 0.  The host's interface
+ * asks for them; the filter gives them no meaning of its own. */
+enum XfInfoValue {
+    XfInfoFixed2Value = 580,
+    XfInfoFixed4Value = 400,
+    XfInfoFixed5Value = 440,
+    XfInfoFixed6Value = 1,
+    XfInfoMagicValue = 0x12345678
 };
 
 /* Writes information item `item` (1 to 13) to `out` and returns 1; for any

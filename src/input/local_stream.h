@@ -1,6 +1,6 @@
 // The filter's buffered reader over the host's file: a 2048-byte window, a
 // byte read that is expanded in place, a position query and a seek that stays
-// inside the window when it can.
+// inside the window, or goes back to the window it last left, when it can.
 #ifndef WORDMARC_INPUT_LOCAL_STREAM_H
 #define WORDMARC_INPUT_LOCAL_STREAM_H
 
@@ -21,13 +21,21 @@ struct LocalStream {
     int16_t unread;
     uint32_t windowLen;    // valid bytes in window; 0 when empty or at end of data
     uint32_t windowStart;  // file offset of window[0]
-    // On a 16-byte boundary (every block of the memory layer is), so that
-    // the host's copy into it runs at full speed: a misaligned window made
-    // the copy from main memory several times slower on some processors.
-    alignas(16) uint8_t window[wordmarc::kWindowSize];
+    uint8_t *window;       // the current window: one of the two buffers
     const uint8_t *next;   // the byte the next read returns
     HostFile *hostFile;
     wordmarc::MemHandle memHandle;
+    // The window that the last seek out of a window left, kept so that a
+    // seek back into it calls nothing on the host.  A read call re-reads the
+    // ruler far behind the text and comes back: with the two windows neither
+    // trip refills.  spareLen is 0 while it holds nothing.
+    uint8_t *spare;
+    uint32_t spareLen;
+    uint32_t spareStart;
+    // On a 16-byte boundary (every block of the memory layer is), so that
+    // the host's copy into them runs at full speed: a misaligned window made
+    // the copy from main memory several times slower on some processors.
+    alignas(16) uint8_t buffers[2][wordmarc::kWindowSize];
 };
 
 namespace wordmarc {
@@ -44,6 +52,27 @@ inline uint16_t ReadStreamByte(LocalStream *stream) {
     return *stream->next++;
 }
 
+// The bytes of the window that the stream has not yet handed out, from `begin`
+// up to `end`: what a reader may walk with a pointer of its own instead of
+// reading byte by byte.  Empty when the window is used up or at end of data;
+// the next byte then comes with ReadStreamByte and its refill.
+struct WindowSpan {
+    const uint8_t *begin;
+    const uint8_t *end;
+};
+
+inline WindowSpan UnreadWindow(const LocalStream *stream) {
+    int unread = stream->unread > 0 ? stream->unread : 0;
+    return WindowSpan{stream->next, stream->next + unread};
+}
+
+// Hands out the bytes of UnreadWindow's span up to `to`, which lies in it:
+// the stream then stands where reading them one by one would have left it.
+inline void TakeWindowBytesTo(LocalStream *stream, const uint8_t *to) {
+    stream->unread = static_cast<int16_t>(stream->unread - (to - stream->next));
+    stream->next = to;
+}
+
 // The file offset of the byte that the next read returns.  At end of data
 // that is the end of the data itself, however many reads were made there.
 inline uint32_t TellStream(const LocalStream *stream) {
@@ -52,7 +81,8 @@ inline uint32_t TellStream(const LocalStream *stream) {
 }
 
 // Moves to an absolute file offset: 0, or -1 when the host's seek failed
-// (the stream then stands at the target all the same).
+// (the stream then stands at the target all the same).  A target inside the
+// current window or the spare one calls nothing on the host.
 int16_t SeekStream(LocalStream *stream, uint32_t position);
 
 }  // namespace wordmarc

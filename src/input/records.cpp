@@ -8,12 +8,12 @@ int16_t ReadTokenStepwise(LocalStream *stream, uint16_t *code, uint16_t *count,
                           FilterProc *proc) {
     if (proc->remaining == 0) {
         int16_t high = static_cast<int16_t>(ReadStreamByte(stream));
-        if (high > 5) high = 0;
+        if (high > kMaxLengthHigh) high = 0;
         if (high == kTokenEnd) return kTokenEnd;
         proc->remaining = static_cast<int16_t>(high * 256);
         uint16_t low = ReadStreamByte(stream);
         if (low == kEndOfData) return kTokenEnd;
-        proc->remaining = static_cast<int16_t>(proc->remaining + low - 2);
+        proc->remaining = static_cast<int16_t>(proc->remaining + low - kLengthBytes);
     }
     uint16_t byte = ReadRecordByte(stream, proc);
     if (byte == kEndOfData) return kTokenEnd;

@@ -35,14 +35,15 @@ XF_API void XfGetRtns(XfProc *table, uint16_t count) {
     table[XfSlotSetUser] = Slot(&XfSetUser);
     table[XfSlotSetSoRtn] = Slot(&XfSetSoRtn);
     table[XfSlotStreamClose] = Slot(&XfStreamClose);
-    table[15] = nullptr;
-    table[16] = nullptr;
+    table[XfSlotReserved15] = nullptr;
+    table[XfSlotReserved16] = nullptr;
     table[XfSlotStreamReadRecord] = Slot(&XfStreamReadRecord);
-    if (count >= 19) table[XfSlotDoSpecial] = Slot(&XfDoSpecial);
-    if (count >= 22) {
-        table[19] = nullptr;
-        table[20] = nullptr;
-        table[21] = nullptr;
+    // The slots past the always-written ones only when the table has room.
+    if (count > XfSlotDoSpecial) table[XfSlotDoSpecial] = Slot(&XfDoSpecial);
+    if (count >= XfTableFullSlots) {
+        table[XfSlotReserved19] = nullptr;
+        table[XfSlotReserved20] = nullptr;
+        table[XfSlotReserved21] = nullptr;
     }
 }
 

@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "interface/filter_proc.h"
-#include "wordmarc/type_table.h"
+#include "interface/type_table.h"
 
 namespace {
 
@@ -19,25 +19,25 @@ static_assert(sizeof(kBuildDate) == 12 && sizeof(kBuildTime) == 9, "build stamp 
 
 extern "C" XF_API uint16_t XfGetInfo(void *out, uint16_t item) {
     switch (item) {
-        case 1: Put16(out, SavedStateSize); return 1;
-        case 2: Put16(out, 580); return 1;
-        case 3: Put16(out, 0); return 1;
-        case 4: Put16(out, 400); return 1;
-        case 5: Put16(out, 440); return 1;
-        case 6: Put16(out, 1); return 1;
-        case 7: {
+        case XfInfoSavedStateSize: Put16(out, SavedStateSize); return 1;
+        case XfInfoFixed2: Put16(out, XfInfoFixed2Value); return 1;
+        case XfInfoFixed3: Put16(out, 0); return 1;
+        case XfInfoFixed4: Put16(out, XfInfoFixed4Value); return 1;
+        case XfInfoFixed5: Put16(out, XfInfoFixed5Value); return 1;
+        case XfInfoFixed6: Put16(out, XfInfoFixed6Value); return 1;
+        case XfInfoTypeIds: {
             auto *ids = static_cast<unsigned char *>(out);
             for (int i = 0; i < wordmarc::kTypeCount; ++i) {
                 Put16(ids + 2 * i, wordmarc::kTypeTable[i].typeId);
             }
             return 1;
         }
-        case 8: std::memcpy(out, kBuildDate, sizeof(kBuildDate)); return 1;
-        case 9: std::memcpy(out, kBuildTime, sizeof(kBuildTime)); return 1;
-        case 10: Put16(out, 0); return 1;
-        case 11: Put16(out, 0); return 1;
-        case 12: Put32(out, 0x12345678); return 1;
-        case 13: Put32(out, 0); return 1;
+        case XfInfoBuildDate: std::memcpy(out, kBuildDate, sizeof(kBuildDate)); return 1;
+        case XfInfoBuildTime: std::memcpy(out, kBuildTime, sizeof(kBuildTime)); return 1;
+        case XfInfoFixed10: Put16(out, 0); return 1;
+        case XfInfoFixed11: Put16(out, 0); return 1;
+        case XfInfoMagic: Put32(out, XfInfoMagicValue); return 1;
+        case XfInfoFixed13: Put32(out, 0); return 1;
         default: return 0;
     }
 }

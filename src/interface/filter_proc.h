@@ -16,18 +16,14 @@ constexpr int kAlignChars = 100;      // alignment characters, by stop index
 constexpr int kAlignedBits = 104;     // aligned-stop marks, by tab index
 constexpr uint16_t kEndOfData = 0xFFFF;
 
-// What the aligned-tab look-ahead remembers of the last line it read to the
-// end, so that a later look-ahead on the same line need not read it again:
-// the stretch [start, end) holds no byte 13 and `tabs` tab bytes, and ends
-// at a byte 13, or at the end of the data when kScanOpenEnd is set.
-constexpr uint8_t kScanValid = 1;
-constexpr uint8_t kScanOpenEnd = 2;
+constexpr std::size_t kSpareAt = 137;  // where the saved state's spare room begins
 
 // Everything a later read call needs to go on from where an earlier one
 // stopped, together with the stream position.  The host copies it out and
-// in as 160 opaque bytes.  The look-ahead's memory rides along in the room
-// after the documented fields, so that a record restored from a saved state
-// keeps it too; the last bytes are unused and stay zero.
+// in as 160 opaque bytes.  The room after the documented fields belongs to
+// the conversion layer, which keeps there what it must remember across read
+// calls beyond them; this record only carries it, so that a record restored
+// from a saved state has it too.  Unused bytes stay zero.
 struct SavedState {
     uint32_t rulerPos;      // file offset of the latest ruler's count byte; 0: none
     uint8_t attrOn2;
@@ -41,11 +37,7 @@ struct SavedState {
     int32_t indent;         // host units; 0 for none
     uint8_t alignChars[kAlignChars];
     uint8_t alignedBits[(kAlignedBits + 7) / 8];
-    uint8_t scanFlags;      // kScanValid, kScanOpenEnd
-    uint32_t scanStart;
-    uint32_t scanEnd;
-    uint32_t scanTabs;
-    uint8_t spare[SavedStateSize - 152];
+    uint8_t spare[SavedStateSize - kSpareAt];
 };
 static_assert(sizeof(SavedState) == SavedStateSize, "the saved state is 160 bytes");
 static_assert(offsetof(SavedState, rulerPos) == 0, "SavedState layout");
@@ -57,9 +49,7 @@ static_assert(offsetof(SavedState, spacing) == 16, "SavedState layout");
 static_assert(offsetof(SavedState, indent) == 20, "SavedState layout");
 static_assert(offsetof(SavedState, alignChars) == 24, "SavedState layout");
 static_assert(offsetof(SavedState, alignedBits) == 124, "SavedState layout");
-static_assert(offsetof(SavedState, scanFlags) == 137, "SavedState layout");
-static_assert(offsetof(SavedState, scanStart) == 140, "SavedState layout");
-static_assert(offsetof(SavedState, spare) == 152, "SavedState layout");
+static_assert(offsetof(SavedState, spare) == kSpareAt, "SavedState layout");
 
 }  // namespace wordmarc
 
@@ -76,10 +66,6 @@ struct FilterProc {
     // False while tabPos is the zero fill that stands before any ruler; a
     // zero-filled table is reported as a ruler without stops.
     bool tabPosFromRuler;
-    // Makes every aligned-tab look-ahead read its line to the end byte by
-    // byte, ignoring and keeping no memory of earlier ones.  Only tests set
-    // it, to check that the fast ways give the same calls.
-    bool plainLookAhead;
 };
 static_assert(offsetof(FilterProc, saved) == 0, "the saved state leads the record");
 
@@ -124,7 +110,8 @@ inline void SendSection(const FilterProc *proc) {
     RoutineAt<SoSectionRoutine>(proc, SoSection)(0, 0, 0, proc->user1, proc->user2);
 }
 inline void SendSpacing(const FilterProc *proc, uint32_t value) {
-    RoutineAt<SoSpacingRoutine>(proc, SoSpacing)(3, value, 0, 0, proc->user1, proc->user2);
+    RoutineAt<SoSpacingRoutine>(proc, SoSpacing)(SpacingLine, value, 0, 0, proc->user1,
+                                                  proc->user2);
 }
 inline void SendFormat(const FilterProc *proc, uint32_t code, int32_t a, int32_t b) {
     RoutineAt<SoFormatRoutine>(proc, SoFormat)(code, a, b, 0, proc->user1, proc->user2);

@@ -15,17 +15,16 @@
 // from a plain re-read's only where a stretch is read again.  A line that ran
 // to the end of the data is followed past that end again once per read call,
 // since the file may have grown in between.
+#include "wordmarc/carried_state.h"
+#include "wordmarc/format_codes.h"
+#include "wordmarc/look_ahead_choice.h"
 #include "wordmarc/rulers.h"
 
 namespace wordmarc {
 
 namespace {
 
-constexpr uint16_t kTab = 9;
-constexpr uint16_t kAlignedTab = 8;
-constexpr uint16_t kLineEnd = 13;
-
-inline bool IsLineEnd(uint16_t x) { return x == kLineEnd || x == kEndOfData; }
+inline bool IsLineEnd(uint16_t x) { return x == kParagraphEnd || x == kEndOfData; }
 inline bool IsTab(uint16_t x) { return x == kTab || x == kAlignedTab; }
 
 // Counts tabs and marks the stops of aligned ones.  The index is kept here
@@ -81,15 +80,14 @@ uint32_t ScanToLineEnd(LocalStream *stream, TabCounter *counter, uint32_t from, 
     uint32_t tabs = 0;
     uint32_t position = from;
     for (;;) {
-        if (stream->unread > 0) {
-            const uint8_t *start = stream->next;
-            const uint8_t *stop = start + stream->unread;
-            const uint8_t *next = start;
+        WindowSpan span = UnreadWindow(stream);
+        if (span.begin != span.end) {
+            const uint8_t *next = span.begin;
             bool lineEnd = false;
-            while (next != stop) {
+            while (next != span.end) {
                 uint8_t x = *next++;
-                if (x > kLineEnd) continue;  // nearly every byte: neither a tab nor the end
-                if (x == kLineEnd) {
+                if (x > kParagraphEnd) continue;  // nearly every byte: neither a tab nor the end
+                if (x == kParagraphEnd) {
                     lineEnd = true;
                     break;
                 }
@@ -98,14 +96,13 @@ uint32_t ScanToLineEnd(LocalStream *stream, TabCounter *counter, uint32_t from, 
                     ++tabs;
                 }
             }
-            stream->next = next;
-            stream->unread = static_cast<int16_t>(stop - next);
+            TakeWindowBytesTo(stream, next);
             if (lineEnd) {
-                *end = position + static_cast<uint32_t>(next - start) - 1;
+                *end = position + static_cast<uint32_t>(next - span.begin) - 1;
                 *openEnd = false;
                 return tabs;
             }
-            position += static_cast<uint32_t>(next - start);
+            position += static_cast<uint32_t>(next - span.begin);
         }
         // The window is used up: the next byte comes with a refill.
         uint16_t x = ReadStreamByte(stream);
@@ -133,10 +130,12 @@ void PlainScan(LocalStream *stream, TabCounter *counter) {
 }
 
 void Remember(SavedState *saved, uint32_t start, uint32_t end, uint32_t tabs, bool openEnd) {
-    saved->scanFlags = static_cast<uint8_t>(kScanValid | (openEnd ? kScanOpenEnd : 0));
-    saved->scanStart = start;
-    saved->scanEnd = end;
-    saved->scanTabs = tabs;
+    LineScanMemory memory;
+    memory.flags = static_cast<uint8_t>(kScanValid | (openEnd ? kScanOpenEnd : 0));
+    memory.start = start;
+    memory.end = end;
+    memory.tabs = tabs;
+    StoreLineScanMemory(saved, memory);
 }
 
 // The scan from `here` when the remembered stretch covers it.  Returns false,
@@ -145,25 +144,24 @@ void Remember(SavedState *saved, uint32_t start, uint32_t end, uint32_t tabs, bo
 bool ScanRememberedLine(LocalStream *stream, FilterProc *proc, ReadCallState *state,
                         TabCounter *counter, uint32_t here) {
     SavedState &saved = proc->saved;
-    if (!(saved.scanFlags & kScanValid) || here < saved.scanStart || here > saved.scanEnd) {
-        return false;
-    }
+    const LineScanMemory memory = LoadLineScanMemory(saved);
+    if (!(memory.flags & kScanValid) || here < memory.start || here > memory.end) return false;
     uint32_t behind = 0;
-    if (here > saved.scanStart) {
-        SeekStream(stream, saved.scanStart);
+    if (here > memory.start) {
+        SeekStream(stream, memory.start);
         bool fits = true;
-        for (uint32_t position = saved.scanStart; fits && position < here; ++position) {
+        for (uint32_t position = memory.start; fits && position < here; ++position) {
             uint16_t x = ReadStreamByte(stream);
             fits = !IsLineEnd(x);
             if (IsTab(x)) ++behind;
         }
-        if (!fits || behind > saved.scanTabs) {
+        if (!fits || behind > memory.tabs) {
             SeekStream(stream, here);
             return false;
         }
     }
 
-    uint32_t ahead = saved.scanTabs - behind;
+    uint32_t ahead = memory.tabs - behind;
     uint32_t seen = 0;
     uint32_t position = here;
     while (seen < ahead && counter->CanMark()) {
@@ -180,8 +178,8 @@ bool ScanRememberedLine(LocalStream *stream, FilterProc *proc, ReadCallState *st
     }
     counter->Skip(ahead - seen);
 
-    uint32_t end = saved.scanEnd;
-    bool openEnd = (saved.scanFlags & kScanOpenEnd) != 0;
+    uint32_t end = memory.end;
+    bool openEnd = (memory.flags & kScanOpenEnd) != 0;
     if (openEnd && !state->dataEndRechecked) {
         // The file may have grown since the line was read to its end.
         state->dataEndRechecked = true;
@@ -201,7 +199,7 @@ void AlignedTabScan(LocalStream *stream, FilterProc *proc, ReadCallState *state)
 
     TabCounter counter(proc);
     counter.Count(true);  // the tab being handled is the first one looked at
-    if (proc->plainLookAhead) {
+    if (UsePlainLookAhead(proc)) {
         PlainScan(stream, &counter);
     } else if (!ScanRememberedLine(stream, proc, state, &counter, here)) {
         uint32_t end = here;

@@ -8,19 +8,29 @@
 // byte switches nothing on, a level selects no attribute.
 #include "wordmarc/escape_codes.h"
 
+#include <cstddef>
+
 #include "input/records.h"
 #include "wordmarc/format_block.h"
+#include "wordmarc/format_codes.h"
 
 namespace wordmarc {
 
 namespace {
 
-constexpr int32_t kAttrFlagged40 = 2;
-constexpr int32_t kAttrFlagged20 = 3;
-constexpr int32_t kAttrCode45 = 4;
-constexpr int32_t kAttrLevelHigh = 10;
-constexpr int32_t kAttrLevelLow = 11;
-constexpr int32_t kAttrCode6 = 12;
+// Codes that have no handler of their own but skip what follows them, as
+// bit sets over the code.
+constexpr uint32_t CodeSet(const uint8_t *codes, std::size_t n) {
+    uint32_t set = 0;
+    for (std::size_t i = 0; i < n; ++i) set |= uint32_t{1} << codes[i];
+    return set;
+}
+constexpr uint32_t kParameterSkipping =
+    CodeSet(kParameterSkippingCodes, sizeof(kParameterSkippingCodes));
+constexpr uint32_t kRecordSkipping = CodeSet(kRecordSkippingCodes, sizeof(kRecordSkippingCodes));
+static_assert(kEscLastHandled < 32, "the code sets hold every handled code");
+
+inline bool InSet(uint32_t set, uint16_t code) { return code < 32 && ((set >> code) & 1) != 0; }
 
 inline int16_t Signed(uint16_t value) { return static_cast<int16_t>(value); }
 
@@ -35,9 +45,9 @@ void SendMarkedChar(LocalStream *stream, FilterProc *proc) {
     int16_t length = Signed(ReadRecordByte(stream, proc));
     uint16_t character = ReadRecordByte(stream, proc);
     if (character != kEndOfData) {
-        SendFormat(proc, FormatAttr, kAttrCode6, 1);
+        SendFormat(proc, FormatAttr, kAttrMarked, 1);
         SendChar(proc, character);
-        SendFormat(proc, FormatAttr, kAttrCode6, 0);
+        SendFormat(proc, FormatAttr, kAttrMarked, 0);
     }
     SkipRecordBytes(stream, proc, length - 1);
 }
@@ -49,8 +59,8 @@ void SendFlaggedChar(LocalStream *stream, FilterProc *proc) {
     uint16_t character = ReadRecordByte(stream, proc);
     if (flags == kEndOfData) flags = 0;
     SavedState &saved = proc->saved;
-    if (flags & 0x40) SwitchOn(proc, saved.attrOn2, kAttrFlagged40);
-    if (flags & 0x20) SwitchOn(proc, saved.attrOn3, kAttrFlagged20);
+    if (flags & kFlagAttr40) SwitchOn(proc, saved.attrOn2, kAttrFlag40);
+    if (flags & kFlagAttr20) SwitchOn(proc, saved.attrOn3, kAttrFlag20);
     if (character == kEndOfData) return;
     SendChar(proc, character);
     AfterEmit(proc);
@@ -62,17 +72,17 @@ void SendLevelRun(LocalStream *stream, FilterProc *proc, int16_t count) {
     int16_t level = Signed(ReadRecordByte(stream, proc));
     SavedState &saved = proc->saved;
     if (level != -1) {
-        if (level < 7) SwitchOn(proc, saved.attrOn11, kAttrLevelLow);
-        if (level > 7) SwitchOn(proc, saved.attrOn10, kAttrLevelHigh);
+        if (level < kLevelPlain) SwitchOn(proc, saved.attrOn11, kAttrLevelBelow);
+        if (level > kLevelPlain) SwitchOn(proc, saved.attrOn10, kAttrLevelAbove);
     }
     for (int i = 0; i < count - 2; ++i) {
         uint16_t character = ReadRecordByte(stream, proc);
         if (character != kEndOfData) SendChar(proc, character);
     }
     if (saved.attrOn11) {
-        SendFormat(proc, FormatAttr, kAttrLevelLow, 0);
+        SendFormat(proc, FormatAttr, kAttrLevelBelow, 0);
     } else if (saved.attrOn10) {
-        SendFormat(proc, FormatAttr, kAttrLevelHigh, 0);
+        SendFormat(proc, FormatAttr, kAttrLevelAbove, 0);
     }
     saved.attrOn10 = 0;
     saved.attrOn11 = 0;
@@ -120,65 +130,62 @@ void HandleEscape(LocalStream *stream, FilterProc *proc, ReadCallState *state,
     int16_t n = Signed(count);
     SavedState &saved = proc->saved;
     switch (code) {
-        case 1: case 9: case 13: case 18: case 20: case 21: case 22: case 23: case 24:
-        case 26: case 28:
-            SkipRecordBytes(stream, proc, n - 1);
-            break;
-        case 2:
+        case kEscFormatBlock:
             ParseFormatBlock(count, stream, proc);
             break;
-        case 3:  // a special character that also ends the line for the tabs
+        case kEscNewLine:
             SkipRecordBytes(stream, proc, n - 1);
-            SendSpecial(proc, 4);
-            if (state->paraModePending) SendFormat(proc, FormatParaMode, 1, 0);
-            state->paraModePending = false;
-            state->tabScanDone = false;
-            saved.tabIndex = 0;
+            SendSpecial(proc, SpecialNewLine);
+            EndLine(proc, state);
             break;
-        case 4:
+        case kEscAttrOn:
             if (n >= 2) SkipRecordBytes(stream, proc, 1);
-            SwitchOn(proc, saved.attrOn4, kAttrCode45);
+            SwitchOn(proc, saved.attrOn4, kAttrSwitched);
             break;
-        case 5:
+        case kEscAttrOff:
             if (n >= 2) SkipRecordBytes(stream, proc, 1);
-            if (saved.attrOn4) SendFormat(proc, FormatAttr, kAttrCode45, 0);
+            if (saved.attrOn4) SendFormat(proc, FormatAttr, kAttrSwitched, 0);
             saved.attrOn4 = 0;
             break;
-        case 6:
+        case kEscMarkedChar:
             SendMarkedChar(stream, proc);
             break;
-        case 7:
+        case kEscFlaggedChar:
             SendFlaggedChar(stream, proc);
             break;
-        case 8:
+        case kEscLevelRun:
             SendLevelRun(stream, proc, n);
             break;
-        case 10:
+        case kEscNumber:
             SendNumber(stream, proc, n);
             break;
-        case 11:  // arms the next byte 4 as a break
+        case kEscArmSoftBreak:
             saved.softBreakArmed = 1;
             SkipRecord(stream, proc);
             break;
-        case 12:
-            break;
-        case 14:
+        case kEscParaMode:
             SkipRecordBytes(stream, proc, 2);
-            SendFormat(proc, FormatParaMode, 3, 0);
+            SendFormat(proc, FormatParaMode, kParaModeSet, 0);
             state->paraModePending = true;
             break;
-        case 15:
+        case kEscIndent:
             SetIndent(stream, proc);
             break;
-        case 16: {
+        case kEscLiteralChar: {
             uint16_t character = ReadRecordByte(stream, proc);
             if (character != kEndOfData) SendChar(proc, character);
             break;
         }
-        case 17: case 19: case 25: case 27:
-            SkipRecord(stream, proc);
+        case kEscNothing:
             break;
         default:
+            // The codes that only skip, and those with no handler, which read
+            // nothing.
+            if (InSet(kParameterSkipping, code)) {
+                SkipRecordBytes(stream, proc, n - 1);
+            } else if (InSet(kRecordSkipping, code)) {
+                SkipRecord(stream, proc);
+            }
             break;
     }
 }

@@ -2,22 +2,12 @@
 #include "wordmarc/format_block.h"
 
 #include "input/records.h"
+#include "wordmarc/format_codes.h"
 #include "wordmarc/rulers.h"
 
 namespace wordmarc {
 
 namespace {
-
-enum SubBlockType {
-    kRuler = 1,
-    kValueList = 2,
-    kSpacingLines = 3,
-    kUnused3 = 5,
-    kAlignmentTable = 7,
-    kSpacingHalfLines = 8,
-    kUnused5 = 9,
-    kSizedBlock = 10,
-};
 
 inline int16_t ReadCount(LocalStream *stream, FilterProc *proc) {
     return static_cast<int16_t>(ReadRecordByte(stream, proc));
@@ -26,39 +16,40 @@ inline int16_t ReadCount(LocalStream *stream, FilterProc *proc) {
 }  // namespace
 
 void ParseFormatBlock(uint16_t count, LocalStream *stream, FilterProc *proc) {
-    if (count == 1 || count == 2) {
+    if (HasNoSubBlocks(count)) {
         SkipRecord(stream, proc);
         return;
     }
-    SkipRecordBytes(stream, proc, 2);
+    SkipRecordBytes(stream, proc, kFormatBlockUnusedBytes);
     SavedState &saved = proc->saved;
 
     // The record's last data byte brings its trailer with it and sets
     // `remaining` to 0, which ends the loop; a sub-block that claims more than
     // the record holds reads on past it and ends the loop too.
-    while (proc->remaining > 0) {
+    while (RecordRemaining(proc) > 0) {
+        // The low byte of what was read: kEndOfData reads as type 255.
         int type = ReadRecordByte(stream, proc) & 0xFF;
         switch (type) {
-            case kRuler:
+            case kSubRuler:
                 saved.rulerPos = TellStream(stream);
                 ReadRuler(stream, proc, RulerMode::kOrdinary);
                 break;
-            case kValueList: {
+            case kSubValueList: {
                 int16_t n = ReadCount(stream, proc);
                 for (int i = 0; i < n; ++i) SkipRecordBytes(stream, proc, 2);
                 break;
             }
-            case kSpacingLines: {
-                SkipRecordBytes(stream, proc, 2);
+            case kSubSpacingLines: {
+                SkipRecordBytes(stream, proc, kSpacingUnusedBytes);
                 uint16_t lines = ReadRecordByte(stream, proc);
                 saved.spacing = static_cast<uint16_t>(2u * lines);
                 SendSpacing(proc, uint32_t{saved.spacing} * HostUnitsPerHalfLine);
                 break;
             }
-            case kUnused3:
-                SkipRecordBytes(stream, proc, 3);
+            case kSubFixedShort:
+                SkipRecordBytes(stream, proc, kFixedShortBytes);
                 break;
-            case kAlignmentTable: {
+            case kSubAlignChars: {
                 int16_t n = ReadCount(stream, proc);
                 for (int i = 0; i < n; ++i) {
                     SkipRecordBytes(stream, proc, 1);
@@ -67,18 +58,18 @@ void ParseFormatBlock(uint16_t count, LocalStream *stream, FilterProc *proc) {
                 }
                 break;
             }
-            case kSpacingHalfLines: {
-                SkipRecordBytes(stream, proc, 2);
+            case kSubSpacingHalfLines: {
+                SkipRecordBytes(stream, proc, kSpacingUnusedBytes);
                 uint16_t halfLines = ReadRecordByte(stream, proc);
                 saved.spacing = halfLines;
                 SendSpacing(proc, static_cast<uint16_t>(halfLines * uint32_t{HostUnitsPerHalfLine}));
                 break;
             }
-            case kUnused5:
-                SkipRecordBytes(stream, proc, 5);
+            case kSubFixedLong:
+                SkipRecordBytes(stream, proc, kFixedLongBytes);
                 break;
-            case kSizedBlock: {
-                SkipRecordBytes(stream, proc, 4);
+            case kSubSized: {
+                SkipRecordBytes(stream, proc, kSizedUnusedBytes);
                 uint32_t high = ReadRecordByte(stream, proc);
                 uint32_t low = ReadRecordByte(stream, proc);
                 int16_t length = static_cast<int16_t>(static_cast<uint16_t>(high * 256 + low));

@@ -1,9 +1,11 @@
-// The state that lives for one read call, and the tab-index rule for a
-// character that uses up its record.
+// The state that lives for one read call, the tab-index rule for a
+// character that uses up its record, and the end-of-line rule.
 #ifndef WORDMARC_WORDMARC_READ_CALL_STATE_H
 #define WORDMARC_WORDMARC_READ_CALL_STATE_H
 
+#include "input/records.h"
 #include "interface/filter_proc.h"
+#include "wordmarc/format_codes.h"
 
 namespace wordmarc {
 
@@ -22,7 +24,24 @@ struct ReadCallState {
 // as the tab index goes.  The trailer is read together with that byte, so
 // `remaining` is 0 right after it.
 inline void AfterEmit(FilterProc *proc) {
-    if (proc->remaining == 0) proc->saved.tabIndex = 0;
+    if (RecordRemaining(proc) == 0) proc->saved.tabIndex = 0;
+}
+
+// Sends the paragraph-mode reset that escape code 14 left due, if any.
+inline void SendDueParaModeReset(const FilterProc *proc, ReadCallState *state) {
+    if (state->paraModePending) {
+        SendFormat(proc, FormatParaMode, kParaModeReset, 0);
+        state->paraModePending = false;
+    }
+}
+
+// The end of a line when reading goes on after it (a byte 13 the host did not
+// stop at, or escape code 3): the due paragraph-mode reset, and the next tab
+// is the line's first, so that the next aligned tab looks ahead again.
+inline void EndLine(FilterProc *proc, ReadCallState *state) {
+    SendDueParaModeReset(proc, state);
+    proc->saved.tabIndex = 0;
+    state->tabScanDone = false;
 }
 
 }  // namespace wordmarc

@@ -2,49 +2,23 @@
 // that turns tokens into host calls until the host answers a break with 1.
 #include "input/records.h"
 #include "wordmarc/escape_codes.h"
+#include "wordmarc/format_codes.h"
 #include "wordmarc/rulers.h"
 
 using namespace wordmarc;
 
 namespace {
 
-// Control bytes of the text; every other byte but 27 is a plain character.
-enum ControlByte : int16_t {
-    kIgnored = 0,
-    kSoftBreak = 4,
-    kSpecial5 = 5,
-    kSpecial6 = 6,
-    kSpecial7 = 7,
-    kAlignedTab = 8,
-    kTab = 9,
-    kInvisible = 11,
-    kParagraphEnd = 13,
-};
-
-// SoSpecial codes for the control bytes.
-constexpr uint16_t kSpecialTab = 1;
-constexpr uint16_t kSpecialFor7 = 3;
-constexpr uint16_t kSpecialFor6 = 6;
-constexpr uint16_t kSpecialFor5 = 7;
-
 void SendPrologue(LocalStream *stream, FilterProc *proc) {
     const SavedState &saved = proc->saved;
-    if (saved.attrOn2) SendFormat(proc, FormatAttr, 2, 1);
-    if (saved.attrOn4) SendFormat(proc, FormatAttr, 4, 1);
-    if (saved.attrOn11) SendFormat(proc, FormatAttr, 11, 1);
-    if (saved.attrOn10) SendFormat(proc, FormatAttr, 10, 1);
-    if (saved.attrOn3) SendFormat(proc, FormatAttr, 3, 1);
+    if (saved.attrOn2) SendFormat(proc, FormatAttr, kAttrFlag40, 1);
+    if (saved.attrOn4) SendFormat(proc, FormatAttr, kAttrSwitched, 1);
+    if (saved.attrOn11) SendFormat(proc, FormatAttr, kAttrLevelBelow, 1);
+    if (saved.attrOn10) SendFormat(proc, FormatAttr, kAttrLevelAbove, 1);
+    if (saved.attrOn3) SendFormat(proc, FormatAttr, kAttrFlag20, 1);
     SendSpacing(proc, uint32_t{saved.spacing} * HostUnitsPerHalfLine);
     SendFormat(proc, FormatIndent, saved.indent, 0);
     RestoreRuler(stream, proc);
-}
-
-// Ends the paragraph state: a due paragraph-mode reset and the indent.
-void EndParagraph(FilterProc *proc, ReadCallState *state) {
-    if (state->paraModePending) {
-        SendFormat(proc, FormatParaMode, 1, 0);
-        state->paraModePending = false;
-    }
 }
 
 void ClearIndent(FilterProc *proc) {
@@ -57,11 +31,11 @@ inline void SendPlainChar(FilterProc *proc, uint16_t character) {
     SavedState &saved = proc->saved;
     if (saved.attrOn2) {
         saved.attrOn2 = 0;
-        SendFormat(proc, FormatAttr, 2, 0);
+        SendFormat(proc, FormatAttr, kAttrFlag40, 0);
     }
     if (saved.attrOn3) {
         saved.attrOn3 = 0;
-        SendFormat(proc, FormatAttr, 3, 0);
+        SendFormat(proc, FormatAttr, kAttrFlag20, 0);
     }
     SendChar(proc, character);
     AfterEmit(proc);
@@ -74,7 +48,9 @@ struct PlainByteTable {
     bool plain[256];
     constexpr PlainByteTable() : plain() {
         for (int byte = 0; byte < 256; ++byte) plain[byte] = true;
-        const int control[] = {0, 4, 5, 6, 7, 8, 9, 11, 13, 27};
+        const int control[] = {kIgnoredByte,      kSoftBreak,  kSoftHyphenByte, kNoBreakHyphenByte,
+                               kNoBreakSpaceByte, kAlignedTab, kTab,            kInvisibleByte,
+                               kParagraphEnd,     kTokenEscape};
         for (int byte : control) plain[byte] = false;
     }
 };
@@ -82,24 +58,58 @@ constexpr PlainByteTable kPlainBytes;
 
 inline bool IsPlain(uint8_t byte) { return kPlainBytes.plain[byte]; }
 
-// Sends the plain characters from `next` up to `end` or the first byte that
-// is not one, and returns where it stopped.  Kept out of line so that its
-// loop has the registers to itself: the routine and the user values are
-// taken once, since no other call for the document runs while it does.
-__attribute__((noinline)) const uint8_t *SendPlainChars(const uint8_t *next,
-                                                        const uint8_t *end,
-                                                        const FilterProc *proc) {
-    SoCharRoutine soChar = RoutineAt<SoCharRoutine>(proc, SoChar);
-    uint32_t user1 = proc->user1;
-    uint32_t user2 = proc->user2;
+constexpr std::ptrdiff_t kPlainRunUnroll = 4;
+constexpr std::ptrdiff_t kPlainRunPrelude = 16;
+
+// Sends the plain characters from `next` up to `stop` or the first byte that
+// is not one, and returns where it stopped.
+inline const uint8_t *SendWhilePlain(const uint8_t *next, const uint8_t *stop,
+                                     SoCharRoutine soChar, uint32_t user1, uint32_t user2) {
     // The loop is laid out with the plain byte as the straight path.
-    while (next != end) {
+    while (next != stop) {
         uint8_t byte = *next;
         if (__builtin_expect(!IsPlain(byte), 0)) break;
         soChar(byte, user1, user2);
         ++next;
     }
     return next;
+}
+
+// Sends the plain characters from `next` up to `end` or the first byte that
+// is not one, and returns where it stopped.  Kept out of line so that its
+// loop has the registers to itself: the routine and the user values are
+// taken once, since no other call for the document runs while it does.
+//
+// A run that outlasts its first kPlainRunPrelude bytes (running text, not a
+// word between escapes or a table cell) goes on four bytes at a time while
+// all four are plain: one test for four calls.  Short runs never reach that
+// loop, whose test would only cost them.  The bytes are the filter's own,
+// which no routine can change.
+__attribute__((noinline)) const uint8_t *SendPlainChars(const uint8_t *next,
+                                                        const uint8_t *end,
+                                                        const FilterProc *proc) {
+    SoCharRoutine soChar = RoutineAt<SoCharRoutine>(proc, SoChar);
+    uint32_t user1 = proc->user1;
+    uint32_t user2 = proc->user2;
+    const uint8_t *preludeEnd = end - next > kPlainRunPrelude ? next + kPlainRunPrelude : end;
+    next = SendWhilePlain(next, preludeEnd, soChar, user1, user2);
+    if (next != preludeEnd) return next;
+    while (end - next >= kPlainRunUnroll) {
+        uint8_t b0 = next[0];
+        uint8_t b1 = next[1];
+        uint8_t b2 = next[2];
+        uint8_t b3 = next[3];
+        // One branch for the four: the tests are combined without short cuts.
+        unsigned plain = unsigned{IsPlain(b0)} & unsigned{IsPlain(b1)} & unsigned{IsPlain(b2)} &
+                         unsigned{IsPlain(b3)};
+        if (!plain) break;
+        soChar(b0, user1, user2);
+        soChar(b1, user1, user2);
+        soChar(b2, user1, user2);
+        soChar(b3, user1, user2);
+        next += kPlainRunUnroll;
+    }
+    return SendWhilePlain(next, end, soChar, user1, user2);
 }
 
 // The usual case of the text, taken without the token layer: plain characters
@@ -115,28 +125,19 @@ __attribute__((noinline)) const uint8_t *SendPlainChars(const uint8_t *next,
 // other, made while no other is running, so it cannot look at them.
 inline int16_t SendPlainRunThenReadToken(LocalStream *stream, FilterProc *proc, uint16_t *code,
                                          uint16_t *count) {
-    const uint8_t *next = stream->next;
-    int16_t unread = stream->unread;
-    int16_t remaining = proc->remaining;
-    int n = remaining - 3;
-    if (unread < n) n = unread;
-    if (n > 0 && IsPlain(*next) && !(proc->saved.attrOn2 | proc->saved.attrOn3)) {
-        const uint8_t *start = next;
-        next = SendPlainChars(start, start + n, proc);
-        int taken = static_cast<int>(next - start);
-        unread = static_cast<int16_t>(unread - taken);
-        remaining = static_cast<int16_t>(remaining - taken);
-        stream->next = next;
-        stream->unread = unread;
-        proc->remaining = remaining;
+    ReadCursor at = CursorAt(stream, proc);
+    int n = RecordBytesInWindow(at);
+    if (n > 0 && IsPlain(*at.next) && !(proc->saved.attrOn2 | proc->saved.attrOn3)) {
+        const uint8_t *stop = SendPlainChars(at.next, at.next + n, proc);
+        at = TakeRecordBytes(stream, proc, at, static_cast<int>(stop - at.next));
     }
-    return ReadTokenFrom(stream, proc, next, unread, remaining, code, count);
+    return ReadTokenAt(stream, proc, at, code, count);
 }
 
 }  // namespace
 
 extern "C" XF_API uint16_t XfStreamRead(LocalStream *stream, FilterProc *proc) {
-    proc->remaining = 0;  // the call's position is the start of a record
+    ForgetRecord(proc);  // the call's position is the start of a record
     ReadCallState state;
     SendPrologue(stream, proc);
 
@@ -153,42 +154,43 @@ extern "C" XF_API uint16_t XfStreamRead(LocalStream *stream, FilterProc *proc) {
             SendPlainChar(proc, static_cast<uint16_t>(token));
             continue;
         }
+        // Every token left is the end of the data or a control byte.
         switch (token) {
             case kTokenEnd:
                 if (SendBreak(proc, BreakEndOfInput) == 1) return 0;
                 break;
-            case kIgnored:
+            case kIgnoredByte:
                 break;
             case kSoftBreak:
                 // The state is reset before the host is asked.
                 if (!proc->saved.softBreakArmed) break;
                 proc->saved.softBreakArmed = 0;
-                EndParagraph(proc, &state);
+                SendDueParaModeReset(proc, &state);
                 ClearIndent(proc);
                 if (SendBreak(proc, BreakParagraph) == 1) return 0;
                 break;
-            case kSpecial5:
-                SendSpecial(proc, kSpecialFor5);
+            case kSoftHyphenByte:
+                SendSpecial(proc, SpecialSoftHyphen);
                 AfterEmit(proc);
                 break;
-            case kSpecial6:
-                SendSpecial(proc, kSpecialFor6);
+            case kNoBreakHyphenByte:
+                SendSpecial(proc, SpecialNoBreakHyphen);
                 AfterEmit(proc);
                 break;
-            case kSpecial7:
-                SendSpecial(proc, kSpecialFor7);
+            case kNoBreakSpaceByte:
+                SendSpecial(proc, SpecialNoBreakSpace);
                 AfterEmit(proc);
                 break;
             case kAlignedTab:
                 AlignedTabScan(stream, proc, &state);
-                SendSpecial(proc, kSpecialTab);
+                SendSpecial(proc, SpecialTab);
                 AfterEmit(proc);
                 break;
             case kTab:
-                SendSpecial(proc, kSpecialTab);
+                SendSpecial(proc, SpecialTab);
                 AfterEmit(proc);
                 break;
-            case kInvisible:
+            case kInvisibleByte:
                 AfterEmit(proc);
                 break;
             case kParagraphEnd:
@@ -196,13 +198,8 @@ extern "C" XF_API uint16_t XfStreamRead(LocalStream *stream, FilterProc *proc) {
                 // which sends the indent again; the state is reset only when
                 // the host lets reading go on.
                 if (SendBreak(proc, BreakParagraph) == 1) return 0;
-                EndParagraph(proc, &state);
-                proc->saved.tabIndex = 0;
-                state.tabScanDone = false;
+                EndLine(proc, &state);
                 ClearIndent(proc);
-                break;
-            default:
-                SendPlainChar(proc, static_cast<uint16_t>(token));
                 break;
         }
     }

@@ -14,7 +14,10 @@ enum class RulerMode {
 };
 
 // Reads the ruler that starts at the stream's position into tabPos and
-// reports it plain.
+// reports it plain, and notes in the saved state where the stops in force
+// were read.  A count of 0 keeps the stops in force; re-read at the start of
+// a read call, it first reads them again from where they were read, so that
+// a fresh record reports them too.
 void ReadRuler(LocalStream *stream, FilterProc *proc, RulerMode mode);
 
 // The ruler step at the start of every read call: re-reads and reports the
@@ -32,7 +35,8 @@ void ReportRuler(const FilterProc *proc, bool withMarks);
 // a new stop was marked.  Leaves the stream where it was.
 void AlignedTabScan(LocalStream *stream, FilterProc *proc, ReadCallState *state);
 
-// Fills all 100 columns with 0: the table as it is before any ruler is read.
+// Fills all 100 columns with 0: the table as it is before any ruler is read,
+// which no ruler has set.
 void ZeroFillTabPos(FilterProc *proc);
 
 inline bool AlignedBit(const FilterProc *proc, int i) {

@@ -2,20 +2,21 @@
 #include <cstring>
 
 #include "input/records.h"
+#include "wordmarc/format_codes.h"
 #include "wordmarc/rulers.h"
-#include "wordmarc/type_table.h"
+#include "interface/type_table.h"
 
 using namespace wordmarc;
 
 namespace {
 
 constexpr uint32_t kDescriptionFlags = 0x00010100;
-constexpr uint16_t kFormatBlockCode = 2;
+constexpr uint16_t kSingleSpacing = 2;  // half-lines
 
 void SetReadingDefaults(FilterProc *proc) {
     std::memset(&proc->saved, 0, sizeof(proc->saved));
-    proc->saved.spacing = 2;  // single spacing: two half-lines
-    proc->remaining = 0;
+    proc->saved.spacing = kSingleSpacing;
+    ForgetRecord(proc);
     ZeroFillTabPos(proc);
 }
 
@@ -37,7 +38,7 @@ XF_API int16_t XfStreamOpen(LocalStream *stream, void *, void *, FileDescription
     uint16_t count = 0;
     for (;;) {
         int16_t token = ReadToken(stream, &code, &count, proc);
-        if (token == kTokenEscape && code == kFormatBlockCode) break;
+        if (token == kTokenEscape && code == kEscFormatBlock) break;
         if (token == kTokenEnd) return -1;
         if (token == kTokenEscape) SkipRecordBytes(stream, proc, static_cast<int16_t>(count) - 1);
     }

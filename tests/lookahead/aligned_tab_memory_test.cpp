@@ -11,6 +11,7 @@
 
 #include "interface/filter_proc.h"
 #include "support/fake_host_file.h"
+#include "support/look_ahead_seam.h"
 #include "support/recording_host.h"
 #include "support/records.h"
 
@@ -38,7 +39,7 @@ Outcome Convert(const Bytes &document, const Host &how) {
     auto build = [&] {
         XfLocalUp(file.host(), &stream, proc);
         host.Install(proc);
-        proc->plainLookAhead = how.plain;
+        SetPlainLookAhead(proc, how.plain);
     };
     build();
     FileDescription description{};
@@ -54,6 +55,7 @@ Outcome Convert(const Bytes &document, const Host &how) {
         XfGetData(state.data(), proc);
         HostFile *ignored = nullptr;
         XfLocalDown(stream, &ignored);
+        SetPlainLookAhead(proc, false);
         XfFreeProc(proc);
         proc = XfAllocProc();
         build();
@@ -62,6 +64,7 @@ Outcome Convert(const Bytes &document, const Host &how) {
     }
     HostFile *ignored = nullptr;
     XfLocalDown(stream, &ignored);
+    SetPlainLookAhead(proc, false);
     XfFreeProc(proc);
 
     Outcome run;

@@ -1,9 +1,11 @@
-// Short escapes whose bytes lie in the window and inside their record are
-// read straight from the window; all others byte by byte through the record
-// layer.  The two ways must give the same calls wherever a sequence falls:
-// here each sequence is placed at every distance from its record's end, and
-// the document is read once with whole windows and once with one-byte reads,
-// which never leave a sequence in the window.
+// The head of an escape sequence (the escape byte, its count and its code) is
+// taken straight from the window when it lies there with a data byte of its
+// record after it, and byte by byte through the record layer otherwise; the
+// parameters always go through the record layer.  The two ways must give the
+// same calls wherever a sequence falls: here each sequence is placed at every
+// distance from its record's end, and the document is read once with whole
+// windows and once with one-byte reads, which never leave a head in the
+// window.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -61,6 +61,35 @@ Bytes LongLines() {
                 Record(Cat({Repeat('c', 1200), {27, 3, 15, 0, 3, 8, 9, 8, 13}})), Record({65})});
 }
 
+// Paragraphs to stop at after the format blocks of the ruler cases.
+Bytes Paragraphs() {
+    return Cat({Record({8, 65, 13}), Record({66, 13}), Record({67, 9, 8, 13}), Record({68, 13}),
+                Record({69})});
+}
+
+// A ruler of count 0 keeps the stops in force; a read call that starts in a
+// fresh record must find them again where they were set.
+Bytes CountZeroAfterStopsInOneBlock() {
+    return Cat({FormatBlock({7, 2, 0, '.', 0, ',', 1, 3, 0, 10, 0, 20, 0, 30, 1, 0}),
+                Paragraphs()});
+}
+
+// The stops come from a ruler that an earlier read call re-read, the count 0
+// from a later format block.
+Bytes CountZeroInALaterBlock() {
+    return Cat({FormatBlock({1, 2, 0, 12, 0, 24}), Record({65, 13}), FormatBlock({1, 0}),
+                Paragraphs()});
+}
+
+// A count 0 before any ruler with stops: the zero fill, which has none.
+Bytes CountZeroFirst() { return Cat({FormatBlock({1, 0}), Paragraphs()}); }
+
+// A ruler with stops, then one of count 0, then one with other stops.
+Bytes CountZeroBetweenRulers() {
+    return Cat({FormatBlock({1, 1, 0, 7}), Record({65, 13}), FormatBlock({1, 0}),
+                Record({66, 13}), FormatBlock({1, 2, 0, 9, 0, 11}), Paragraphs()});
+}
+
 void PrintTo(const ResumeCase &c, std::ostream *os) { *os << c.name; }
 
 class ResumptionTest : public ::testing::TestWithParam<ResumeCase> {};
@@ -84,28 +113,29 @@ INSTANTIATE_TEST_SUITE_P(
                       ResumeCase{"formatting_every_other_break", Formatting(), {0, 1}, 0},
                       ResumeCase{"formatting_short_reads", Formatting(), {1}, 5},
                       ResumeCase{"long_lines", LongLines(), {1}, 0},
-                      ResumeCase{"long_lines_short_reads", LongLines(), {1}, 300}),
+                      ResumeCase{"long_lines_short_reads", LongLines(), {1}, 300},
+                      ResumeCase{"count_zero_after_stops", CountZeroAfterStopsInOneBlock(), {1}, 0},
+                      ResumeCase{"count_zero_after_stops_short_reads",
+                                 CountZeroAfterStopsInOneBlock(), {1}, 3},
+                      ResumeCase{"count_zero_in_a_later_block", CountZeroInALaterBlock(), {1}, 0},
+                      ResumeCase{"count_zero_first", CountZeroFirst(), {1}, 0},
+                      ResumeCase{"count_zero_between_rulers", CountZeroBetweenRulers(), {1}, 0}),
     CaseName());
 
-TEST(Resumption, ARememberedCountZeroRulerReportsTheZeroFillInAFreshRecord) {
+TEST(Resumption, ARememberedCountZeroRulerReportsTheStopsInForceInAFreshRecord) {
     Bytes document = Cat({FormatBlock({1, 3, 0, 10, 0, 20, 0, 30, 1, 0}), Record({65, 13}),
                           Record({66, 13}), Record({67})});
     Lines plain3 = Ruler({PlainStop(10), PlainStop(20), PlainStop(30)});
     Lines head = {"open 0", "SoSection 0 0 0", "read"};
     Lines first = Join({kDefaultPrologue, plain3, plain3, {"SoChar 65", "SoBreak 1 0 -> 1"}});
+    Lines expected = Join({head, first, {"read"}, kDefaultPrologue, plain3,
+                           {"SoChar 66", "SoBreak 1 0 -> 1"}, {"read"}, kDefaultPrologue, plain3,
+                           {"SoChar 67"}, kEndOfInput});
 
-    // The record that read on still holds the first ruler's stops.
-    EXPECT_EQ(RunDocument(document),
-              Join({head, first, {"read"}, kDefaultPrologue, plain3, {"SoChar 66", "SoBreak 1 0 -> 1"},
-                    {"read"}, kDefaultPrologue, plain3, {"SoChar 67"}, kEndOfInput}));
-
-    // A fresh record has only the zero fill, which has no stops.
+    EXPECT_EQ(RunDocument(document), expected);
     RunOptions resumed;
     resumed.resume = true;
-    EXPECT_EQ(WithoutResumeLines(RunDocument(document, resumed)),
-              Join({head, first, {"read"}, kDefaultPrologue, Ruler({}),
-                    {"SoChar 66", "SoBreak 1 0 -> 1"}, {"read"}, kDefaultPrologue, Ruler({}),
-                    {"SoChar 67"}, kEndOfInput}));
+    EXPECT_EQ(WithoutResumeLines(RunDocument(document, resumed)), expected);
 }
 
 TEST(Resumption, ResumeLinesGiveTheSavedPositions) {

@@ -2,6 +2,7 @@
 // file at the start of every read call.
 #include <gtest/gtest.h>
 
+#include "support/run_document.h"
 #include "wordmarc/conversion.h"
 
 namespace wordmarc::test {
@@ -87,6 +88,32 @@ TEST(Ruler, CountCutOffEmptiesTheTable) {
     doc.OpenOk();
     EXPECT_EQ(doc.Read(), Join({kDefaultPrologue, kThreeStopReport, Ruler({}), kEndOfInput}));
     for (int i = 0; i < 100; ++i) EXPECT_EQ(doc.proc()->tabPos[i], -1) << i;
+}
+
+// Ruler entries that lie in the window are taken from it at once, all but
+// the last byte; one-byte reads never leave them there.  Both must give the
+// same calls, for rulers read in a format block and re-read at every read
+// call, whole, cut off by the end of the data, and with the ruler running
+// past its record.
+TEST(Ruler, EntriesFromTheWindowGiveTheCallsOfByteByByteReading) {
+    std::vector<Bytes> documents;
+    for (int n : {1, 2, 3, 7, 100, 120}) {
+        documents.push_back(Cat({FormatBlock(Cat({{1, static_cast<uint8_t>(n)}, Entries(n)})),
+                                 Record({65, 13}), Record({66, 13, 67})}));
+        Bytes cut = FormatBlock(Cat({{1, static_cast<uint8_t>(n)}, Entries(n)}));
+        cut.resize(cut.size() - 3);  // the last entry's low byte and the trailer are missing
+        documents.push_back(cut);
+        documents.push_back(Cat({Record(Cat({{27, 3, 2, 0, 0, 1, static_cast<uint8_t>(n + 2)},
+                                             Entries(n)})),
+                                 Record({65, 13}), Record({66})}));
+    }
+    for (std::size_t i = 0; i < documents.size(); ++i) {
+        RunOptions whole;
+        RunOptions byteByByte;
+        byteByByte.readLimit = 1;
+        EXPECT_EQ(RunDocument(documents[i], whole), RunDocument(documents[i], byteByByte))
+            << "document " << i;
+    }
 }
 
 TEST(RestoreRuler, ReReadsTheRulerAtTheStartOfEveryCall) {

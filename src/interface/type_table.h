@@ -1,6 +1,7 @@
-// The file types this filter reads: one, WordMARC.
-#ifndef WORDMARC_WORDMARC_TYPE_TABLE_H
-#define WORDMARC_WORDMARC_TYPE_TABLE_H
+// The file types this filter reads: one, WordMARC.  XfGetInfo reports the
+// type ids, and XfStreamOpen describes the file by the first entry.
+#ifndef WORDMARC_INTERFACE_TYPE_TABLE_H
+#define WORDMARC_INTERFACE_TYPE_TABLE_H
 
 #include <cstdint>
 

@@ -1,0 +1,8 @@
+// The shipped library's look-ahead choice: always the usual way.
+#include "wordmarc/look_ahead_choice.h"
+
+namespace wordmarc {
+
+bool UsePlainLookAhead(const FilterProc *) { return false; }
+
+}  // namespace wordmarc

@@ -2,8 +2,12 @@
 // tables, and the layout that text and HTML share.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "common/error.h"
 #include "page/layout.h"
@@ -33,6 +37,47 @@ TEST(ParseAnswers, RefusesWhatCouldNeverStopOrIsNoList) {
 std::string Text(const CharTable &t, uint16_t code) {
     const Glyph &g = t.Text(code);
     return std::string(g.text, g.size);
+}
+
+// The trace's own SoChar routine: every byte value and codes above 255, in
+// more lines than the output buffer holds, so that lines fall on either
+// side of every flush; a call with user values of no registered sink
+// writes nothing.
+TEST(RawTrace, CharRoutineWritesEveryCodesLineAcrossBufferFlushes) {
+    char dir[] = "/tmp/raw_trace_test.XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string path = std::string(dir) + "/trace";
+    std::string expected;
+    {
+        Output out(path);
+        RawTrace trace(out, {1});
+        SinkRegistration registration(&trace);
+        SoCharRoutine routine = trace.CharRoutine();
+        ASSERT_NE(routine, nullptr);
+        uint32_t user1, user2;
+        UserValuesFor(&trace, &user1, &user2);
+        for (int round = 0; round < 300; ++round) {
+            for (uint32_t code : {0u, 9u, 10u, 99u, 100u, 255u, 256u, 65535u}) {
+                routine(static_cast<uint16_t>(code), user1, user2);
+                expected += "SoChar " + std::to_string(code) + "\n";
+            }
+            for (uint32_t code = 0; code < 256; ++code) {
+                routine(static_cast<uint16_t>(code), user1, user2);
+                expected += "SoChar " + std::to_string(code) + "\n";
+            }
+            routine('x', user1 + 1, user2);
+        }
+        uint32_t stray1, stray2;
+        EXPECT_TRUE(TakeStrayCall(&stray1, &stray2));
+        EXPECT_EQ(stray1, user1 + 1);
+        out.Commit();
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream got;
+    got << in.rdbuf();
+    EXPECT_EQ(got.str(), expected);
+    unlink(path.c_str());
+    rmdir(dir);
 }
 
 TEST(CharTable, Latin1MapsEveryByteToItsCodePointAndShowsControls) {

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <type_traits>
+#include <utility>
 
 #include "common/error.h"
 
@@ -44,6 +45,7 @@ HostFileObject::HostFileObject(const std::string &path) : path_(path) {
 
 HostFileObject::~HostFileObject() {
     delete[] ahead_;
+    delete[] kept_;
     if (fd_ >= 0) close(fd_);
 }
 
@@ -61,7 +63,10 @@ int32_t HostFileObject::Read(HostFile *file, uint8_t *buffer, uint32_t size,
     if (want > left) want = left;
     int32_t result = 0;
     uint32_t got = 0;
-    if (want > 0 && !self->Buffered(self->position_)) result = self->ReadAhead();
+    if (want > 0 && !self->Buffered(self->position_)) {
+        self->SwapBlocks();
+        if (!self->Buffered(self->position_)) result = self->ReadAhead();
+    }
     if (result == 0 && want > 0 && self->Buffered(self->position_)) {
         uint32_t offset = self->position_ - self->aheadStart_;
         got = self->aheadLen_ - offset < want ? self->aheadLen_ - offset : want;
@@ -90,6 +95,12 @@ int32_t HostFileObject::ReadAhead() {
             return 1;
         }
     }
+}
+
+void HostFileObject::SwapBlocks() {
+    std::swap(ahead_, kept_);
+    std::swap(aheadStart_, keptStart_);
+    std::swap(aheadLen_, keptLen_);
 }
 
 int32_t HostFileObject::Seek(HostFile *file, int32_t origin, uint32_t offset) {

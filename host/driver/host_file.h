@@ -58,6 +58,8 @@ private:
     }
     // Reads the block at the position; 0, or 1 on a read error.
     int32_t ReadAhead();
+    // Makes the kept block the current one and the current one the kept.
+    void SwapBlocks();
 
     HostFile file_;  // must stay first
     int fd_ = -1;
@@ -74,6 +76,13 @@ private:
     uint8_t *ahead_ = nullptr;  // owned; a plain pointer keeps the object standard-layout
     uint32_t aheadStart_ = 0;
     uint32_t aheadLen_ = 0;
+    // The block read before the current one, kept so that a reader going
+    // back and forth between two places does not read a whole block again
+    // at every jump: on some documents the filter returns to the start of
+    // the file at every read call.
+    uint8_t *kept_ = nullptr;  // owned, as ahead_
+    uint32_t keptStart_ = 0;
+    uint32_t keptLen_ = 0;
 };
 
 }  // namespace wmhost

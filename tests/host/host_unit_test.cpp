@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "common/error.h"
+#include "driver/host_file.h"
 #include "page/layout.h"
 #include "render/encoding.h"
 #include "render/raw_trace.h"
@@ -76,6 +77,51 @@ TEST(RawTrace, CharRoutineWritesEveryCodesLineAcrossBufferFlushes) {
     std::stringstream got;
     got << in.rdbuf();
     EXPECT_EQ(got.str(), expected);
+    unlink(path.c_str());
+    rmdir(dir);
+}
+
+// The file object's read-ahead keeps two blocks: reads that jump back and
+// forth between two places, across block ends and past the end of the
+// file, must still give the file's bytes at each position, and bytes the
+// file gains after its end was read must be seen.
+TEST(HostFileObject, ReadsJumpingBetweenPlacesGiveTheFilesBytes) {
+    char dir[] = "/tmp/host_file_test.XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string path = std::string(dir) + "/doc";
+    std::string content(700 * 1024 + 123, '\0');
+    uint32_t state = 12345;
+    for (char &c : content) {
+        state = state * 1103515245u + 12345u;
+        c = static_cast<char>(state >> 24);
+    }
+    std::ofstream(path, std::ios::binary).write(content.data(),
+                                                 static_cast<std::streamsize>(content.size()));
+    HostFileObject file(path);
+    HostFile *hf = file.hostFile();
+    auto readAt = [&](uint32_t position, uint32_t size) {
+        EXPECT_EQ(hf->seek(hf, 0, position), 0);
+        // A read may stop short at the end of a block; the rest follows.
+        std::string got;
+        uint8_t buffer[HostFileObject::kMaxRead];
+        uint32_t count = 0;
+        do {
+            EXPECT_EQ(hf->read(hf, buffer, size - static_cast<uint32_t>(got.size()), &count), 0);
+            got.append(reinterpret_cast<const char *>(buffer), count);
+        } while (count > 0 && got.size() < size);
+        return got;
+    };
+    const uint32_t end = static_cast<uint32_t>(content.size());
+    for (uint32_t far : {2048u, 262000u, 262144u, 300000u, 524287u, end - 100, end}) {
+        for (uint32_t near : {8u, 262100u}) {
+            SCOPED_TRACE(std::to_string(near) + " and " + std::to_string(far));
+            EXPECT_EQ(readAt(near, 2048), content.substr(near, 2048));
+            EXPECT_EQ(readAt(far, 2048), content.substr(far, 2048));
+            EXPECT_EQ(readAt(near, 2048), content.substr(near, 2048));
+        }
+    }
+    std::ofstream(path, std::ios::binary | std::ios::app).write("grown", 5);
+    EXPECT_EQ(readAt(end - 3, 2048), content.substr(end - 3) + "grown");
     unlink(path.c_str());
     rmdir(dir);
 }

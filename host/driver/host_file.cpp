@@ -173,10 +173,11 @@ void HostFileObject::Spool() {
         if (got >= kSpoolInMemory) break;
     }
     if (got < kSpoolInMemory) {
-        ahead_ = new uint8_t[got ? got : 1];
-        std::memcpy(ahead_, memory.data(), got);
-        aheadStart_ = 0;
-        aheadLen_ = static_cast<uint32_t>(got);
+        Buffer &b = buffers_[0];
+        b.data = new uint8_t[got ? got : 1];
+        std::memcpy(b.data, memory.data(), got);
+        b.start = 0;
+        b.len = static_cast<uint32_t>(got);
         whole_ = true;
         size_ = static_cast<uint32_t>(got);
         return;
@@ -206,7 +207,7 @@ void HostFileObject::SetSize(unsigned long long size) {
 }
 
 HostFileObject::~HostFileObject() {
-    delete[] ahead_;
+    for (Buffer &b : buffers_) delete[] b.data;
     if (fd_ >= 0) close(fd_);
 }
 
@@ -224,11 +225,14 @@ int32_t HostFileObject::Read(HostFile *file, uint8_t *buffer, uint32_t size,
     if (want > left) want = left;
     int32_t result = 0;
     uint32_t got = 0;
-    if (want > 0 && !self->Buffered(self->position_)) result = self->ReadAhead();
-    if (result == 0 && want > 0 && self->Buffered(self->position_)) {
-        uint32_t offset = self->position_ - self->aheadStart_;
-        got = self->aheadLen_ - offset < want ? self->aheadLen_ - offset : want;
-        std::memcpy(buffer, self->ahead_ + offset, got);
+    if (want > 0 && !self->InBlock(self->position_)) result = self->StartBlock();
+    if (result == 0 && want > 0 && self->InBlock(self->position_)) {
+        uint32_t offset = self->position_ - self->blockStart_;
+        uint32_t take = self->blockLen_ - offset < want ? self->blockLen_ - offset : want;
+        if (const uint8_t *bytes = self->Bytes(self->position_, take, &got))
+            std::memcpy(buffer, bytes, got);
+        else
+            result = 1;
     }
     self->position_ += got;
     *count = got;
@@ -236,23 +240,56 @@ int32_t HostFileObject::Read(HostFile *file, uint8_t *buffer, uint32_t size,
     return result;
 }
 
-int32_t HostFileObject::ReadAhead() {
-    if (whole_) return 0;  // nothing past the end of spooled input
-    if (readError_) return 1;
-    if (!ahead_) ahead_ = new uint8_t[kReadAhead];
+int32_t HostFileObject::StartBlock() {
+    if (readError_) return 1;  // a file that failed once is not trusted again
     uint32_t left = 0xFFFFFFFFu - position_;
+    uint32_t whole = left < kReadAhead ? left : kReadAhead;
+    blockStart_ = position_;
+    blockLen_ = 0;
+    if (whole_) {
+        // Spooled standard input is all in memory: nothing lies past it.
+        if (position_ < size_) blockLen_ = size_ - position_ < whole ? size_ - position_ : whole;
+        return 0;
+    }
+    // Well inside the file, as it was when opened, the block is whole.
+    if (position_ <= size_ && whole <= size_ - position_) {
+        blockLen_ = whole;
+        return 0;
+    }
+    uint32_t available = 0;
+    if (!Bytes(position_, whole, &available)) return 1;
+    blockLen_ = available;
+    return 0;
+}
+
+const uint8_t *HostFileObject::Bytes(uint32_t position, uint32_t size, uint32_t *available) {
+    for (int i = 0; i < 2; ++i) {
+        const Buffer &b = buffers_[i];
+        if (b.data && position >= b.start && size <= b.len &&
+            position - b.start <= b.len - size) {
+            lastUsed_ = i;
+            *available = size;
+            return b.data + (position - b.start);
+        }
+    }
+    lastUsed_ = 1 - lastUsed_;
+    Buffer &b = buffers_[lastUsed_];
+    if (!b.data) b.data = new uint8_t[kReadAhead];
+    uint32_t left = 0xFFFFFFFFu - position;
     uint32_t want = left < kReadAhead ? left : kReadAhead;
-    aheadStart_ = position_;
-    aheadLen_ = 0;
+    b.start = position;
+    b.len = 0;
     for (;;) {
-        ssize_t n = pread(fd_, ahead_, want, base_ + static_cast<off_t>(position_));
+        ssize_t n = pread(fd_, b.data, want, base_ + static_cast<off_t>(position));
         if (n >= 0) {
-            aheadLen_ = static_cast<uint32_t>(n);
-            return 0;
+            b.len = static_cast<uint32_t>(n);
+            *available = b.len < size ? b.len : size;
+            return b.data;
         }
         if (errno != EINTR) {
             readError_ = errno;
-            return 1;
+            *available = 0;
+            return nullptr;
         }
     }
 }

@@ -66,11 +66,17 @@ private:
     static int32_t Seek(HostFile *file, int32_t origin, uint32_t offset);
     static int32_t Tell(HostFile *file, uint32_t *position);
     static HostFileObject *From(HostFile *file);
-    bool Buffered(uint32_t position) const {
-        return position >= aheadStart_ && position - aheadStart_ < aheadLen_;
+    // Whether the position lies in the current block.
+    bool InBlock(uint32_t position) const {
+        return position >= blockStart_ && position - blockStart_ < blockLen_;
     }
-    // Reads the block at the position; 0, or 1 on a read error.
-    int32_t ReadAhead();
+    // Starts a block at the current position; 0, or 1 on a read error.
+    int32_t StartBlock();
+    // The file's bytes from `position` on, up to `size` of them, from a
+    // buffer, reading one afresh when neither holds them; null on a read
+    // error.  `*available` gets how many there are (fewer than `size` only
+    // where the file ends).
+    const uint8_t *Bytes(uint32_t position, uint32_t size, uint32_t *available);
     void OpenPath(const std::string &path);
     void OpenStandardInput();
     void Spool();  // standard input that cannot seek, read to its end
@@ -83,17 +89,32 @@ private:
     uint32_t readLimit_ = kMaxRead;
     int readError_ = 0;
     bool truncated_ = false;
-    bool whole_ = false;     // the whole file is in ahead_ (spooled standard input)
+    bool whole_ = false;     // the whole file is in buffers_[0] (spooled standard input)
     off_t base_ = 0;         // where the file starts in the descriptor
     IoObserver *observer_ = nullptr;
     std::string path_;
     // The filter reads 2048 bytes at a time; the file is read ahead in
-    // larger blocks so that a document costs few system calls.  Bytes past
-    // the block's end are always read afresh, so a file that grows is seen.
+    // larger blocks so that a document costs few system calls.  A read
+    // gives the bytes up to the end of the current block at most, and a
+    // read outside it starts a new block at its position: kReadAhead bytes,
+    // or up to the end of the file there, which is then read afresh so that
+    // a file that grows is seen.
     static constexpr uint32_t kReadAhead = 256 * 1024;
-    uint8_t *ahead_ = nullptr;  // owned; a plain pointer keeps the object standard-layout
-    uint32_t aheadStart_ = 0;
-    uint32_t aheadLen_ = 0;
+    uint32_t blockStart_ = 0;
+    uint32_t blockLen_ = 0;
+    // Where a block's bytes come from: two buffers of file data, so that a
+    // reader going back and forth between two places (on some documents
+    // the filter returns to the start of the file at every read call)
+    // finds both in memory instead of reading a whole buffer at every jump.
+    // The one used less recently is filled afresh when neither holds the
+    // bytes asked for.
+    struct Buffer {
+        uint8_t *data;  // owned; a plain pointer keeps the object standard-layout
+        uint32_t start;
+        uint32_t len;
+    };
+    Buffer buffers_[2] = {};
+    int lastUsed_ = 0;
 };
 
 }  // namespace wmhost

@@ -48,6 +48,8 @@ public:
         if (size > static_cast<size_t>(end_ - next_)) Flush();
     }
     char *Cursor() { return next_; }
+    // Bytes that fit at Cursor() before the buffer must be written out.
+    size_t Room() const { return static_cast<size_t>(end_ - next_); }
     void Advance(size_t size) { next_ += size; }
 
     // Writes out the buffer; throws HostError (CannotWrite) on failure.

@@ -38,6 +38,37 @@ std::vector<uint16_t> ParseAnswers(const std::string &list) {
 RawTrace::RawTrace(Output &out, std::vector<uint16_t> answers)
     : out_(out), answers_(std::move(answers)) {
     if (answers_.empty()) answers_.push_back(1);
+    static const char kCharWord[] = "SoChar ";
+    for (int byte = 0; byte < 256; ++byte) {
+        CharLine &line = charLines_[byte];
+        std::memset(line.text, 0, sizeof line.text);
+        std::memcpy(line.text, kCharWord, sizeof kCharWord - 1);
+        char *end = line.text + sizeof kCharWord - 1;
+        end = std::to_chars(end, line.text + sizeof line.text, byte).ptr;
+        *end++ = '\n';
+        line.size = static_cast<size_t>(end - line.text);
+    }
+}
+
+uint16_t RawTrace::FastChar(uint16_t character, uint32_t user1, uint32_t user2) {
+    // This thread's current sink brought this routine, so it is a RawTrace.
+    if (character < 256 && IsFastSinkFor(user1, user2, &FastChar)) {
+        RawTrace *self = static_cast<RawTrace *>(FastSink());
+        Output &out = self->out_;
+        if (out.Room() >= kLineSlot) {
+            const CharLine &line = self->charLines_[character];
+            std::memcpy(out.Cursor(), line.text, kLineSlot);
+            out.Advance(line.size);
+            return 0;
+        }
+    }
+    return SlowChar(character, user1, user2);
+}
+
+__attribute__((noinline)) uint16_t RawTrace::SlowChar(uint16_t character, uint32_t user1,
+                                                      uint32_t user2) {
+    if (Sink *sink = FindSink(user1, user2)) DeliverChar(sink, character);
+    return 0;
 }
 
 void RawTrace::Word(const char *text) {

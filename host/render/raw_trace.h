@@ -22,6 +22,8 @@ class RawTrace : public Sink, public IoObserver {
 public:
     RawTrace(Output &out, std::vector<uint16_t> answers);
 
+    SoCharRoutine CharRoutine() override { return &FastChar; }
+
     void OnChar(uint16_t character) override;
     void OnSpecial(uint16_t code) override;
     void OnTabStop(const TabStopRecord &stop) override;
@@ -39,6 +41,21 @@ public:
     void OnTell(uint32_t position) override;
 
 private:
+    // SoChar for the trace: a byte's line is copied whole from the table,
+    // with no virtual call and nothing that can throw; anything else (a
+    // code above 255, a full buffer, a call that is not this thread's
+    // trace) takes the guarded virtual call.
+    static uint16_t FastChar(uint16_t character, uint32_t user1, uint32_t user2);
+    static uint16_t SlowChar(uint16_t character, uint32_t user1, uint32_t user2);
+
+    // "SoChar N\n" for every byte value, padded so that every line is
+    // copied with one fixed-size copy and the cursor moves by its size.
+    static constexpr size_t kLineSlot = 16;
+    struct CharLine {
+        char text[kLineSlot];
+        size_t size;
+    };
+
     void Word(const char *text);
     void Number(long long value);
     void End() { out_.Put('\n'); }
@@ -46,6 +63,7 @@ private:
     Output &out_;
     std::vector<uint16_t> answers_;
     size_t nextAnswer_ = 0;
+    CharLine charLines_[256];
 };
 
 }  // namespace wmhost

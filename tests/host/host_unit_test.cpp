@@ -5,10 +5,14 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "common/error.h"
+#include "driver/host_file.h"
 #include "files/output.h"
 #include "page/layout.h"
 #include "render/encoding.h"
@@ -38,6 +42,92 @@ TEST(ParseAnswers, RefusesWhatCouldNeverStopOrIsNoList) {
 std::string Text(const CharTable &t, uint16_t code) {
     const Glyph &g = t.Text(code);
     return std::string(g.text, g.size);
+}
+
+// The trace's own SoChar routine: every byte value and codes above 255, in
+// more lines than the output buffer holds, so that lines fall on either
+// side of every flush; a call with user values of no registered sink
+// writes nothing.
+TEST(RawTrace, CharRoutineWritesEveryCodesLineAcrossBufferFlushes) {
+    char dir[] = "/tmp/raw_trace_test.XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string path = std::string(dir) + "/trace";
+    std::string expected;
+    {
+        Output out(path);
+        RawTrace trace(out, {1});
+        SinkRegistration registration(&trace);
+        SoCharRoutine routine = trace.CharRoutine();
+        ASSERT_NE(routine, nullptr);
+        uint32_t user1, user2;
+        UserValuesFor(&trace, &user1, &user2);
+        for (int round = 0; round < 300; ++round) {
+            for (uint32_t code : {0u, 9u, 10u, 99u, 100u, 255u, 256u, 65535u}) {
+                routine(static_cast<uint16_t>(code), user1, user2);
+                expected += "SoChar " + std::to_string(code) + "\n";
+            }
+            for (uint32_t code = 0; code < 256; ++code) {
+                routine(static_cast<uint16_t>(code), user1, user2);
+                expected += "SoChar " + std::to_string(code) + "\n";
+            }
+            routine('x', user1 + 1, user2);
+        }
+        uint32_t stray1, stray2;
+        EXPECT_TRUE(TakeStrayCall(&stray1, &stray2));
+        EXPECT_EQ(stray1, user1 + 1);
+        out.Commit();
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream got;
+    got << in.rdbuf();
+    EXPECT_EQ(got.str(), expected);
+    unlink(path.c_str());
+    rmdir(dir);
+}
+
+// The file object's read-ahead keeps two blocks: reads that jump back and
+// forth between two places, across block ends and past the end of the
+// file, must still give the file's bytes at each position, and bytes the
+// file gains after its end was read must be seen.
+TEST(HostFileObject, ReadsJumpingBetweenPlacesGiveTheFilesBytes) {
+    char dir[] = "/tmp/host_file_test.XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string path = std::string(dir) + "/doc";
+    std::string content(700 * 1024 + 123, '\0');
+    uint32_t state = 12345;
+    for (char &c : content) {
+        state = state * 1103515245u + 12345u;
+        c = static_cast<char>(state >> 24);
+    }
+    std::ofstream(path, std::ios::binary).write(content.data(),
+                                                 static_cast<std::streamsize>(content.size()));
+    HostFileObject file(path);
+    HostFile *hf = file.hostFile();
+    auto readAt = [&](uint32_t position, uint32_t size) {
+        EXPECT_EQ(hf->seek(hf, 0, position), 0);
+        // A read may stop short at the end of a block; the rest follows.
+        std::string got;
+        uint8_t buffer[HostFileObject::kMaxRead];
+        uint32_t count = 0;
+        do {
+            EXPECT_EQ(hf->read(hf, buffer, size - static_cast<uint32_t>(got.size()), &count), 0);
+            got.append(reinterpret_cast<const char *>(buffer), count);
+        } while (count > 0 && got.size() < size);
+        return got;
+    };
+    const uint32_t end = static_cast<uint32_t>(content.size());
+    for (uint32_t far : {2048u, 262000u, 262144u, 300000u, 524287u, end - 100, end}) {
+        for (uint32_t near : {8u, 262100u}) {
+            SCOPED_TRACE(std::to_string(near) + " and " + std::to_string(far));
+            EXPECT_EQ(readAt(near, 2048), content.substr(near, 2048));
+            EXPECT_EQ(readAt(far, 2048), content.substr(far, 2048));
+            EXPECT_EQ(readAt(near, 2048), content.substr(near, 2048));
+        }
+    }
+    std::ofstream(path, std::ios::binary | std::ios::app).write("grown", 5);
+    EXPECT_EQ(readAt(end - 3, 2048), content.substr(end - 3) + "grown");
+    unlink(path.c_str());
+    rmdir(dir);
 }
 
 TEST(CharTable, Latin1MapsEveryByteToItsCodePointAndShowsControls) {

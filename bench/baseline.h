@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The least any filter of this interface must do with a document: read its
 // bytes through the HostFile in 2048-byte windows and hand each byte to the
 // host's character routine through the routine table.  Two forms: the

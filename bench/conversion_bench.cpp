@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Document bytes per second through the filter's exported entry points, and
 // through the two baselines in the same binary, for four kinds of document
 // at sizes from 64 KiB to 64 MiB, with a host that stops only at the end of

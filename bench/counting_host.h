@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host side of the benchmarks: a HostFile over bytes in memory and
 // output routines that do nothing but count.
 #ifndef WORDMARC_BENCH_COUNTING_HOST_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Building the generated documents: records framed as the format wants them,
 // a format block first, then paragraphs that each end their own record.
 #include "documents.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Generated WordMARC documents for the benchmarks and the count tests: four
 // kinds of text at any size, built from a fixed seed so that every run reads
 // the same bytes.

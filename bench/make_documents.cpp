@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes generated documents to files, for the whole-tool and batch scripts.
 //
 //   wordmarc_make_documents KIND SIZE FILE [TEXTFILE]

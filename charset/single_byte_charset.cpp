@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "single_byte_charset.h"
 
 #include <iconv.h>

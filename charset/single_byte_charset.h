@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A single-byte character set as a table of 256 UTF-8 strings, built with
 // iconv: what the tool's text and HTML outputs and libwordmarc-revenge show
 // for each byte of a document.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # wordmarc_require(OPTION <option> DEBIAN <package> <find_package arguments>...)
 #
 # Finds a dependency of an optional part of the build.  When the part is on

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installing wordmarc's libraries so that consumers find them with
 # pkg-config and with find_package(wordmarc).
 #

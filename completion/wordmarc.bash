@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Bash completion for wordmarc.
 #
 # The tables below are the whole of what the tool takes: add a subcommand or

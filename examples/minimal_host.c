@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * minimal_host.c: the smallest useful host of the WordMARC filter.
  *

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // revenge_to_odt: a WordMARC document to flat OpenDocument text (.fodt) on
 // standard output, through libwordmarc-revenge and libodfgen.
 //   revenge_to_odt letter.wmc > letter.fodt

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scripted host (filter_harness.h).
 //
 // Where the bounds come from.  Output calls: a read call's prologue makes at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A scripted host for the filter: converts one document through the
 // exported entry points with the host's behaviour given by a plan (answers
 // to breaks, short reads, moving to a fresh FilterProc and LocalStream

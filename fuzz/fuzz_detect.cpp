@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The detector over arbitrary bytes: whatever they are, it stays inside
 // them, gives a level with its reasons, and looks at no more than its
 // window (the verdict on a larger input is the verdict on its window).

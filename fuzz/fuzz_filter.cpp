@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: the filter through its entry points, over arbitrary bytes,
 // with the host's behaviour drawn from the input as well.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: the reference host's text and HTML renderers over arbitrary
 // documents, converted by the filter (linked in) the way the host's `text`
 // and `html` commands convert them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target for libwordmarc-revenge: any bytes, as a document, through
 // WordMarcDocument::parse into a text interface that checks nesting.  Every
 // open must have its close in order, spans stay inside paragraphs and text

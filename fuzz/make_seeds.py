@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes the seed inputs of the fuzz targets into fuzz/seeds/<target>/.
 
 A filter seed is a 6-byte host header (see fuzz_filter.cpp) and a document;

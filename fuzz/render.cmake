@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The render target: the host library's sources (all but the command line)
 # compiled here with coverage, over the filter compiled the same way.
 find_package(Threads REQUIRED)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a fuzz target's entry function over files and directories of inputs,
 // without libFuzzer, so that the regression corpus replays in any build.
 // Exit status 0 when every input ran; a failed check aborts.

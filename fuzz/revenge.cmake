@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The librevenge target: libwordmarc-revenge's sources compiled here with
 # coverage, over the filter compiled the same way.
 if(TARGET wordmarc_revenge_objects)

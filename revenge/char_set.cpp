@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "char_set.h"
 
 namespace wordmarc::revenge {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The document's bytes as UTF-8: a 256-entry table built once per parse
 // from a single-byte character set that iconv knows.
 #ifndef WORDMARC_REVENGE_CHAR_SET_H

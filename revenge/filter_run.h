@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Driving one document through the filter's entry points.
 #ifndef WORDMARC_REVENGE_FILTER_RUN_H
 #define WORDMARC_REVENGE_FILTER_RUN_H

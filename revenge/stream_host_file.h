@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The filter's HostFile over a librevenge input stream: read, seek and tell
 // go straight to the stream.
 #ifndef WORDMARC_REVENGE_STREAM_HOST_FILE_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "stream_verdict.h"
 
 #include <cerrno>

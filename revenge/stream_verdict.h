@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How sure isSupported is: the framing verdict that the wordmarc tool's
 // probe gives, over a librevenge stream.
 #ifndef WORDMARC_REVENGE_STREAM_VERDICT_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the filter's calls become in a librevenge text document: paragraphs
 // with their margins, line height and tab stops, and spans of attributes
 // that never cross a paragraph.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library's public face: WordMarcDocument's isSupported and parse.
 #include "char_set.h"
 #include "filter_run.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // wmcgen: writes a WordMARC document from a readable description.
 //
 //   wmcgen SOURCE OUTPUT

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the tool's help and option values look: placeholders such as FILE...
 // and DIR instead of the option library's type names, and number checks
 // whose errors name the value that was refused.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The `wordmarc` command-line tool: converts WordMARC documents through a
 // filter library loaded at run time.
 #include <signal.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Command-line mistakes as one line in the tool's own style, naming what
 // was wrong and where to find help:
 //   unknown option '--bogus'; see 'wordmarc --help'

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "commands/batch.h"
 
 #include <sys/stat.h>

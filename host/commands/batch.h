@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Many documents at once: `wordmarc text|html FILE... --output-dir DIR`.
 // A batch is planned whole first (batch_plan.h), then carried out here.
 #ifndef WORDMARC_HOST_BATCH_H

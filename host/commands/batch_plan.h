@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The plan of a batch: every input with its output and what is to be done
 // with it, settled before anything is converted, so that skips and clashes
 // come out the same whatever order the workers later run in.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "commands/batch_report.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `--report FILE`: one JSON object per line for every input of a batch,
 // written as each one is done, so that the lines of a run that was stopped
 // are still there.

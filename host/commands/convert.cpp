@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "commands/convert.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Converting one document file to text or HTML: the unit of work of the
 // `text` and `html` commands, alone or in a batch.
 #ifndef WORDMARC_HOST_CONVERT_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "commands/document_verdict.h"
 
 #include <cerrno>

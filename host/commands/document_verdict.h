@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tool's one verdict on whether a file is a WordMARC document: the
 // framing judgement of its first bytes, confirmed by the filter's own open.
 // `probe`, recursive batches and the warning for weak files named on the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "commands/file_list.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `wordmarc info`: what a host author checks first about a filter.
 #ifndef WORDMARC_HOST_INFO_H
 #define WORDMARC_HOST_INFO_H

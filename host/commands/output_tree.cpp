@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "commands/output_tree.h"
 
 #include <sys/stat.h>

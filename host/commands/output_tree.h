@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where a batch puts each output: under the output directory, at the
 // input's own path, so that a tree of inputs gives the same tree of outputs.
 #ifndef WORDMARC_HOST_OUTPUT_TREE_H

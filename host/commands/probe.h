@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `wordmarc probe`: whether each file is WordMARC, one line per file.
 #ifndef WORDMARC_HOST_PROBE_COMMAND_H
 #define WORDMARC_HOST_PROBE_COMMAND_H

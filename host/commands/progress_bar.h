@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The batch's progress bar on standard error: one line, redrawn in place,
 // that fits the terminal.
 #ifndef WORDMARC_HOST_PROGRESS_BAR_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `wordmarc raw`: one line for every call the filter makes.
 #ifndef WORDMARC_HOST_RAW_COMMAND_H
 #define WORDMARC_HOST_RAW_COMMAND_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `wordmarc --version`: the tool's version and the filter it would load.
 #ifndef WORDMARC_HOST_VERSION_H
 #define WORDMARC_HOST_VERSION_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Errors of the host, each with the exit status the tool gives it.
 #ifndef WORDMARC_HOST_ERROR_H
 #define WORDMARC_HOST_ERROR_H

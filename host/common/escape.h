@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Messages that stay one line on a terminal whatever the file names in
 // them hold.
 #ifndef WORDMARC_HOST_ESCAPE_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing JSON strings from byte strings that need not be UTF-8, such as
 // file names.
 #ifndef WORDMARC_HOST_JSON_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small helpers on path strings, shared by the commands.
 #ifndef WORDMARC_HOST_PATHS_H
 #define WORDMARC_HOST_PATHS_H

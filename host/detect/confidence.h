@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How sure we can be that a file is a WordMARC document, judged from the
 // record framing of its first bytes alone.
 //

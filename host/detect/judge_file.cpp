@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "detect/judge_file.h"
 
 #include <fcntl.h>

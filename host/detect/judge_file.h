@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Judging a file on disk: reads at most kJudgedBytes from its start, however
 // large it is, and leaves the descriptor's offset alone.
 #ifndef WORDMARC_DETECT_JUDGE_FILE_H

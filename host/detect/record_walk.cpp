@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "detect/record_walk.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Walks the records of a window of bytes as a writer of WordMARC would have
 // laid them out, and collects what it finds.  The judge turns the findings
 // into a level; keeping them apart lets each be tested on its own.

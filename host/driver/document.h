@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drives one document through the filter in the order its entry points
 // require: allocate, wrap the file, install the routines and user values,
 // open, announce the section, read until the end of input.

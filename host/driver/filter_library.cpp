@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "driver/filter_library.h"
 
 #include <dlfcn.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A filter library loaded at run time.  Only XfGetRtns and XfGetVersion
 // are looked up by name; every other entry point comes from the table that
 // XfGetRtns fills.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "driver/host_file.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host's file object: a HostFile over an open file descriptor that
 // keeps its own position, so that nothing else moving the descriptor's
 // offset can disturb the filter.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A sink that ignores every call and stops at the first break: for
 // commands that only need the filter's verdict on a file, not its text.
 #ifndef WORDMARC_HOST_NULL_SINK_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The receiving end of a conversion: one virtual method per output
 // routine.  Renderers and the raw trace are sinks.
 #ifndef WORDMARC_HOST_SINK_H

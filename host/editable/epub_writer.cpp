@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "editable/epub_writer.h"
 
 #include <libepubgen/libepubgen.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An EPUB from libepubgen.
 #ifndef WORDMARC_HOST_EDITABLE_EPUB_WRITER_H
 #define WORDMARC_HOST_EDITABLE_EPUB_WRITER_H

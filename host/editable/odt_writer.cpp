@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "editable/odt_writer.h"
 
 #include <libodfgen/libodfgen.hxx>

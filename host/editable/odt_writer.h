@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An OpenDocument text package (.odt) from libodfgen's streams.
 #ifndef WORDMARC_HOST_EDITABLE_ODT_WRITER_H
 #define WORDMARC_HOST_EDITABLE_ODT_WRITER_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "editable/read_document.h"
 
 #include <librevenge-stream/librevenge-stream.h>

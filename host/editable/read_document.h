@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading one document file into a librevenge text interface through
 // libwordmarc-revenge, with the tool's errors for what can go wrong.
 #ifndef WORDMARC_HOST_EDITABLE_READ_DOCUMENT_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "editable/xml_writer.h"
 
 #include <utility>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // XML text from librevenge's element calls: what libodfgen's document
 // handlers and libepubgen's package hand out, written into a string.
 #ifndef WORDMARC_HOST_EDITABLE_XML_WRITER_H

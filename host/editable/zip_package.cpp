@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "editable/zip_package.h"
 
 #include <zip.h>

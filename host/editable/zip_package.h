@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A zip package built in memory with libzip: the container of both the
 // OpenDocument text and the EPUB.
 #ifndef WORDMARC_HOST_EDITABLE_ZIP_PACKAGE_H

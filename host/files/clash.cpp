@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "files/clash.h"
 
 #include <stdlib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Outputs that would replace inputs.  Writing a conversion over its own
 // input, or over another input of the same run, destroys what the user
 // asked to read; such runs are refused before anything is written.

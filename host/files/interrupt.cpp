@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "files/interrupt.h"
 
 #include <pthread.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Temporary files in flight, and the signals that must not leave them
 // behind.  An output named on the command line is written to a temporary
 // file beside it and renamed into place when complete; SIGINT, SIGTERM or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Buffered output to standard output or to a file that appears only when
 // complete.  A named regular file is written to a temporary file beside
 // it and renamed into place by Commit, keeping the mode, owner and group

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where an output path leads: the file a write through it would change,
 // and what kind of file that is, so that a device, a pipe or a descriptor
 // is written in place and a regular file is replaced whole.

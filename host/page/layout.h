@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page layout that `text` and `html` share: lines, indents, tab
 // stops and aligned tabs in character columns, wrapping at a width, line
 // spacing, character attributes carried along with the characters.  The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Byte values of the document to UTF-8, through a 256-entry table that is
 // built once per character set with iconv.
 #ifndef WORDMARC_HOST_ENCODING_H

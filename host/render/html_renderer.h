@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `wordmarc html`: the layout as one standalone HTML5 page that a browser
 // wraps to its window: a paragraph is a <p>, a line laid out with tab
 // stops keeps its columns in a <pre>, and the attributes are <b>, <i>,

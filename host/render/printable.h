@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which bytes of a character set show as characters, for the detector's
 // printable-text check.
 #ifndef WORDMARC_HOST_PRINTABLE_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `wordmarc raw`: one line for every call the filter makes on the host, in
 // the documented trace format.
 #ifndef WORDMARC_HOST_RAW_TRACE_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `wordmarc text`: the layout as plain UTF-8 text.
 #ifndef WORDMARC_HOST_TEXT_RENDERER_H
 #define WORDMARC_HOST_TEXT_RENDERER_H

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * revenge.h: WordMARC documents for librevenge.
  *

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * wordmarc.h: the public interface of the WordMARC document filter.
  *

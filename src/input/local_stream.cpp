@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Creating, refilling, seeking and releasing the local stream, and the
 // entry points the host uses on it.
 #include "input/local_stream.h"

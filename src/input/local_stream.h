@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The filter's buffered reader over the host's file: a 2048-byte window, a
 // byte read that is expanded in place, a position query and a seek that stays
 // inside the window, or goes back to the window it last left, when it can.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starting records, reading tokens byte by byte, and skipping what is left
 // of a record.
 #include "input/records.h"

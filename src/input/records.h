@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The WordMARC framing: length-prefixed records, the bytes inside them, and
 // escape sequences.
 //

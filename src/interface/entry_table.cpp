@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The entry-point table a host fills with XfGetRtns, and the entry points
 // that exist only so that the table is complete.
 #include "interface/filter_proc.h"

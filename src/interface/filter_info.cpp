@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // XfGetInfo: the filter's answers to the host's questions, by item number.
 #include <cstring>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The per-document instance record and the output routines as the filter
 // calls them.
 #ifndef WORDMARC_INTERFACE_FILTER_PROC_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The routines that stand in for the ones a host did not install.
 #include "interface/filter_proc.h"
 

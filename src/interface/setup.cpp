@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Entry points that create, release, set up and copy the instance record.
 #include <cstring>
 

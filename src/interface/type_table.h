@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file types this filter reads: one, WordMARC.  XfGetInfo reports the
 // type ids, and XfStreamOpen describes the file by the first entry.
 #ifndef WORDMARC_INTERFACE_TYPE_TABLE_H

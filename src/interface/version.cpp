@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // XfGetVersion: the library's own version, fixed when it was built.
 #include "interface/filter_proc.h"
 

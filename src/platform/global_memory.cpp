@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shipped allocator: a handle is the block's own address, so locking
 // costs nothing and a locked block never moves.
 #include "platform/global_memory.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Global memory blocks, the allocator the filter's two blocks come from.
 //
 // The filter was made for a platform whose global-memory calls hand out

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The look-ahead at a line's first aligned tab.
 //
 // At the first byte 8 of a line the filter reads the raw file ahead to the

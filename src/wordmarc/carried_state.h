@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the conversion remembers from one read call to the next beyond the
 // saved state's documented fields, kept in the saved state's spare room so
 // that a record restored from a saved state has it too:

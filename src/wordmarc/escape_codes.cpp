@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Escape codes: attribute switches, characters sent under an attribute,
 // numbers, indents, paragraph modes, the format block and skipped records.
 //

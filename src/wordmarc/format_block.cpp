@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Parsing the sub-blocks of a format block.
 #include "wordmarc/format_block.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The WordMARC format's own codes, in one place: the control bytes of the
 // text, the escape codes, the format block's sub-block types and the
 // character attributes the filter reports.  The framing bytes (record

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shipped library's look-ahead choice: always the usual way.
 #include "wordmarc/look_ahead_choice.h"
 

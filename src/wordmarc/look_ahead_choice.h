@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which way the aligned-tab look-ahead reads a line: the usual way, with its
 // memory of earlier look-aheads and a walk over the window, or the plain way,
 // byte by byte to the line's end with no memory.  The plain way exists so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The state that lives for one read call, the tab-index rule for a
 // character that uses up its record, and the end-of-line rule.
 #ifndef WORDMARC_WORDMARC_READ_CALL_STATE_H

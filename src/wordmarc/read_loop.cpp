@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // XfStreamRead: the prologue that sends the formatting in force, and the loop
 // that turns tokens into host calls until the host answers a break with 1.
 #include "input/records.h"

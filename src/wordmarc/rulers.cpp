@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading, re-reading and reporting tab rulers.
 #include "wordmarc/rulers.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tab rulers: reading them into tabPos, reporting them to the host, and the
 // look-ahead that finds which stops a line's aligned tabs use.
 #ifndef WORDMARC_WORDMARC_RULERS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening a document and announcing its section.
 #include <cstring>
 

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * A host written in C that knows nothing of the filter but its public
  * header.  It loads the shared library, finds XfGetRtns by name (and no

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Runs HOST with LIBRARY and DOCUMENT and compares what it prints, line for
 # line, with the file EXPECTED.
 execute_process(

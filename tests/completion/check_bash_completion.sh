@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Completes a few command lines with the bash completion, and fails when its
 # tables miss a subcommand or an option that the tool's --help lists.
 #   check_bash_completion.sh COMPLETION TOOL

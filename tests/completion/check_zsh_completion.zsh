@@ -1,4 +1,5 @@
 #!/usr/bin/env zsh
+# SPDX-License-Identifier: MIT
 # Completes command lines with the zsh completion in an interactive zsh on a
 # pseudo-terminal, and fails when what it offers is not what is expected or
 # when it leaves out a subcommand or an option that the tool's --help lists.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "detect/corpus.h"
 
 #include <random>

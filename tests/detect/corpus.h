@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The detector's verdicts over a run of generated documents, tallied by
 // level: the figures the tests hold the detector to and the detection
 // report prints.

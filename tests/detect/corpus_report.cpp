@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Prints the detector's figures over generated documents:
 //
 //   detect_corpus_report [FIRST_SEED [COUNT]]     (default 1 5000)

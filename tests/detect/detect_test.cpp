@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The detector's levels on documents and near-documents, its reasons, its
 // read bound on a large file, and its verdicts over generated documents.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "detect/generated_documents.h"
 
 #include <algorithm>

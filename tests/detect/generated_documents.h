@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Seeded random WordMARC documents as a writer lays them out: every escape
 // code with its parameters, every kind of format sub-block, text in the
 // whole of ISO-8859-1, records from 1 to 1531 data bytes, documents from a

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Fails when a rendered manual page makes groff or man warn, or, given the
 # tool, when the page leaves out one of its subcommands or options.
 #   check_man_page.sh PAGE [SOURCE.md TOOL]

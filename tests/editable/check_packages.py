@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """`wordmarc odt` and `wordmarc epub` as a user meets them, on the examples.
 
   - the package is a zip whose first entry is `mimetype`, stored

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the build into a staging prefix, builds examples/revenge_to_odt.cpp
 # against the installed header and library the way a user would, and runs
 # it on the letter: the flat OpenDocument it prints must hold the letter's

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The odt command checked by LibreOffice, a program no one here wrote.
 
 Makes a seeded set of random documents (readable descriptions turned into

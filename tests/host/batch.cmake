@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Batch conversion: good files converted, failures reported one line each
 # without stopping the run, a summary, and a failing status.  Run in the
 # source tree, so that each output lies at its input's path under OUT.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Batches end to end, one case a run:
 #   cmake -DCASE=<name> -DWM=<tool> -DEX=<examples> -DEXP=<expected> -DPLAIN=<not WordMARC>
 #         -DPY=<python3> -DCHECK_REPORT=<check_report.py> -DOUT=<scratch dir> -P batch_cases.cmake

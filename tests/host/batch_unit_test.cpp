@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pieces of a batch below the command line: where outputs go, the
 // report's JSON, lists of names and the progress line.
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Checks a batch report: every line is one JSON object with the fields a
 report line has, and each INPUT=STATUS given has exactly one line with that
 status.  An INPUT may be given as hex:<bytes in hexadecimal> for a name that

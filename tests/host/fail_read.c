@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Preloaded into the tool to make reading a file fail part-way: every
  * pread at or past the offset in WORDMARC_FAIL_READ_AT fails with EIO, as
  * a bad sector would. */

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A stand-in filter for the host's error tests.  It fills the entry-point
  * table like a real filter but its read call reports a character with
  * user values that are not the host's (BAD_USER), or reports it from a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host's own logic, below the command line: answer lists, character
 // tables, and the layout that text and HTML share.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What other readers make of the HTML pages: tidy finds no errors in any
 # example, and pandoc's Markdown of the letter keeps its bold, its italics
 # and its paragraph breaks.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The media type's data files as the desktop and file(1) read them:
 #
 #   cmake -DTOOL=file|gio -DPROGRAM=<path> [-DUPDATE=<update-mime-database>]

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Tab stops at column 65535, an indent of 256 columns and 255 half-lines
 # of spacing: the output stays within the stated bound, at most 260 bytes
 # of text and 300 of HTML per input byte, plus 4096 (the page head for HTML),

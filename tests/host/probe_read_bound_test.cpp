@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `wordmarc probe` on a 1 GiB file that is not WordMARC reads no more than
 // the detector's window of it.  The bytes the tool reads are counted by the
 // kernel (/proc/PID/io, read while the finished process is not yet reaped)

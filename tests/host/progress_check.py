@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Runs a batch with standard error on a pseudo-terminal and checks the
 progress bar: on a terminal COLUMNS wide every redrawn line stays short of
 the last column, and with TERM=dumb nothing but the summary is written.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The generator makes exactly the checked-in document from its source.
 execute_process(COMMAND ${GEN} ${SRC} ${OUT} RESULT_VARIABLE status ERROR_VARIABLE err)
 if(NOT status EQUAL 0)

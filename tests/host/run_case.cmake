@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Runs one command and checks its exit status, and optionally its standard
 # output against a file and its standard error against a pattern.
 #

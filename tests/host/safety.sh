@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # What the tool is given survives every run: one case per behaviour, run as
 #   safety.sh CASE
 # with WM (the tool), EX (the examples), EXP (expected outputs), GEN (the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The local stream: byte reads over the host file's windows, refills,
 // position and seek, and how it meets a host that misbehaves.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The record and token layer: lengths, trailers, escape sequences and the
 // end of the data wherever it falls.
 #include <gtest/gtest.h>

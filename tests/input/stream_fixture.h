@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A stream over a fake host file, with a record for the token layer, and a
 // check that every block is released and every handle was valid.
 #ifndef WORDMARC_TESTS_INPUT_STREAM_FIXTURE_H

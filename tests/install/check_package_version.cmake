@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Fails unless the newest entry of debian/changelog carries the version the
 # header gives (the project's version), so that the packages are never built
 # with a version the library does not report.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Fails unless every dynamic symbol the library defines starts with Xf, and
 # the setup entry points are among them.
 set -eu

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The output routines as the filter calls them: each gets its arguments and
 // the user values, and the recording host writes them as trace lines.
 #include <gtest/gtest.h>

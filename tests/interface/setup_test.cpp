@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The instance record and the setup entry points: allocation and release,
 // installing routines and user values, copying the saved state.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library's version as it reports it at run time, and the header's macros.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The aligned-tab look-ahead remembers the last line it read to the end.
 // These tests hold it to two promises: the host sees exactly the calls that a
 // look-ahead reading every line to its end gives, and the bytes read stay

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the filter asks of the host's file and of memory while it converts
 // the benchmarks' documents, counted rather than timed.
 //

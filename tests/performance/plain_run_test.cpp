@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A run of plain characters inside the window and the record is sent
 // straight from the window, four bytes at a time once it outlasts its first
 // bytes; reading one byte per host read never lets a run form.  The two must

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The token layer takes a token's bytes at once when they lie inside the
 // window and the record.  Over random framings (short, long and cut-off
 // records, high length bytes above 5, escapes at record and window ends, odd

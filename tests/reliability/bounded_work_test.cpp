@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bounded work: the filter allocates its two blocks per document whatever
 // the size, and its output calls and host file calls grow linearly with the
 // document.  Checked by counting over generated documents, never by timing:

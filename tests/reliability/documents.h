@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Generated documents for the reliability tests.
 #ifndef WORDMARC_TESTS_RELIABILITY_DOCUMENTS_H
 #define WORDMARC_TESTS_RELIABILITY_DOCUMENTS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Faults a host can inject: reads that fail, short reads, seeks that fail,
 // memory that runs out, a host that will not let the end of the data go, and
 // a file that grows while the filter waits at its end.

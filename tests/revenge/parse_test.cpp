@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libwordmarc-revenge through its public interface, on the examples and on
 // input that is not a WordMARC document.
 #include <gtest/gtest.h>

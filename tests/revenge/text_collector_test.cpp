@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the filter's calls become in a librevenge document: paragraphs, their
 // properties and tab stops, spans, and the characters inside them.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A host file that serves bytes from memory and records every call the
 // filter makes on it, for checking what the stream asks of the host.
 //

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Reads the tool's --help pages for the documentation checks; sourced by
 # POSIX sh and bash alike.
 

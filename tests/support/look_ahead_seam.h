@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Control of the test build's aligned-tab look-ahead choice
 // (plain_look_ahead.cpp): a test can make the look-ahead of one record read
 // every line plainly, byte by byte to its end with no memory, to compare the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Control of the test build of the memory layer (test_global_memory.cpp).
 //
 // The test build implements GlobalAlloc, GlobalLock, GlobalUnlock and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The test build's aligned-tab look-ahead choice: plain for the records that
 // a test has chosen (look_ahead_seam.h), the usual way for all others.
 #include <mutex>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A host whose output routines write one trace line per call, in the line
 // format of the reference host's raw trace ("SoChar 72", "SoBreak 1 0 -> 1",
 // "SoFormat 13 0 0 0", "SoTabStop 1 0 32 1440", ...), so that a test states

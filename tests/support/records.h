@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Building WordMARC documents from their records, as the format describes
 // them: each record is framed from its data bytes, so a test states a
 // document as its list of records.

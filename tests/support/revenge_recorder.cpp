@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/revenge_recorder.h"
 
 #include <algorithm>

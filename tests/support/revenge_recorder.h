@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A librevenge text interface that writes down every call as one line and
 // checks that the calls nest: the document holds its metadata and one page span, the page
 // span holds paragraphs, a paragraph holds spans, and text, tabs, spaces

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/run_document.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Converting a whole document the way the reference host's raw mode does,
 // into the list of trace lines it would print:
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The test build of the memory layer: the same four calls as the shipped
 // allocator, with counters and a refusal that tests can arm (memory_seam.h).
 #include <cstdlib>

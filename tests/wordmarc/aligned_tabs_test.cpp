@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The look-ahead at a line's first aligned tab (byte 8): which stops it
 // marks, when it reports, and that it leaves the reading where it was.
 #include <gtest/gtest.h>

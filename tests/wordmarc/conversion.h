@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One document opened over the fake host file with the recording host
 // installed, read one call at a time, with the record in reach so that a
 // test can set up the reading state a case starts from and look at what a

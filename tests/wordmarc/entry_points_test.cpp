@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The entry-point table and the information items.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Escape sequences as the read loop meets them: what each code reads, what it
 // sends, and what the bytes it leaves behind become.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The head of an escape sequence (the escape byte, its count and its code) is
 // taken straight from the window when it lies there with a data byte of its
 // record after it, and byte by byte through the record layer otherwise; the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Format blocks: each sub-block type, tables filled from the file kept to
 // their size, bodies that run past their record or past the data.
 #include <gtest/gtest.h>

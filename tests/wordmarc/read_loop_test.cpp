@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // XfStreamRead as a whole: the prologue, the control bytes, the two breaks
 // and their orders, the host's stop, and the end of the data.
 #include <gtest/gtest.h>

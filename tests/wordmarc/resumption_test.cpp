@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a document with a stop at every break, once in the same record
 // and once moving before each read call to a new record and stream restored
 // from the saved state and position: the host sees the same calls.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tab rulers: read from a format block, reported, and read again from the
 // file at the start of every read call.
 #include <gtest/gtest.h>

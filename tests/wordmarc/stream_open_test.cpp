@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening a document: the description written, the search for the first
 // format block, the rewind, and the reading defaults; and the section start.
 #include <gtest/gtest.h>

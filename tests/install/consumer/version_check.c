@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A consumer of the installed library: it links libwordmarc, compiles
  * against the installed header, and checks that the library it runs with
  * has the header's version and fills the entry-point table. */

@@ -72,115 +72,64 @@ __attribute__((noinline)) uint16_t RawTrace::SlowChar(uint16_t character, uint32
     return 0;
 }
 
-void RawTrace::Word(const char *text) {
-    out_.Write(text, std::strlen(text));
-}
-
-void RawTrace::Number(long long value) {
-    char buf[24];
-    buf[0] = ' ';
-    auto r = std::to_chars(buf + 1, buf + sizeof buf, value);
-    out_.Write(buf, static_cast<size_t>(r.ptr - buf));
-}
-
 void RawTrace::OnChar(uint16_t character) {
-    Word("SoChar");
-    Number(character);
-    End();
+    Line(out_).Word("SoChar").Number(character);
 }
 
 void RawTrace::OnSpecial(uint16_t code) {
-    Word("SoSpecial");
-    Number(code);
-    End();
+    Line(out_).Word("SoSpecial").Number(code);
 }
 
 void RawTrace::OnTabStop(const TabStopRecord &stop) {
-    Word("SoTabStop");
-    Number(stop.type);
-    Number(stop.alignChar);
-    Number(stop.fillChar);
-    Number(stop.position);
-    End();
+    Line(out_)
+        .Word("SoTabStop")
+        .Number(stop.type)
+        .Number(stop.alignChar)
+        .Number(stop.fillChar)
+        .Number(stop.position);
 }
 
 uint16_t RawTrace::OnBreak(uint16_t kind, uint16_t zero) {
     uint16_t answer = answers_[nextAnswer_];
     nextAnswer_ = (nextAnswer_ + 1) % answers_.size();
-    Word("SoBreak");
-    Number(kind);
-    Number(zero);
-    Word(" ->");
-    Number(answer);
-    End();
+    Line(out_).Word("SoBreak").Number(kind).Number(zero).Word(" ->").Number(answer);
     return answer;
 }
 
 void RawTrace::OnSection(uint32_t a, uint32_t b, uint32_t c) {
-    Word("SoSection");
-    Number(a);
-    Number(b);
-    Number(c);
-    End();
+    Line(out_).Word("SoSection").Number(a).Number(b).Number(c);
 }
 
 void RawTrace::OnSpacing(uint16_t kind, uint32_t value, uint32_t a, uint32_t b) {
-    Word("SoSpacing");
-    Number(kind);
-    Number(value);
-    Number(a);
-    Number(b);
-    End();
+    Line(out_).Word("SoSpacing").Number(kind).Number(value).Number(a).Number(b);
 }
 
 void RawTrace::OnFormat(uint32_t code, int32_t a, int32_t b, uint32_t d) {
-    Word("SoFormat");
-    Number(code);
-    Number(a);
-    Number(b);
-    Number(d);
-    End();
+    Line(out_).Word("SoFormat").Number(code).Number(a).Number(b).Number(d);
 }
 
 void RawTrace::OnOpened(int16_t result) {
-    Word("open");
-    Number(result);
-    End();
+    Line(out_).Word("open").Number(result);
 }
 
 void RawTrace::BeforeRead() {
-    Word("read");
-    End();
+    Line(out_).Word("read");
 }
 
 void RawTrace::OnResumed(uint32_t position) {
-    Word("resume");
-    Number(position);
-    End();
+    Line(out_).Word("resume").Number(position);
 }
 
 void RawTrace::OnRead(uint32_t asked, int32_t result, uint32_t count) {
-    Word("io read");
-    Number(asked);
-    Word(" ->");
-    Number(result);
-    Number(count);
-    End();
+    Line(out_).Word("io read").Number(asked).Word(" ->").Number(result).Number(count);
 }
 
 void RawTrace::OnSeek(int32_t origin, uint32_t offset, int32_t result) {
-    Word("io seek");
-    Number(origin);
-    Number(offset);
-    Word(" ->");
-    Number(result);
-    End();
+    Line(out_).Word("io seek").Number(origin).Number(offset).Word(" ->").Number(result);
 }
 
 void RawTrace::OnTell(uint32_t position) {
-    Word("io tell ->");
-    Number(position);
-    End();
+    Line(out_).Word("io tell ->").Number(position);
 }
 
 }  // namespace wmhost

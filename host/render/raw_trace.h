@@ -4,7 +4,9 @@
 #ifndef WORDMARC_HOST_RAW_TRACE_H
 #define WORDMARC_HOST_RAW_TRACE_H
 
+#include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -57,9 +59,41 @@ private:
         size_t size;
     };
 
-    void Word(const char *text);
-    void Number(long long value);
-    void End() { out_.Put('\n'); }
+    // One line, built straight in the output's buffer: room for the
+    // longest line is made first, so that words and numbers are stored
+    // with no further checks and no copy of their own.
+    class Line {
+    public:
+        explicit Line(Output &out) : out_(out) {
+            out.Reserve(kLongestLine);
+            next_ = out.Cursor();
+        }
+        ~Line() {
+            *next_++ = '\n';
+            out_.Advance(static_cast<size_t>(next_ - out_.Cursor()));
+        }
+        Line(const Line &) = delete;
+        Line &operator=(const Line &) = delete;
+        template <size_t N>
+        Line &Word(const char (&text)[N]) {
+            std::memcpy(next_, text, N - 1);
+            next_ += N - 1;
+            return *this;
+        }
+        Line &Number(long long value) {
+            *next_++ = ' ';
+            next_ = std::to_chars(next_, next_ + kLongestNumber, value).ptr;
+            return *this;
+        }
+
+    private:
+        Output &out_;
+        char *next_;
+    };
+    // The longest word of a line, its numbers (at most 20 characters each
+    // with their spaces) and its line end fit in this.
+    static constexpr size_t kLongestNumber = 20;
+    static constexpr size_t kLongestLine = 128;
 
     Output &out_;
     std::vector<uint16_t> answers_;

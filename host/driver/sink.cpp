@@ -174,6 +174,12 @@ void DeliverChar(Sink *sink, uint16_t character) {
     Guarded(sink, [&] { sink->OnChar(character); });
 }
 
+__attribute__((noinline)) uint16_t CharThroughRegistry(uint16_t character, uint32_t user1,
+                                                       uint32_t user2) {
+    if (Sink *sink = FindSink(user1, user2)) DeliverChar(sink, character);
+    return 0;
+}
+
 void InstallRoutines(XfSetSoRtnEntry setSoRtn, FilterProc *proc, Sink &sink) {
     InstallRoutines(setSoRtn, proc);
     if (SoCharRoutine charRoutine = sink.CharRoutine())

@@ -98,7 +98,6 @@ private:
     // SoChar for layouts: a character that fits in the run is stored there
     // with no call at all.
     static uint16_t FastChar(uint16_t character, uint32_t user1, uint32_t user2);
-    static uint16_t SlowChar(uint16_t character, uint32_t user1, uint32_t user2);
 
     struct Stop {
         int column;

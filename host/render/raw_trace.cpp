@@ -63,13 +63,7 @@ uint16_t RawTrace::FastChar(uint16_t character, uint32_t user1, uint32_t user2) 
             return 0;
         }
     }
-    return SlowChar(character, user1, user2);
-}
-
-__attribute__((noinline)) uint16_t RawTrace::SlowChar(uint16_t character, uint32_t user1,
-                                                      uint32_t user2) {
-    if (Sink *sink = FindSink(user1, user2)) DeliverChar(sink, character);
-    return 0;
+    return CharThroughRegistry(character, user1, user2);
 }
 
 void RawTrace::OnChar(uint16_t character) {

@@ -49,7 +49,6 @@ private:
     // code above 255, a full buffer, a call that is not this thread's
     // trace) takes the guarded virtual call.
     static uint16_t FastChar(uint16_t character, uint32_t user1, uint32_t user2);
-    static uint16_t SlowChar(uint16_t character, uint32_t user1, uint32_t user2);
 
     // "SoChar N\n" for every byte value, padded so that every line is
     // copied with one fixed-size copy and the cursor moves by its size.

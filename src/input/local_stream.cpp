@@ -15,12 +15,8 @@ LocalStream *CreateLocalStream(HostFile *file) {
     stream->unread = 0;
     stream->windowLen = 0;
     stream->windowStart = 0;
-    stream->window = stream->buffers[0];
     stream->next = stream->window;
     stream->hostFile = file;
-    stream->spare = stream->buffers[1];
-    stream->spareLen = 0;
-    stream->spareStart = 0;
     return stream;
 }
 
@@ -56,40 +52,13 @@ uint16_t RefillWindow(LocalStream *stream) {
     return stream->window[0];
 }
 
-namespace {
-
-inline bool Holds(uint32_t start, uint32_t length, uint32_t position) {
-    return position >= start && position - start < length;
-}
-
-// Makes the spare window the current one and the current one the spare.
-void SwapWindows(LocalStream *stream) {
-    uint8_t *window = stream->window;
-    uint32_t length = stream->windowLen;
-    uint32_t start = stream->windowStart;
-    stream->window = stream->spare;
-    stream->windowLen = stream->spareLen;
-    stream->windowStart = stream->spareStart;
-    stream->spare = window;
-    stream->spareLen = length;
-    stream->spareStart = start;
-}
-
-}  // namespace
-
 int16_t SeekStream(LocalStream *stream, uint32_t position) {
-    if (!Holds(stream->windowStart, stream->windowLen, position) &&
-        Holds(stream->spareStart, stream->spareLen, position)) {
-        SwapWindows(stream);
-    }
-    if (Holds(stream->windowStart, stream->windowLen, position)) {
+    if (position >= stream->windowStart && position - stream->windowStart < stream->windowLen) {
         uint32_t offset = position - stream->windowStart;
         stream->unread = static_cast<int16_t>(stream->windowLen - offset);
         stream->next = stream->window + offset;
         return 0;
     }
-    // The window left behind becomes the spare, when it holds anything.
-    if (stream->windowLen != 0) SwapWindows(stream);
     stream->unread = 0;
     stream->windowLen = 0;
     HostFile *file = stream->hostFile;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The filter's buffered reader over the host's file: a 2048-byte window, a
 // byte read that is expanded in place, a position query and a seek that stays
-// inside the window, or goes back to the window it last left, when it can.
+// inside the window when it can.
 #ifndef WORDMARC_INPUT_LOCAL_STREAM_H
 #define WORDMARC_INPUT_LOCAL_STREAM_H
 
@@ -22,21 +22,13 @@ struct LocalStream {
     int16_t unread;
     uint32_t windowLen;    // valid bytes in window; 0 when empty or at end of data
     uint32_t windowStart;  // file offset of window[0]
-    uint8_t *window;       // the current window: one of the two buffers
+    // On a 16-byte boundary (every block of the memory layer is), so that
+    // the host's copy into it runs at full speed: a misaligned window made
+    // the copy from main memory several times slower on some processors.
+    alignas(16) uint8_t window[wordmarc::kWindowSize];
     const uint8_t *next;   // the byte the next read returns
     HostFile *hostFile;
     wordmarc::MemHandle memHandle;
-    // The window that the last seek out of a window left, kept so that a
-    // seek back into it calls nothing on the host.  A read call re-reads the
-    // ruler far behind the text and comes back: with the two windows neither
-    // trip refills.  spareLen is 0 while it holds nothing.
-    uint8_t *spare;
-    uint32_t spareLen;
-    uint32_t spareStart;
-    // On a 16-byte boundary (every block of the memory layer is), so that
-    // the host's copy into them runs at full speed: a misaligned window made
-    // the copy from main memory several times slower on some processors.
-    alignas(16) uint8_t buffers[2][wordmarc::kWindowSize];
 };
 
 namespace wordmarc {
@@ -82,8 +74,7 @@ inline uint32_t TellStream(const LocalStream *stream) {
 }
 
 // Moves to an absolute file offset: 0, or -1 when the host's seek failed
-// (the stream then stands at the target all the same).  A target inside the
-// current window or the spare one calls nothing on the host.
+// (the stream then stands at the target all the same).
 int16_t SeekStream(LocalStream *stream, uint32_t position);
 
 }  // namespace wordmarc

@@ -163,62 +163,6 @@ INSTANTIATE_TEST_SUITE_P(
                       SeekCase{"JustPastAFullWindow", 3000, 2048, true}),
     [](const auto &p) { return std::string(p.param.name); });
 
-// A seek out of a window keeps that window, so that a seek back into it (the
-// ruler re-read at a read call's start goes far back and returns) calls
-// nothing on the host.  Only the window last left is kept.
-struct SpareCase {
-    const char *name;
-    std::vector<uint32_t> seeks;  // each followed by one byte read
-    Lines hostCallsOfLastSeek;    // what the last seek and its read ask of the host
-};
-
-class SpareWindowTest : public StreamFixture, public ::testing::TestWithParam<SpareCase> {};
-
-TEST_P(SpareWindowTest, SeekingBackIntoTheWindowLeftCallsNothing) {
-    const SpareCase &c = GetParam();
-    const Bytes data = Numbered(10000);
-    Open(data);
-    ReadStreamByte(stream);  // the window [0, 2048)
-    for (std::size_t i = 0; i < c.seeks.size(); ++i) {
-        if (i + 1 == c.seeks.size()) file.ClearLog();
-        uint32_t target = c.seeks[i];
-        EXPECT_EQ(SeekStream(stream, target), 0);
-        EXPECT_EQ(TellStream(stream), target);
-        EXPECT_EQ(ReadStreamByte(stream), data[target]) << "after the seek to " << target;
-    }
-    EXPECT_EQ(file.Log(), c.hostCallsOfLastSeek);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SpareWindowTest,
-    ::testing::Values(
-        SpareCase{"BackToTheFirstWindow", {5000, 10}, {}},
-        SpareCase{"AndOutAgain", {5000, 10, 5100}, {}},
-        SpareCase{"OnlyTheLastWindowLeft", {5000, 8000, 10},
-                  {"io seek 0 10 -> 0", "io tell -> 10", "io read 2048 -> 0 2048"}},
-        SpareCase{"PastTheKeptWindow", {5000, 2048},
-                  {"io seek 0 2048 -> 0", "io tell -> 2048", "io read 2048 -> 0 2048"}}),
-    [](const auto &p) { return std::string(p.param.name); });
-
-// The window kept by a seek lasts while the stream reads on through refills,
-// and its bytes come back intact.
-TEST_F(LocalStreamTest, KeptWindowOutlastsRefills) {
-    const Bytes data = Numbered(10000);
-    Open(data);
-    Read(100);
-    SeekStream(stream, 4000);
-    Read(3000);  // refills the current window: [6048, 8096)
-    file.ClearLog();
-    EXPECT_EQ(SeekStream(stream, 50), 0);
-    EXPECT_EQ(Read(3), (std::vector<uint16_t>{data[50], data[51], data[52]}));
-    EXPECT_EQ(file.Log(), Lines{});
-    // Reading on from the kept window finds the host file elsewhere and puts
-    // it right.
-    Read(2048 - 53);
-    EXPECT_EQ(ReadStreamByte(stream), data[2048]);
-    EXPECT_EQ(file.Log(), (Lines{"io tell -> 8096", "io seek 0 2048 -> 0", "io read 2048 -> 0 2048"}));
-}
-
 class SeekAtEndOfDataTest : public StreamFixture, public ::testing::TestWithParam<uint32_t> {};
 
 TEST_P(SeekAtEndOfDataTest, AlwaysCallsTheHost) {

@@ -64,7 +64,7 @@ void DrawBar(Progress &p, const BatchPlan &plan, double seconds) {
 }
 
 // Converts one item of the plan; fills in what the report says of it.
-void Carry(const FilterLibrary &filter, const CharTable &chars, const RenderOptions &render,
+void Carry(const FilterLibrary &filter, const CharTable &chars, const BatchOptions &options,
            const BatchItem &item, ReportEntry &entry) {
     entry.input = item.input;
     entry.output = item.output;
@@ -88,7 +88,8 @@ void Carry(const FilterLibrary &filter, const CharTable &chars, const RenderOpti
     auto start = Clock::now();
     try {
         MakeDirectories(DirectoryOf(item.output));
-        ConvertFile(filter, chars, render, item.input, item.output);
+        ConvertFile(filter, chars, options.render, item.input, item.output);
+        if (!item.judged) WarnIfWeak(item.input, options.charset);
         struct stat st;
         if (stat(item.output.c_str(), &st) == 0)
             entry.bytesOut = static_cast<unsigned long long>(st.st_size);
@@ -119,7 +120,7 @@ int ExecuteBatch(const FilterLibrary &filter, const CharTable &chars, const Batc
             if (i >= total) return;
             const BatchItem &item = plan.items[i];
             ReportEntry entry;
-            Carry(filter, chars, options.render, item, entry);
+            Carry(filter, chars, options, item, entry);
             if (report) report->Add(entry);
             std::lock_guard<std::mutex> lock(progress.mutex);
             ++progress.done;

@@ -81,6 +81,7 @@ void AddTree(const FilterLibrary &filter, const wmdetect::Printable &charset,
         if (!S_ISREG(st.st_mode)) continue;
         BatchItem item;
         item.input = path;
+        item.judged = true;
         if (!BelongsInRecursiveBatch(filter, path, charset)) item.action = BatchAction::SkipNotWordMarc;
         plan.items.push_back(item);
     }

@@ -39,6 +39,9 @@ struct BatchItem {
     BatchAction action = BatchAction::Convert;
     std::string error;   // for Fail: one line naming the input
     unsigned long long inputBytes = 0;
+    // Found in a directory of a recursive batch, where the verdict has
+    // already called it WordMARC: not judged again after its conversion.
+    bool judged = false;
 };
 
 struct BatchPlan {

@@ -59,22 +59,6 @@ void Drive(const FilterLibrary &filter, HostFileObject &file, Layout &layout) {
         throw HostError(Status::NotWordMarc, file.path() + ": not a WordMARC document");
 }
 
-// A file the filter opened but whose framing reads as WordMARC only weakly
-// is still converted when it is named, but the user hears of it: such a
-// file is more often something else that happens to open.
-void WarnIfWeak(const std::string &input, const CharTable &chars) {
-    // Standard input has been read and is gone; only files are judged again.
-    if (input == HostFileObject::kStandardInput) return;
-    wmdetect::Verdict verdict;
-    std::string error;
-    if (!wmdetect::JudgePath(input, PrintableIn(chars), &verdict, &error)) return;
-    if (verdict.level >= wmdetect::kConvertibleLevel) return;
-    std::fprintf(stderr,
-                 "wordmarc: warning: %s: converted, but it reads as WordMARC only with "
-                 "confidence '%s' (see 'wordmarc probe --confidence --verbose')\n",
-                 EscapeControls(input).c_str(), wmdetect::LevelName(verdict.level));
-}
-
 // The editable formats are made whole in memory (libodfgen and libepubgen
 // keep the document until its end), then written out in one piece.
 void ConvertEditable(const CharTable &chars, Format format, const std::string &input,
@@ -105,12 +89,24 @@ void WarnIfTruncated(const HostFileObject &file) {
     if (file.truncated()) WarnTruncated(file.path());
 }
 
+void WarnIfWeak(const std::string &input, const wmdetect::Printable &charset) {
+    // Standard input has been read and is gone; only files are judged again.
+    if (input == HostFileObject::kStandardInput) return;
+    wmdetect::Verdict verdict;
+    std::string error;
+    if (!wmdetect::JudgePath(input, charset, &verdict, &error)) return;
+    if (verdict.level >= wmdetect::kConvertibleLevel) return;
+    std::fprintf(stderr,
+                 "wordmarc: warning: %s: converted, but it reads as WordMARC only with "
+                 "confidence '%s' (see 'wordmarc probe --confidence --verbose')\n",
+                 EscapeControls(input).c_str(), wmdetect::LevelName(verdict.level));
+}
+
 void ConvertFile(const FilterLibrary &filter, const CharTable &chars,
                  const RenderOptions &render, const std::string &input,
                  const std::string &output) {
     if (render.format == Format::Odt || render.format == Format::Epub) {
         ConvertEditable(chars, render.format, input, output, render.page);
-        WarnIfWeak(input, chars);
         return;
     }
     HostFileObject file(input);
@@ -130,7 +126,6 @@ void ConvertFile(const FilterLibrary &filter, const CharTable &chars,
         renderer.Finish();
     }
     out.Commit();
-    WarnIfWeak(input, chars);
 }
 
 int RunConvert(Format format, const ConvertArgs &args, const std::string &filterPath) {
@@ -159,6 +154,7 @@ int RunConvert(Format format, const ConvertArgs &args, const std::string &filter
     if (args.outputDir.empty()) {
         RefuseClashes({{args.files[0], args.output}});
         ConvertFile(filter, chars, render, args.files[0], args.output);
+        WarnIfWeak(args.files[0], PrintableIn(chars));
         return 0;
     }
     std::vector<std::string> inputs = args.files;

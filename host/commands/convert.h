@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "detect/confidence.h"
 #include "driver/filter_library.h"
 #include "driver/host_file.h"
 #include "render/encoding.h"
@@ -45,6 +46,13 @@ struct RenderOptions {
 void ConvertFile(const FilterLibrary &filter, const CharTable &chars,
                  const RenderOptions &render, const std::string &input,
                  const std::string &output);
+
+// A file the filter opened but whose framing reads as WordMARC only weakly
+// is still converted when it is named, but the user hears of it: such a
+// file is more often something else that happens to open.  Call it after a
+// conversion of `input` has succeeded; `charset` says which bytes are text.
+// Standard input is not judged again.
+void WarnIfWeak(const std::string &input, const wmdetect::Printable &charset);
 
 // A one-line warning on standard error that the file at `path` goes on
 // past what the filter can address, so only its first 4 GiB - 1 are read.

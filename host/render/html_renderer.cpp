@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/utf8.h"
 #include "render/text_renderer.h"
 
 namespace wmhost {
@@ -68,19 +69,6 @@ constexpr Tag kTags[] = {
 constexpr size_t kTagCount = sizeof kTags / sizeof kTags[0];
 // Room for closing and opening every tag at once.
 constexpr size_t kMaxTagBytes = 64;
-
-// True when `text` is well-formed UTF-8.
-bool IsUtf8(const std::string &text) {
-    for (size_t i = 0; i < text.size();) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (len == 0 || (len > 1 && c < 0xC2) || i + len > text.size()) return false;
-        for (size_t k = 1; k < len; ++k)
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-        i += len;
-    }
-    return true;
-}
 
 // Escapes a file name for the page.  A name that is not UTF-8 keeps its
 // ASCII characters and shows each other byte as U+FFFD.

@@ -110,11 +110,6 @@ bool Guarded(Sink *sink, Call call) {
     }
 }
 
-uint16_t CharTrampoline(uint16_t character, uint32_t user1, uint32_t user2) {
-    if (Sink *sink = Find(user1, user2)) Guarded(sink, [&] { sink->OnChar(character); });
-    return 0;
-}
-
 uint16_t SpecialTrampoline(uint16_t code, uint32_t user1, uint32_t user2) {
     if (Sink *sink = Find(user1, user2)) Guarded(sink, [&] { sink->OnSpecial(code); });
     return 0;
@@ -187,7 +182,7 @@ void InstallRoutines(XfSetSoRtnEntry setSoRtn, FilterProc *proc, Sink &sink) {
 }
 
 void InstallRoutines(XfSetSoRtnEntry setSoRtn, FilterProc *proc) {
-    setSoRtn(SoChar, AsProc<SoCharRoutine>(&CharTrampoline), proc);
+    setSoRtn(SoChar, AsProc<SoCharRoutine>(&CharThroughRegistry), proc);
     setSoRtn(SoSpecial, AsProc<SoSpecialRoutine>(&SpecialTrampoline), proc);
     setSoRtn(SoTabStop, AsProc<SoTabStopRoutine>(&TabStopTrampoline), proc);
     setSoRtn(SoBreak, AsProc<SoBreakRoutine>(&BreakTrampoline), proc);

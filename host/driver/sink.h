@@ -91,9 +91,10 @@ inline Sink *FastSink() { return detail::tFast; }
 // OnChar with an exception kept for the driver, for routines that bring
 // their own fast path and fall back on the virtual call.
 void DeliverChar(Sink *sink, uint16_t character);
-// What such a routine does when its fast path does not apply: finds the
-// sink these user values lead to and delivers the character through the
-// virtual call.  Kept out of line, so the fast path stays small.
+// The generic SoChar routine, and what a sink's own routine does when its
+// fast path does not apply: finds the sink these user values lead to and
+// delivers the character through the virtual call.  Kept out of line, so a
+// fast path that falls back on it stays small.
 uint16_t CharThroughRegistry(uint16_t character, uint32_t user1, uint32_t user2);
 
 // While one of these lives, calls carrying the user values of `sink` on

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <thread>
 
-#include "commands/batch.h"
-#include "commands/file_list.h"
-#include "commands/progress_bar.h"
+#include "batch/batch.h"
+#include "batch/file_list.h"
+#include "batch/progress_bar.h"
 #include "common/error.h"
 #include "common/escape.h"
 #include "common/paths.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "commands/batch_report.h"
-#include "commands/file_list.h"
-#include "commands/output_tree.h"
-#include "commands/progress_bar.h"
+#include "batch/batch_report.h"
+#include "batch/file_list.h"
+#include "batch/output_tree.h"
+#include "batch/progress_bar.h"
 #include "common/error.h"
 #include "common/json.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "commands/batch_plan.h"
+#include "batch/batch_plan.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <map>
 
 #include "commands/document_verdict.h"
-#include "commands/output_tree.h"
+#include "batch/output_tree.h"
 #include "common/error.h"
 
 namespace wmhost {

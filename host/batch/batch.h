@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/batch_plan.h"
+#include "batch/batch_plan.h"
 #include "commands/convert.h"
 
 namespace wmhost {

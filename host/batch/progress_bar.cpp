@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "commands/progress_bar.h"
+#include "batch/progress_bar.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>

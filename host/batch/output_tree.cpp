@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "commands/output_tree.h"
+#include "batch/output_tree.h"
 
 #include <sys/stat.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "commands/batch_report.h"
+#include "batch/batch_report.h"
 
 #include <cerrno>
 

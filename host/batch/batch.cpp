@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "commands/batch.h"
+#include "batch/batch.h"
 
 #include <sys/stat.h>
 
@@ -11,9 +11,9 @@
 #include <mutex>
 #include <thread>
 
-#include "commands/batch_report.h"
-#include "commands/output_tree.h"
-#include "commands/progress_bar.h"
+#include "batch/batch_report.h"
+#include "batch/output_tree.h"
+#include "batch/progress_bar.h"
 #include "common/error.h"
 #include "common/escape.h"
 #include "files/clash.h"

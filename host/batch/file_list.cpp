@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "commands/file_list.h"
+#include "batch/file_list.h"
 
 #include <fcntl.h>
 #include <unistd.h>

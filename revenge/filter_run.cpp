@@ -76,12 +76,14 @@ public:
 
     void InstallRoutines(XfSetSoRtnEntry setSoRtn, FilterProc *proc) override {
         if (!collector_) return;
-        setSoRtn(SoChar, reinterpret_cast<XfProc>(&CharRoutine), proc);
-        setSoRtn(SoSpecial, reinterpret_cast<XfProc>(&SpecialRoutine), proc);
-        setSoRtn(SoTabStop, reinterpret_cast<XfProc>(&TabStopRoutine), proc);
-        setSoRtn(SoBreak, reinterpret_cast<XfProc>(&BreakRoutine), proc);
-        setSoRtn(SoSpacing, reinterpret_cast<XfProc>(&SpacingRoutine), proc);
-        setSoRtn(SoFormat, reinterpret_cast<XfProc>(&FormatRoutine), proc);
+        hostkit::OutputRoutines routines;
+        routines.soChar = &CharRoutine;
+        routines.soSpecial = &SpecialRoutine;
+        routines.soTabStop = &TabStopRoutine;
+        routines.soBreak = &BreakRoutine;
+        routines.soSpacing = &SpacingRoutine;
+        routines.soFormat = &FormatRoutine;
+        hostkit::InstallOutputRoutines(setSoRtn, proc, routines);
     }
     void UserValues(uint32_t *user1, uint32_t *user2) const override {
         *user1 = LowHalf(collector_);

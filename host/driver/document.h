@@ -33,19 +33,14 @@ public:
     Document(const Document &) = delete;
     Document &operator=(const Document &) = delete;
 
-    // Everything up to and including XfStreamOpen.  Returns its result, 0
-    // when the file is WordMARC, -1 when not.  Throws HostError
-    // (CannotRead) when a read of the file failed, whatever the result.
+    // The steps of the shared driver (hostkit/driver/filter_driver.h).  Open
+    // returns XfStreamOpen's result, 0 when the file is WordMARC, and throws
+    // HostError (CannotRead) when a read of the file failed, whatever the
+    // result; a failed allocation or seek throws as well.
     int16_t Open();
-    // XfStreamSection.
     void Section();
-    // One XfStreamRead.  Returns true once an end-of-input break has been
-    // answered 1.
     bool ReadOnce();
-    // Saves position and state, rebuilds record and stream from them;
-    // returns the saved position.
-    uint32_t Rebuild();
-    // XfLocalDown and XfFreeProc.
+    uint32_t Rebuild();  // returns the position reading resumes at
     void Close();
 
     // Open, Section and reads to the end.  Returns false (and reads

@@ -8,7 +8,25 @@ namespace {
 // Read calls allowed beyond one per byte of the document.
 constexpr uint64_t kSpareReadCalls = 16;
 
+// The routines go into the filter's slots as the generic XfProc; the
+// filter calls each through its own type again.
+template <typename Routine>
+void InstallOne(XfSetSoRtnEntry setSoRtn, FilterProc *proc, int16_t slot, Routine routine) {
+    if (routine) setSoRtn(slot, reinterpret_cast<XfProc>(routine), proc);
+}
+
 }  // namespace
+
+void InstallOutputRoutines(XfSetSoRtnEntry setSoRtn, FilterProc *proc,
+                           const OutputRoutines &routines) {
+    InstallOne(setSoRtn, proc, SoChar, routines.soChar);
+    InstallOne(setSoRtn, proc, SoSpecial, routines.soSpecial);
+    InstallOne(setSoRtn, proc, SoTabStop, routines.soTabStop);
+    InstallOne(setSoRtn, proc, SoBreak, routines.soBreak);
+    InstallOne(setSoRtn, proc, SoSection, routines.soSection);
+    InstallOne(setSoRtn, proc, SoSpacing, routines.soSpacing);
+    InstallOne(setSoRtn, proc, SoFormat, routines.soFormat);
+}
 
 uint64_t MaxReadCalls(uint64_t size) { return size + kSpareReadCalls; }
 

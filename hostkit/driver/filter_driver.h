@@ -33,6 +33,22 @@ struct FilterEntries {
     XfSetSoRtnEntry setSoRtn = nullptr;
 };
 
+// A host's output routines.  A null one is not installed: the filter then
+// skips that output.
+struct OutputRoutines {
+    SoCharRoutine soChar = nullptr;
+    SoSpecialRoutine soSpecial = nullptr;
+    SoTabStopRoutine soTabStop = nullptr;
+    SoBreakRoutine soBreak = nullptr;
+    SoSectionRoutine soSection = nullptr;
+    SoSpacingRoutine soSpacing = nullptr;
+    SoFormatRoutine soFormat = nullptr;
+};
+
+// Puts each routine into its slot of the record `proc`.
+void InstallOutputRoutines(XfSetSoRtnEntry setSoRtn, FilterProc *proc,
+                           const OutputRoutines &routines);
+
 // The read calls a sound filter needs at most for a document of `size`
 // bytes: every read call but the last ends at a break that takes at least
 // one byte, and a few more end at breaks of their own.  More than this is

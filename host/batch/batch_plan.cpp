@@ -11,6 +11,7 @@
 #include "commands/document_verdict.h"
 #include "batch/output_tree.h"
 #include "common/error.h"
+#include "driver/host_file.h"
 
 namespace wmhost {
 
@@ -145,6 +146,13 @@ BatchPlan PlanBatch(const FilterLibrary &filter, const std::vector<std::string> 
     const char *extension = ExtensionOf(options.render.format);
     for (BatchItem &item : plan.items) {
         if (item.action != BatchAction::Convert) continue;
+        if (item.input == HostFileObject::kStandardInput) {
+            // Its output would be DIR/-.txt, named after no file at all.
+            item.action = BatchAction::Fail;
+            item.error = "standard input: has no file name to name an output after in a batch "
+                         "(convert it alone, with -o)";
+            continue;
+        }
         item.output = MirroredOutputPath(options.outputDir, item.input, extension);
         if (item.output.empty()) {
             item.action = BatchAction::Fail;

@@ -68,6 +68,8 @@ void AddConvertOptions(CLI::App &sub, ConvertArgs &a, ToolOptions &tool) {
                  "leave out files whose output is newer than they are")
         ->needs(dir)
         ->group(batch);
+    sub.add_flag("--force", a.force,
+                 "replace output files that are write-protected");
     sub.add_option("--report", a.report,
                    "write one JSON line per file into FILE ('-': standard output)")
         ->type_name("FILE")
@@ -177,7 +179,8 @@ CommandRun WireProbe(CLI::App &sub, ToolOptions &tool) {
 void AddFilterOption(CLI::App &app, ToolOptions &tool) {
     app.add_option("--filter", tool.filterPath,
                    "filter library to load instead of the installed libwordmarc.so.1")
-        ->type_name("PATH");
+        ->type_name("PATH")
+        ->check(NonEmpty);
 }
 
 const std::vector<Command> &Commands() {

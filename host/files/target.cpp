@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "files/target.h"
 
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "common/error.h"
@@ -43,6 +45,42 @@ int DescriptorNamed(const std::string &path) {
 std::string DirectoryPart(const std::string &path) {
     std::string::size_type slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string CanonicalPath(const std::string &path) {
+    std::string dir = DirectoryPart(path);
+    std::string name = path.substr(dir.size());
+    if (name.empty() || name == "." || name == "..") {
+        // A name that is itself a directory step: resolved whole.
+        dir = path;
+        name.clear();
+    }
+    // The deepest directory of the path that exists, resolved; the
+    // components below it, which do not exist yet, kept as they are.
+    std::string rest;
+    std::string base = dir.empty() ? std::string(".") : dir;
+    for (;;) {
+        std::unique_ptr<char, decltype(&free)> real(realpath(base.c_str(), nullptr), &free);
+        if (real) {
+            std::string out = real.get();
+            if (out.back() != '/') out += '/';
+            out += rest;
+            if (name.empty() && out.size() > 1 && out.back() == '/') out.pop_back();
+            return out + name;
+        }
+        while (base.size() > 1 && base.back() == '/') base.pop_back();
+        std::string::size_type slash = base.rfind('/');
+        std::string last = slash == std::string::npos ? base : base.substr(slash + 1);
+        rest = last + "/" + rest;
+        if (slash == std::string::npos) {
+            base = ".";
+        } else if (slash == 0) {
+            base = "/";
+        } else {
+            base = base.substr(0, slash);
+        }
+        if (base == "." && slash == std::string::npos && last == ".") return std::string();
+    }
 }
 
 OutputTarget ResolveOutput(const std::string &path) {

@@ -34,6 +34,13 @@ OutputTarget ResolveOutput(const std::string &path);
 // The directory part of `path` with its trailing slash ("" for a bare name).
 std::string DirectoryPart(const std::string &path);
 
+// The absolute form of `path` with every link and "." or ".." of its
+// directories resolved, as far as they exist (the rest is appended as it
+// is), and its last component as it is.  Two paths that reach the same
+// directory entry have the same form.  "" when not even the working
+// directory can be had.
+std::string CanonicalPath(const std::string &path);
+
 }  // namespace wmhost
 
 #endif

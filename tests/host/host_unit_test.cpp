@@ -10,11 +10,14 @@
 #include <string>
 #include <vector>
 
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/error.h"
 #include "driver/host_file.h"
 #include "files/output.h"
+#include "files/target.h"
 #include "page/layout.h"
 #include "render/encoding.h"
 #include "render/html_renderer.h"
@@ -90,6 +93,36 @@ TEST(RawTrace, CharRoutineWritesEveryCodesLineAcrossBufferFlushes) {
 // forth between two places, across block ends and past the end of the
 // file, must still give the file's bytes at each position, and bytes the
 // file gains after its end was read must be seen.
+// Paths that reach one directory entry have one canonical form, whether
+// their directories exist yet or not.
+TEST(CanonicalPath, ResolvesLinksAndStepsOfTheDirectoriesThatExist) {
+    char dir[] = "/tmp/wordmarc_canonical_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    char *real = realpath(dir, nullptr);
+    ASSERT_NE(real, nullptr);
+    const std::string root = real, d = dir;
+    free(real);
+    ASSERT_EQ(mkdir((d + "/a").c_str(), 0777), 0);
+    ASSERT_EQ(symlink("a", (d + "/b").c_str()), 0);
+    struct Case {
+        std::string path, canonical;
+    } cases[] = {
+        {d + "/a/x.txt", root + "/a/x.txt"},
+        {d + "/b/x.txt", root + "/a/x.txt"},           // a linked directory
+        {d + "/./a/../b/x.txt", root + "/a/x.txt"},    // steps of existing directories
+        {d + "//a/x.txt", root + "/a/x.txt"},
+        {d + "/b/new/deeper/x.txt", root + "/a/new/deeper/x.txt"},  // not made yet
+        {d + "/b", root + "/b"},                       // the last component is kept
+        {d + "/b/", root + "/a"},                      // ... unless it is a directory step
+        {d + "/a/.", root + "/a"},
+        {"/", "/"},
+    };
+    for (const Case &c : cases) EXPECT_EQ(CanonicalPath(c.path), c.canonical) << c.path;
+    unlink((d + "/b").c_str());
+    rmdir((d + "/a").c_str());
+    rmdir(dir);
+}
+
 TEST(HostFileObject, ReadsJumpingBetweenPlacesGiveTheFilesBytes) {
     char dir[] = "/tmp/host_file_test.XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
@@ -155,7 +188,8 @@ TEST(CharTable, OtherSingleByteSets) {
 }
 
 TEST(CharTable, RefusesUnknownAndMultiByteSets) {
-    for (const char *name : {"NO-SUCH-SET", "UTF-8", "UTF-16", "SHIFT_JIS", "UCS-4"}) {
+    // "" would be the locale's own set to iconv, whatever the locale.
+    for (const char *name : {"NO-SUCH-SET", "UTF-8", "UTF-16", "SHIFT_JIS", "UCS-4", ""}) {
         try {
             CharTable t(name);
             ADD_FAILURE() << "accepted " << name;

@@ -483,8 +483,8 @@ changed_output_tree)
 
 interrupt_wide_batch)
     # Many workers taking the lock on temporary files in turn kept an
-    # interrupt waiting until the batch was done: it must end the run
-    # while most of it is still to do.
+    # interrupt waiting until the batch was nearly done: it must end the
+    # run while most of it is still to do.
     mkdir -p in/0
     cp "$letter" in/0/f0.wmc
     for i in $(seq 99); do ln in/0/f0.wmc in/0/f$i.wmc; done
@@ -502,7 +502,9 @@ interrupt_wide_batch)
     status=$?
     [ $status = 143 ] || fail "status $status, not 143"
     done=$(find out -name '*.txt' | wc -l)
-    [ "$done" -lt 10000 ] || fail "the whole batch was converted after the interrupt"
+    # Stopped at once, the run has done a small part (here about a tenth);
+    # kept waiting, nearly all of it.
+    [ "$done" -lt 5000 ] || fail "$done of 10000 files were converted after the interrupt"
     no_temporary_files out
     ;;
 

@@ -93,11 +93,11 @@ void AddTree(const FilterLibrary &filter, const wmdetect::Printable &charset,
 // later one fails, so that no output is silently overwritten.  Every check
 // of outputs against each other or against the inputs belongs here, over
 // the whole plan, before anything is converted.
-// Outputs are compared by canonical path, so that two names that reach one
+// Outputs are compared by the identity of their directory entry, so that two names that reach one
 // file through a linked directory inside the output tree count as one.
 void MarkNameClashes(BatchPlan &plan) {
     std::map<std::string, size_t> taken;
-    // Making a path canonical looks at each of its directories: done once a directory.
+    // Looked up once a directory.
     std::map<std::string, std::string> canonicalDirs;
     for (size_t i = 0; i < plan.items.size(); ++i) {
         BatchItem &item = plan.items[i];
@@ -105,10 +105,10 @@ void MarkNameClashes(BatchPlan &plan) {
         const std::string dir = DirectoryPart(item.output);
         auto known = canonicalDirs.find(dir);
         if (known == canonicalDirs.end())
-            known = canonicalDirs.emplace(dir, CanonicalPath(dir.empty() ? "./" : dir + ".")).first;
+            known = canonicalDirs.emplace(dir, EntryIdentity(dir.empty() ? "./" : dir)).first;
         const std::string key = known->second.empty()
                                     ? item.output
-                                    : known->second + "/" + item.output.substr(dir.size());
+                                    : known->second + item.output.substr(dir.size());
         auto it = taken.emplace(key, i);
         if (it.second) continue;
         item.action = BatchAction::Fail;

@@ -27,8 +27,7 @@ FileId IdOf(const struct stat &st) {
 }
 
 // Every input that is a regular file, by identity; one that cannot be
-// looked at, by canonical path.  (Making a path canonical costs a look at
-// every component, so it is kept for what the identity cannot settle.)
+// looked at, by the identity of its directory entry (EntryIdentity).
 struct InputIndex {
     std::map<FileId, size_t> byId;
     std::unordered_map<std::string, size_t> byPath;
@@ -45,20 +44,20 @@ struct InputIndex {
                 if (S_ISREG(st.st_mode)) byId.emplace(IdOf(st), i);
                 continue;
             }
-            std::string real = CanonicalPath(input);
-            if (!real.empty()) byPath.emplace(real, i);
+            std::string entry = EntryIdentity(input);
+            if (!entry.empty()) byPath.emplace(entry, i);
         }
     }
     bool empty() const { return byId.empty() && byPath.empty(); }
 };
 
 // Where a write to `output` would land: the regular file it would change
-// (set in `st`, returning true for `hasId`), and its canonical path when
+// (set in `st`, returning true for `hasId`), and its directory entry when
 // it is or would become a regular file at a path.
 struct Landing {
     bool hasId = false;
     struct stat st {};
-    std::string canonical;
+    std::string entry;
 };
 
 bool LandingOf(const std::string &output, Landing &landing) {
@@ -76,7 +75,7 @@ bool LandingOf(const std::string &output, Landing &landing) {
     landing.hasId = target.kind == OutputTarget::Kind::Regular ||
                     (target.kind == OutputTarget::Kind::Descriptor && S_ISREG(target.st.st_mode));
     if (target.kind == OutputTarget::Kind::Regular || target.kind == OutputTarget::Kind::Missing)
-        landing.canonical = CanonicalPath(target.path);
+        landing.entry = EntryIdentity(target.path);
     return true;
 }
 
@@ -86,8 +85,8 @@ size_t InputHit(const InputIndex &inputs, const Landing &landing, size_t none) {
         auto it = inputs.byId.find(IdOf(landing.st));
         if (it != inputs.byId.end()) return it->second;
     }
-    if (!inputs.byPath.empty() && !landing.canonical.empty()) {
-        auto it = inputs.byPath.find(landing.canonical);
+    if (!inputs.byPath.empty() && !landing.entry.empty()) {
+        auto it = inputs.byPath.find(landing.entry);
         if (it != inputs.byPath.end()) return it->second;
     }
     return none;
@@ -135,7 +134,7 @@ std::string FindReportClash(const std::vector<IoPair> &pairs, const std::string 
         Landing out;
         if (!LandingOf(pair.output, out)) continue;
         bool same = (landing.hasId && out.hasId && IdOf(landing.st) == IdOf(out.st)) ||
-                    (!landing.canonical.empty() && landing.canonical == out.canonical);
+                    (!landing.entry.empty() && landing.entry == out.entry);
         if (same)
             return name + " would replace the output " + pair.output + " of " +
                    InputName(pair.input) + "; nothing written";

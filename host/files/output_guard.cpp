@@ -27,8 +27,8 @@ struct Guard {
     std::mutex mutex;
     bool armed = false;
     std::map<FileId, std::string> inputIds;     // regular inputs, by identity
-    std::map<std::string, std::string> inputPaths;  // every input, by canonical path
-    std::map<std::string, std::string> claimed;     // canonical output path -> its name
+    std::map<std::string, std::string> inputPaths;  // every input, by EntryIdentity
+    std::map<std::string, std::string> claimed;     // output's EntryIdentity -> its name
 };
 
 Guard &TheGuard() {
@@ -55,8 +55,8 @@ void GuardInputs(const std::vector<std::string> &inputs) {
             continue;
         }
         if (stat(input.c_str(), &st) == 0 && S_ISREG(st.st_mode)) g.inputIds.emplace(IdOf(st), name);
-        std::string canonical = CanonicalPath(input);
-        if (!canonical.empty()) g.inputPaths.emplace(canonical, name);
+        std::string entry = EntryIdentity(input);
+        if (!entry.empty()) g.inputPaths.emplace(entry, name);
     }
     g.armed = true;
 }
@@ -65,9 +65,9 @@ void GuardOutput(const std::string &name, const std::string &path, bool claim) {
     Guard &g = TheGuard();
     std::lock_guard<std::mutex> lock(g.mutex);
     if (!g.armed) return;
-    const std::string canonical = CanonicalPath(path);
+    const std::string entry = EntryIdentity(path);
     const std::string *input = nullptr;
-    auto byPath = g.inputPaths.find(canonical);
+    auto byPath = g.inputPaths.find(entry);
     if (byPath != g.inputPaths.end()) input = &byPath->second;
     struct stat st;
     if (!input && lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
@@ -77,13 +77,13 @@ void GuardOutput(const std::string &name, const std::string &path, bool claim) {
     if (input)
         throw HostError(Status::CannotWrite,
                         name + ": would replace the input " + *input + "; nothing written");
-    if (canonical.empty()) return;
-    auto owner = g.claimed.find(canonical);
+    if (entry.empty()) return;
+    auto owner = g.claimed.find(entry);
     if (claim) {
         if (owner != g.claimed.end() && owner->second != name)
             throw HostError(Status::CannotWrite, name + ": is the same file as the output " +
                                                      owner->second + "; not written");
-        g.claimed.emplace(canonical, name);
+        g.claimed.emplace(entry, name);
     } else if (owner == g.claimed.end() || owner->second != name) {
         throw HostError(Status::CannotWrite,
                         name + ": its directory was changed while it was written; not written");

@@ -93,31 +93,34 @@ TEST(RawTrace, CharRoutineWritesEveryCodesLineAcrossBufferFlushes) {
 // forth between two places, across block ends and past the end of the
 // file, must still give the file's bytes at each position, and bytes the
 // file gains after its end was read must be seen.
-// Paths that reach one directory entry have one canonical form, whether
-// their directories exist yet or not.
-TEST(CanonicalPath, ResolvesLinksAndStepsOfTheDirectoriesThatExist) {
-    char dir[] = "/tmp/wordmarc_canonical_XXXXXX";
+// Paths that reach one directory entry have one identity, whether their
+// directories exist yet or not; other entries have others.
+TEST(EntryIdentity, SameForPathsToOneEntryOnly) {
+    char dir[] = "/tmp/wordmarc_entry_XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
-    char *real = realpath(dir, nullptr);
-    ASSERT_NE(real, nullptr);
-    const std::string root = real, d = dir;
-    free(real);
+    const std::string d = dir;
     ASSERT_EQ(mkdir((d + "/a").c_str(), 0777), 0);
     ASSERT_EQ(symlink("a", (d + "/b").c_str()), 0);
+    const std::string x = EntryIdentity(d + "/a/x.txt");
+    const std::string deep = EntryIdentity(d + "/a/new/deeper/x.txt");
+    const std::string linkItself = EntryIdentity(d + "/b");
+    ASSERT_FALSE(x.empty());
     struct Case {
-        std::string path, canonical;
+        std::string path, identity;
     } cases[] = {
-        {d + "/a/x.txt", root + "/a/x.txt"},
-        {d + "/b/x.txt", root + "/a/x.txt"},           // a linked directory
-        {d + "/./a/../b/x.txt", root + "/a/x.txt"},    // steps of existing directories
-        {d + "//a/x.txt", root + "/a/x.txt"},
-        {d + "/b/new/deeper/x.txt", root + "/a/new/deeper/x.txt"},  // not made yet
-        {d + "/b", root + "/b"},                       // the last component is kept
-        {d + "/b/", root + "/a"},                      // ... unless it is a directory step
-        {d + "/a/.", root + "/a"},
-        {"/", "/"},
+        {d + "/b/x.txt", x},  // through a linked directory
+        {d + "/./a/../b/x.txt", x},
+        {d + "//a/x.txt", x},
+        {d + "/b/new/deeper/x.txt", deep},  // directories not made yet
+        {d + "/a/./new/deeper/x.txt", deep},
+        {d + "/b/", EntryIdentity(d + "/a/.")},  // a directory step: the directory
     };
-    for (const Case &c : cases) EXPECT_EQ(CanonicalPath(c.path), c.canonical) << c.path;
+    for (const Case &c : cases) EXPECT_EQ(EntryIdentity(c.path), c.identity) << c.path;
+    // The last component is not followed: the link is an entry of its own.
+    EXPECT_NE(linkItself, EntryIdentity(d + "/a"));
+    EXPECT_NE(x, EntryIdentity(d + "/a/y.txt"));
+    EXPECT_NE(deep, EntryIdentity(d + "/a/new/x.txt"));
+    EXPECT_EQ(EntryIdentity(std::string(5000, 'd') + "/x"), "");  // too long to look at
     unlink((d + "/b").c_str());
     rmdir((d + "/a").c_str());
     rmdir(dir);

@@ -396,6 +396,11 @@ clash_standard_streams)
     if has_editable; then
         run 2 "would replace the input standard input" bash -c '"$0" odt - -o x.wmc <x.wmc' "$WM"
     fi
+    # A trace or verdicts appended to a file being read.
+    run 2 "x.wmc: output standard output would replace the input x.wmc" \
+        bash -c '"$0" raw x.wmc >>x.wmc' "$WM"
+    run 2 "x.wmc: output standard output would replace the input x.wmc" \
+        bash -c '"$0" probe "$1" x.wmc >>x.wmc' "$WM" "$EX/table.wmc"
     same x.wmc "$letter"
     # Another regular file on standard input or output is no clash.
     "$WM" text - <x.wmc >got.txt || fail "text - from a file into a file"

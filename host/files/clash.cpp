@@ -60,7 +60,7 @@ struct Landing {
     std::string entry;
 };
 
-bool LandingOf(const std::string &output, Landing &landing) {
+bool LandingOf(const std::string &output, Landing &landing, bool wantEntry) {
     if (IsStandard(output)) {
         landing.hasId = fstat(STDOUT_FILENO, &landing.st) == 0 && S_ISREG(landing.st.st_mode);
         return true;
@@ -74,7 +74,9 @@ bool LandingOf(const std::string &output, Landing &landing) {
     landing.st = target.st;
     landing.hasId = target.kind == OutputTarget::Kind::Regular ||
                     (target.kind == OutputTarget::Kind::Descriptor && S_ISREG(target.st.st_mode));
-    if (target.kind == OutputTarget::Kind::Regular || target.kind == OutputTarget::Kind::Missing)
+    // The entry costs a walk of the path: looked up only where it is compared.
+    if (wantEntry &&
+        (target.kind == OutputTarget::Kind::Regular || target.kind == OutputTarget::Kind::Missing))
         landing.entry = EntryIdentity(target.path);
     return true;
 }
@@ -109,7 +111,7 @@ std::vector<std::string> FindClashes(const std::vector<IoPair> &pairs) {
     for (const IoPair &pair : pairs) {
         if (pair.output.empty()) continue;
         Landing landing;
-        if (!LandingOf(pair.output, landing)) continue;
+        if (!LandingOf(pair.output, landing, !inputs.byPath.empty())) continue;
         size_t hit = InputHit(inputs, landing, pairs.size());
         if (hit < pairs.size())
             clashes.push_back(InputName(pair.input) + ": output " + OutputName(pair.output) +
@@ -121,7 +123,7 @@ std::vector<std::string> FindClashes(const std::vector<IoPair> &pairs) {
 
 std::string FindReportClash(const std::vector<IoPair> &pairs, const std::string &report) {
     Landing landing;
-    if (!LandingOf(report, landing)) return std::string();
+    if (!LandingOf(report, landing, true)) return std::string();
     const std::string name = "--report " + OutputName(report);
     InputIndex inputs(pairs);
     size_t hit = InputHit(inputs, landing, pairs.size());
@@ -132,7 +134,7 @@ std::string FindReportClash(const std::vector<IoPair> &pairs, const std::string 
     for (const IoPair &pair : pairs) {
         if (pair.output.empty() || IsStandard(pair.output)) continue;
         Landing out;
-        if (!LandingOf(pair.output, out)) continue;
+        if (!LandingOf(pair.output, out, true)) continue;
         bool same = (landing.hasId && out.hasId && IdOf(landing.st) == IdOf(out.st)) ||
                     (!landing.entry.empty() && landing.entry == out.entry);
         if (same)

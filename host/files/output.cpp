@@ -28,7 +28,7 @@ constexpr const char kTempName[] = ".wordmarc-XXXXXX";
 // has no use for them.
 constexpr mode_t kKeptModeBits = 01777;
 constexpr mode_t kNewFileMode = 0666;
-// The longest name a directory entry holds where the file system does not say.
+// The longest name a directory entry holds on the usual file systems.
 constexpr long kDefaultNameMax = 255;
 
 // The process's umask, read once: umask() can only be read by setting
@@ -82,8 +82,13 @@ void Output::CheckBeforeCreating(const OutputTarget &target) {
     // after the whole conversion: refused before it starts.
     const std::string dir = DirectoryPart(target.path);
     const std::string base = target.path.substr(dir.size());
-    long nameMax = pathconf(dir.empty() ? "." : dir.c_str(), _PC_NAME_MAX);
-    if (nameMax < 0) nameMax = kDefaultNameMax;
+    // (Asked of the file system only for a name longer than usual: the
+    // question costs a walk of the path.)
+    long nameMax = kDefaultNameMax;
+    if (base.size() > static_cast<size_t>(kDefaultNameMax)) {
+        nameMax = pathconf(dir.empty() ? "." : dir.c_str(), _PC_NAME_MAX);
+        if (nameMax < 0) nameMax = kDefaultNameMax;
+    }
     if (base.size() > static_cast<size_t>(nameMax))
         throw HostError(Status::CannotWrite, name_ + ": cannot create: " + ErrnoText(ENAMETOOLONG));
     // A file the process may not write is left alone, as a shell's
@@ -95,7 +100,8 @@ void Output::CheckBeforeCreating(const OutputTarget &target) {
             throw HostError(Status::CannotWrite, name_ + ": " + ErrnoText(err) +
                                                      " (write-protected; --force replaces it)");
     }
-    GuardOutput(name_, target.path, true);
+    GuardOutput(name_, target.path, true,
+                target.kind == OutputTarget::Kind::Regular ? &target.st : nullptr);
 }
 
 void Output::OpenDirect(const std::string &path) {

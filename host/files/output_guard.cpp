@@ -54,14 +54,20 @@ void GuardInputs(const std::vector<std::string> &inputs) {
                 g.inputIds.emplace(IdOf(st), name);
             continue;
         }
-        if (stat(input.c_str(), &st) == 0 && S_ISREG(st.st_mode)) g.inputIds.emplace(IdOf(st), name);
+        // A file that is there is known by its identity; only one that is
+        // not needs its entry (looking that up costs a walk of the path).
+        if (stat(input.c_str(), &st) == 0) {
+            if (S_ISREG(st.st_mode)) g.inputIds.emplace(IdOf(st), name);
+            continue;
+        }
         std::string entry = EntryIdentity(input);
         if (!entry.empty()) g.inputPaths.emplace(entry, name);
     }
     g.armed = true;
 }
 
-void GuardOutput(const std::string &name, const std::string &path, bool claim) {
+void GuardOutput(const std::string &name, const std::string &path, bool claim,
+                 const struct stat *existing) {
     Guard &g = TheGuard();
     std::lock_guard<std::mutex> lock(g.mutex);
     if (!g.armed) return;
@@ -70,7 +76,8 @@ void GuardOutput(const std::string &name, const std::string &path, bool claim) {
     auto byPath = g.inputPaths.find(entry);
     if (byPath != g.inputPaths.end()) input = &byPath->second;
     struct stat st;
-    if (!input && lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    if (!input && existing) st = *existing;
+    if (!input && (existing || lstat(path.c_str(), &st) == 0) && S_ISREG(st.st_mode)) {
         auto byId = g.inputIds.find(IdOf(st));
         if (byId != g.inputIds.end()) input = &byId->second;
     }

@@ -27,8 +27,10 @@ void GuardInputs(const std::vector<std::string> &inputs);
 // or, with `claim`, when another output of the run has claimed the same
 // file; with `claim` it is then claimed for `name`.  Without `claim` it
 // must be the file `name` claimed before.  `name` is what the message
-// calls the output.  Does nothing before GuardInputs.
-void GuardOutput(const std::string &name, const std::string &path, bool claim);
+// calls the output.  `existing`, when given, is what lstat says of `path`
+// now (it is looked at otherwise).  Does nothing before GuardInputs.
+void GuardOutput(const std::string &name, const std::string &path, bool claim,
+                 const struct stat *existing = nullptr);
 
 // Whether an existing output that the process may not write (a
 // write-protected file) is replaced anyway: the tool's --force.  Off by

@@ -29,6 +29,7 @@ constexpr std::chrono::milliseconds kRedrawInterval(100);
 
 constexpr char kReasonUpToDate[] = "output is newer than the input";
 constexpr char kReasonNotWordMarc[] = "not a WordMARC document";
+constexpr char kReasonSameFile[] = "same file as ";
 
 // Shared by the workers and the progress display.
 struct Progress {
@@ -78,6 +79,10 @@ void Carry(const FilterLibrary &filter, const CharTable &chars, const BatchOptio
         entry.status = "skipped";
         entry.reason = kReasonNotWordMarc;
         return;
+    case BatchAction::SkipSameFile:
+        entry.status = "skipped";
+        entry.reason = kReasonSameFile + item.sameAs;
+        return;
     case BatchAction::Fail:
         entry.status = "failed";
         entry.error = item.error;
@@ -89,7 +94,7 @@ void Carry(const FilterLibrary &filter, const CharTable &chars, const BatchOptio
     try {
         MakeDirectories(DirectoryOf(item.output));
         ConvertFile(filter, chars, options.render, item.input, item.output);
-        if (!item.judged) WarnIfWeak(item.input, options.charset);
+        if (!item.judged && !options.quiet) WarnIfWeak(item.input, options.charset);
         struct stat st;
         if (stat(item.output.c_str(), &st) == 0)
             entry.bytesOut = static_cast<unsigned long long>(st.st_size);
@@ -104,6 +109,21 @@ void Carry(const FilterLibrary &filter, const CharTable &chars, const BatchOptio
 }
 
 }  // namespace
+
+std::string SummaryLine(size_t total, size_t converted, size_t skipped, size_t failed) {
+    char line[160];
+    if (total == 1) {
+        // One file has one outcome; "1 of 1 files" says it twice.
+        return failed ? "1 file failed" : skipped ? "1 file skipped" : "1 file converted";
+    }
+    if (skipped)
+        std::snprintf(line, sizeof line, "%zu of %zu files converted, %zu skipped, %zu failed",
+                      converted, total, skipped, failed);
+    else
+        std::snprintf(line, sizeof line, "%zu of %zu files converted, %zu failed", converted,
+                      total, failed);
+    return line;
+}
 
 int ExecuteBatch(const FilterLibrary &filter, const CharTable &chars, const BatchPlan &plan,
                  const BatchOptions &options) {
@@ -157,12 +177,9 @@ int ExecuteBatch(const FilterLibrary &filter, const CharTable &chars, const Batc
     for (std::thread &t : threads) t.join();
 
     const size_t converted = total - progress.failed - progress.skipped;
-    if (progress.skipped)
-        std::fprintf(stderr, "wordmarc: %zu of %zu files converted, %zu skipped, %zu failed\n",
-                     converted, total, progress.skipped, progress.failed);
-    else
-        std::fprintf(stderr, "wordmarc: %zu of %zu files converted, %zu failed\n", converted,
-                     total, progress.failed);
+    if (!options.quiet)
+        std::fprintf(stderr, "wordmarc: %s\n",
+                     SummaryLine(total, converted, progress.skipped, progress.failed).c_str());
     int status = progress.failed ? static_cast<int>(Status::NotWordMarc) : 0;
     if (report) {
         try {

@@ -68,6 +68,8 @@ void AddConvertOptions(CLI::App &sub, ConvertArgs &a, ToolOptions &tool) {
                  "leave out files whose output is newer than they are")
         ->needs(dir)
         ->group(batch);
+    sub.add_flag("-q,--quiet", a.quiet, "errors only: no summary line, no warning that a file reads weakly")
+        ->group(batch);
     sub.add_option("--report", a.report,
                    "write one JSON line per file into FILE ('-': standard output)")
         ->type_name("FILE")

@@ -154,7 +154,7 @@ int RunConvert(Format format, const ConvertArgs &args, const std::string &filter
     if (args.outputDir.empty()) {
         RefuseClashes({{args.files[0], args.output}});
         ConvertFile(filter, chars, render, args.files[0], args.output);
-        WarnIfWeak(args.files[0], PrintableIn(chars));
+        if (!args.quiet) WarnIfWeak(args.files[0], PrintableIn(chars));
         return 0;
     }
     std::vector<std::string> inputs = args.files;
@@ -166,6 +166,7 @@ int RunConvert(Format format, const ConvertArgs &args, const std::string &filter
     options.recursive = args.recursive;
     options.skipExisting = args.skipExisting;
     options.reportPath = args.report;
+    options.quiet = args.quiet;
     options.charset = PrintableIn(chars);
     options.jobs = args.jobs ? args.jobs : std::max(1u, std::thread::hardware_concurrency());
     options.progress = ProgressColumns() > 0;

@@ -74,6 +74,7 @@ struct ConvertArgs {
     bool nullSeparated = false;  // -0: those names end with NUL, not newline
     bool skipExisting = false;   // leave inputs whose output is newer than they are
     std::string report;      // one JSON line per input into this file
+    bool quiet = false;      // -q: errors only (no weak-framing warning, no batch summary)
     unsigned width = kDefaultWidth;  // --width (text)
     bool unicode = false;            // --unicode (text)
     std::string lang;                // --lang (html)

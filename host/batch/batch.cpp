@@ -14,6 +14,8 @@
 #include "batch/batch_report.h"
 #include "batch/output_tree.h"
 #include "batch/progress_bar.h"
+#include "commands/metadata.h"
+#include "common/sha256.h"
 #include "common/error.h"
 #include "common/escape.h"
 #include "files/clash.h"
@@ -64,9 +66,22 @@ void DrawBar(Progress &p, const BatchPlan &plan, double seconds) {
     p.barShown = true;
 }
 
+// What a report says of a converted or failed input beyond its status: its
+// metadata, and the checksum of what was written.  A file that cannot be
+// read for it has none; its conversion has said why.
+void Describe(const FilterLibrary &filter, const CharTable &chars, const BatchItem &item,
+              ReportEntry &entry) {
+    try {
+        entry.document = MetadataMembers(ReadMetadata(filter, chars, item.input), nullptr);
+        if (entry.error.empty()) entry.outputSha256 = Sha256OfFile(item.output);
+    } catch (const HostError &e) {
+        if (e.status() == Status::FilterProblem) throw;
+    }
+}
+
 // Converts one item of the plan; fills in what the report says of it.
 void Carry(const FilterLibrary &filter, const CharTable &chars, const BatchOptions &options,
-           const BatchItem &item, ReportEntry &entry) {
+           const BatchItem &item, ReportEntry &entry, bool reported) {
     entry.input = item.input;
     entry.output = item.output;
     entry.bytesIn = item.inputBytes;
@@ -106,6 +121,14 @@ void Carry(const FilterLibrary &filter, const CharTable &chars, const BatchOptio
     }
     if (!entry.error.empty()) entry.status = "failed";
     entry.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (reported) {
+        try {
+            Describe(filter, chars, item, entry);
+        } catch (const HostError &e) {
+            entry.status = "failed";
+            entry.error = e.what();
+        }
+    }
 }
 
 }  // namespace
@@ -140,7 +163,7 @@ int ExecuteBatch(const FilterLibrary &filter, const CharTable &chars, const Batc
             if (i >= total) return;
             const BatchItem &item = plan.items[i];
             ReportEntry entry;
-            Carry(filter, chars, options, item, entry);
+            Carry(filter, chars, options, item, entry, report != nullptr);
             if (report) report->Add(entry);
             std::lock_guard<std::mutex> lock(progress.mutex);
             ++progress.done;

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "batch/batch.h"
+#include "commands/metadata.h"
 #include "batch/file_list.h"
 #include "batch/progress_bar.h"
 #include "common/error.h"
@@ -32,6 +33,7 @@ const char *ExtensionOf(Format format) {
     case Format::Html: return ".html";
     case Format::Odt: return ".odt";
     case Format::Epub: return ".epub";
+    case Format::Json: return ".json";
     case Format::Text: break;
     }
     return ".txt";
@@ -42,6 +44,7 @@ const char *CommandOf(Format format) {
     case Format::Html: return "html";
     case Format::Odt: return "odt";
     case Format::Epub: return "epub";
+    case Format::Json: return "json";
     case Format::Text: break;
     }
     return "text";
@@ -107,6 +110,15 @@ void ConvertFile(const FilterLibrary &filter, const CharTable &chars,
                  const std::string &output) {
     if (render.format == Format::Odt || render.format == Format::Epub) {
         ConvertEditable(chars, render.format, input, output, render.page);
+        return;
+    }
+    if (render.format == Format::Json) {
+        // Made whole before the output is opened: a file that turns out
+        // not to be WordMARC leaves no output behind.
+        std::string json = JsonDocument(filter, chars, input);
+        Output out(output);
+        out.Write(json);
+        out.Commit();
         return;
     }
     HostFileObject file(input);

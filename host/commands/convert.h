@@ -15,7 +15,8 @@
 
 namespace wmhost {
 
-enum class Format { Text, Html, Odt, Epub };
+// Json: the document's metadata and its text in one JSON object.
+enum class Format { Text, Html, Odt, Epub, Json };
 
 // The page of the editable formats (odt, epub); text and HTML have none.
 enum class PageSize { Letter, A4 };

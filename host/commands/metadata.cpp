@@ -74,7 +74,7 @@ public:
     }
     void OnTabStop(const TabStopRecord &stop) override {
         if (!collecting_) return;
-        ruler_.push_back({stop.type, stop.alignChar, stop.position});
+        ruler_.push_back(stop.position);
         if (stop.type == TabStopAligned) facts.alignedTabs = true;
     }
     uint16_t OnBreak(uint16_t kind, uint16_t) override {
@@ -116,23 +116,15 @@ private:
         inWord_ = false;
     }
 
-    struct Stop {
-        uint32_t type, alignChar;
-        int32_t position;
-        bool operator<(const Stop &o) const {
-            if (position != o.position) return position < o.position;
-            if (type != o.type) return type < o.type;
-            return alignChar < o.alignChar;
-        }
-    };
     bool inWord_ = false;
     bool paragraphHasWord_ = false;
     bool collecting_ = false;
     bool attributesOn_[kAttributeIds] = {};
-    std::vector<Stop> ruler_;
-    // A ruler is reported again at each read call that follows it: only
-    // different ones are counted.
-    std::set<std::vector<Stop>> rulers_;
+    std::vector<int32_t> ruler_;  // the positions of its stops
+    // A ruler is reported again at each read call that follows it, and its
+    // stops turn aligned once text aligns on them: rulers are told apart
+    // by the positions of their stops alone.
+    std::set<std::vector<int32_t>> rulers_;
 };
 
 // Each read call ends at a break that takes at least one byte, and at the

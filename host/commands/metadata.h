@@ -28,7 +28,7 @@ struct TextFacts {
     unsigned long long words = 0;       // runs of characters between blanks and breaks
     unsigned long long characters = 0;  // every character, blanks included, tabs and breaks not
     std::vector<std::string> attributes;  // the names of those switched on, in id order
-    unsigned long long rulers = 0;      // distinct tab rulers reported
+    unsigned long long rulers = 0;      // tab rulers with different stop positions
     bool alignedTabs = false;           // a ruler holds a stop aligned on a character
     ByteHistogram bytes{};              // the characters by byte value
 };

@@ -14,6 +14,8 @@
 #include "batch/batch_report.h"
 #include "batch/output_tree.h"
 #include "batch/progress_bar.h"
+#include "commands/metadata.h"
+#include "common/sha256.h"
 #include "common/error.h"
 #include "common/escape.h"
 #include "files/clash.h"
@@ -31,6 +33,7 @@ constexpr std::chrono::milliseconds kRedrawInterval(100);
 
 constexpr char kReasonUpToDate[] = "output is newer than the input";
 constexpr char kReasonNotWordMarc[] = "not a WordMARC document";
+constexpr char kReasonSameFile[] = "same file as ";
 
 // Shared by the workers and the progress display.
 struct Progress {
@@ -65,9 +68,22 @@ void DrawBar(Progress &p, const BatchPlan &plan, double seconds) {
     p.barShown = true;
 }
 
+// What a report says of a converted or failed input beyond its status: its
+// metadata, and the checksum of what was written.  A file that cannot be
+// read for it has none; its conversion has said why.
+void Describe(const FilterLibrary &filter, const CharTable &chars, const BatchItem &item,
+              ReportEntry &entry) {
+    try {
+        entry.document = MetadataMembers(ReadMetadata(filter, chars, item.input), nullptr);
+        if (entry.error.empty()) entry.outputSha256 = Sha256OfFile(item.output);
+    } catch (const HostError &e) {
+        if (e.status() == Status::FilterProblem) throw;
+    }
+}
+
 // Converts one item of the plan; fills in what the report says of it.
 void Carry(const FilterLibrary &filter, const CharTable &chars, const BatchOptions &options,
-           const BatchItem &item, ReportEntry &entry) {
+           const BatchItem &item, ReportEntry &entry, bool reported) {
     entry.input = item.input;
     entry.output = item.output;
     entry.bytesIn = item.inputBytes;
@@ -80,6 +96,10 @@ void Carry(const FilterLibrary &filter, const CharTable &chars, const BatchOptio
         entry.status = "skipped";
         entry.reason = kReasonNotWordMarc;
         return;
+    case BatchAction::SkipSameFile:
+        entry.status = "skipped";
+        entry.reason = kReasonSameFile + item.sameAs;
+        return;
     case BatchAction::Fail:
         entry.status = "failed";
         entry.error = item.error;
@@ -91,7 +111,7 @@ void Carry(const FilterLibrary &filter, const CharTable &chars, const BatchOptio
     try {
         MakeDirectories(DirectoryOf(item.output));
         ConvertFile(filter, chars, options.render, item.input, item.output);
-        if (!item.judged) WarnIfWeak(item.input, options.charset);
+        if (!item.judged && !options.quiet) WarnIfWeak(item.input, options.charset);
         struct stat st;
         if (stat(item.output.c_str(), &st) == 0)
             entry.bytesOut = static_cast<unsigned long long>(st.st_size);
@@ -103,6 +123,14 @@ void Carry(const FilterLibrary &filter, const CharTable &chars, const BatchOptio
     }
     if (!entry.error.empty()) entry.status = "failed";
     entry.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (reported) {
+        try {
+            Describe(filter, chars, item, entry);
+        } catch (const HostError &e) {
+            entry.status = "failed";
+            entry.error = e.what();
+        }
+    }
 }
 
 }  // namespace
@@ -128,6 +156,21 @@ void RefuseBatchClashes(const BatchPlan &plan, const BatchOptions &options) {
     GuardInputs(inputs);
 }
 
+std::string SummaryLine(size_t total, size_t converted, size_t skipped, size_t failed) {
+    char line[160];
+    if (total == 1) {
+        // One file has one outcome; "1 of 1 files" says it twice.
+        return failed ? "1 file failed" : skipped ? "1 file skipped" : "1 file converted";
+    }
+    if (skipped)
+        std::snprintf(line, sizeof line, "%zu of %zu files converted, %zu skipped, %zu failed",
+                      converted, total, skipped, failed);
+    else
+        std::snprintf(line, sizeof line, "%zu of %zu files converted, %zu failed", converted,
+                      total, failed);
+    return line;
+}
+
 int ExecuteBatch(const FilterLibrary &filter, const CharTable &chars, const BatchPlan &plan,
                  const BatchOptions &options) {
     MakeDirectories(options.outputDir);
@@ -146,7 +189,7 @@ int ExecuteBatch(const FilterLibrary &filter, const CharTable &chars, const Batc
             if (i >= total) return;
             const BatchItem &item = plan.items[i];
             ReportEntry entry;
-            Carry(filter, chars, options, item, entry);
+            Carry(filter, chars, options, item, entry, report != nullptr);
             if (report) report->Add(entry);
             std::lock_guard<std::mutex> lock(progress.mutex);
             ++progress.done;
@@ -183,12 +226,9 @@ int ExecuteBatch(const FilterLibrary &filter, const CharTable &chars, const Batc
     for (std::thread &t : threads) t.join();
 
     const size_t converted = total - progress.failed - progress.skipped;
-    if (progress.skipped)
-        std::fprintf(stderr, "wordmarc: %zu of %zu files converted, %zu skipped, %zu failed\n",
-                     converted, total, progress.skipped, progress.failed);
-    else
-        std::fprintf(stderr, "wordmarc: %zu of %zu files converted, %zu failed\n", converted,
-                     total, progress.failed);
+    if (!options.quiet)
+        std::fprintf(stderr, "wordmarc: %s\n",
+                     SummaryLine(total, converted, progress.skipped, progress.failed).c_str());
     int status = progress.failed ? static_cast<int>(Status::NotWordMarc) : 0;
     if (report) {
         try {

@@ -19,7 +19,8 @@ namespace wmhost {
 namespace {
 
 std::string Join(const std::string &dir, const std::string &name) {
-    return !dir.empty() && dir.back() == '/' ? dir + name : dir + "/" + name;
+    if (dir.empty()) return name;
+    return dir.back() == '/' ? dir + name : dir + "/" + name;
 }
 
 void AddFailure(BatchPlan &plan, const std::string &input, const std::string &error) {
@@ -43,8 +44,10 @@ struct Excluded {
 
 // Adds the regular files of the tree at `dir`, in name order.  Only
 // regular files are opened: a FIFO or a device could block or never end.
+// Each file's place is its path under the tree, after `place`.
 void AddTree(const FilterLibrary &filter, const wmdetect::Printable &charset,
-             const std::string &dir, const Excluded &outputDir, BatchPlan &plan) {
+             const std::string &dir, const std::string &place, const Excluded &outputDir,
+             BatchPlan &plan) {
     DIR *stream = opendir(dir.c_str());
     if (!stream) {
         int err = errno;
@@ -74,7 +77,8 @@ void AddTree(const FilterLibrary &filter, const wmdetect::Printable &charset,
             continue;
         }
         if (S_ISDIR(st.st_mode)) {
-            if (!outputDir.Is(st)) AddTree(filter, charset, path, outputDir, plan);
+            if (!outputDir.Is(st))
+                AddTree(filter, charset, path, Join(place, name), outputDir, plan);
             continue;
         }
         // A link is taken when it leads to a regular file; a link to a
@@ -83,6 +87,7 @@ void AddTree(const FilterLibrary &filter, const wmdetect::Printable &charset,
         if (!S_ISREG(st.st_mode)) continue;
         BatchItem item;
         item.input = path;
+        item.place = Join(place, name);
         item.judged = true;
         if (!BelongsInRecursiveBatch(filter, path, charset)) item.action = BatchAction::SkipNotWordMarc;
         plan.items.push_back(item);
@@ -117,6 +122,23 @@ void MarkNameClashes(BatchPlan &plan) {
     }
 }
 
+// A file named twice (by overlapping globs or lists, or by two names of
+// one file) is converted once: each later naming is skipped, as cp skips a
+// file it was given twice, rather than failing as a clash.
+void MarkSameFiles(BatchPlan &plan) {
+    std::map<std::pair<dev_t, ino_t>, size_t> seen;
+    for (size_t i = 0; i < plan.items.size(); ++i) {
+        BatchItem &item = plan.items[i];
+        if (item.action == BatchAction::Fail) continue;
+        struct stat st;
+        if (stat(item.input.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        auto it = seen.emplace(std::make_pair(st.st_dev, st.st_ino), i);
+        if (it.second) continue;
+        item.action = BatchAction::SkipSameFile;
+        item.sameAs = plan.items[it.first->second].input;
+    }
+}
+
 bool Newer(const struct stat &a, const struct stat &b) {
     if (a.st_mtim.tv_sec != b.st_mtim.tv_sec) return a.st_mtim.tv_sec > b.st_mtim.tv_sec;
     return a.st_mtim.tv_nsec > b.st_mtim.tv_nsec;
@@ -147,13 +169,15 @@ BatchPlan PlanBatch(const FilterLibrary &filter, const std::vector<std::string> 
     for (const std::string &input : inputs) {
         struct stat st;
         if (options.recursive && stat(input.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-            AddTree(filter, options.charset, input, outputDir, plan);
+            AddTree(filter, options.charset, input, TreeRootPlace(input), outputDir, plan);
             continue;
         }
         BatchItem item;
         item.input = input;
+        item.place = NamedFilePlace(input);
         plan.items.push_back(item);
     }
+    MarkSameFiles(plan);
 
     const char *extension = ExtensionOf(options.render.format);
     for (BatchItem &item : plan.items) {
@@ -165,7 +189,7 @@ BatchPlan PlanBatch(const FilterLibrary &filter, const std::vector<std::string> 
                          "(convert it alone, with -o)";
             continue;
         }
-        item.output = MirroredOutputPath(options.outputDir, item.input, extension);
+        item.output = OutputPathAt(options.outputDir, item.place, extension);
         if (item.output.empty()) {
             item.action = BatchAction::Fail;
             item.error = item.input + ": no file name to name an output after";

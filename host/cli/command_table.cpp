@@ -8,6 +8,7 @@
 #include "cli/help_format.h"
 #include "commands/convert.h"
 #include "commands/info.h"
+#include "commands/metadata.h"
 #include "commands/probe.h"
 #include "commands/raw.h"
 #include "driver/filter_library.h"
@@ -70,6 +71,8 @@ void AddConvertOptions(CLI::App &sub, ConvertArgs &a, ToolOptions &tool) {
         ->group(batch);
     sub.add_flag("--force", a.force,
                  "replace output files that are write-protected");
+    sub.add_flag("-q,--quiet", a.quiet, "errors only: no summary line, no warning that a file reads weakly")
+        ->group(batch);
     sub.add_option("--report", a.report,
                    "write one JSON line per file into FILE ('-': standard output)")
         ->type_name("FILE")
@@ -174,6 +177,25 @@ CommandRun WireProbe(CLI::App &sub, ToolOptions &tool) {
     };
 }
 
+CommandRun WireJson(CLI::App &sub, ToolOptions &tool) {
+    auto args = std::make_shared<ConvertArgs>();
+    AddConvertOptions(sub, *args, tool);
+    return [args, &tool] { return RunConvert(Format::Json, *args, tool.filterPath); };
+}
+
+CommandRun WireMeta(CLI::App &sub, ToolOptions &tool) {
+    auto args = std::make_shared<MetaArgs>();
+    sub.add_option("FILE", args->files, "documents to describe")
+        ->required()
+        ->type_name("FILE...");
+    sub.add_option("--encoding", args->encoding,
+                   "single-byte character set of the text (default ISO-8859-1)")
+        ->type_name("NAME")
+        ->check(NonEmpty);
+    AddFilterOption(sub, tool);
+    return [args, &tool] { return RunMeta(*args, tool.filterPath); };
+}
+
 }  // namespace
 
 void AddFilterOption(CLI::App &app, ToolOptions &tool) {
@@ -196,12 +218,16 @@ const std::vector<Command> &Commands() {
         {"epub", "an EPUB 3 book", "wordmarc epub report.wmc --page-size a4 -o report.epub",
          WireEpub},
 #endif
+        {"json", "the document's metadata and text in one JSON object, for search ingest",
+         "wordmarc json -r archive --output-dir index", WireJson},
         {"raw", "trace of every call the filter makes",
          "wordmarc raw letter.wmc --io --answers 0,1", WireRaw},
         {"info", "the filter's information items and tables",
          "wordmarc info --filter ./libwordmarc.so.1", WireInfo},
         {"probe", "tell for each file whether it is WordMARC", "wordmarc probe *.wmc",
          WireProbe},
+        {"meta", "one JSON line of metadata and checksum per document", "wordmarc meta *.wmc",
+         WireMeta},
     };
     return commands;
 }

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "batch/batch.h"
+#include "commands/metadata.h"
 #include "batch/file_list.h"
 #include "batch/progress_bar.h"
 #include "common/error.h"
@@ -33,6 +34,7 @@ const char *ExtensionOf(Format format) {
     case Format::Html: return ".html";
     case Format::Odt: return ".odt";
     case Format::Epub: return ".epub";
+    case Format::Json: return ".json";
     case Format::Text: break;
     }
     return ".txt";
@@ -43,6 +45,7 @@ const char *CommandOf(Format format) {
     case Format::Html: return "html";
     case Format::Odt: return "odt";
     case Format::Epub: return "epub";
+    case Format::Json: return "json";
     case Format::Text: break;
     }
     return "text";
@@ -142,6 +145,15 @@ void ConvertFile(const FilterLibrary &filter, const CharTable &chars,
         ConvertEditable(chars, render.format, input, output, render.page);
         return;
     }
+    if (render.format == Format::Json) {
+        // Made whole before the output is opened: a file that turns out
+        // not to be WordMARC leaves no output behind.
+        std::string json = JsonDocument(filter, chars, input);
+        Output out(output);
+        out.Write(json);
+        out.Commit();
+        return;
+    }
     HostFileObject file(input);
     WarnIfTruncated(file);
     Output out(output);
@@ -188,7 +200,7 @@ int RunConvert(Format format, const ConvertArgs &args, const std::string &filter
     if (args.outputDir.empty()) {
         GuardSingle(args.files[0], args.output);
         ConvertFile(filter, chars, render, args.files[0], args.output);
-        WarnIfWeak(args.files[0], PrintableIn(chars));
+        if (!args.quiet) WarnIfWeak(args.files[0], PrintableIn(chars));
         return 0;
     }
     std::vector<std::string> inputs = args.files;
@@ -201,6 +213,7 @@ int RunConvert(Format format, const ConvertArgs &args, const std::string &filter
     options.skipExisting = args.skipExisting;
     options.reportPath = args.report;
     options.fileList = args.filesFrom;
+    options.quiet = args.quiet;
     options.charset = PrintableIn(chars);
     options.jobs = args.jobs ? args.jobs : std::max(1u, std::thread::hardware_concurrency());
     options.progress = ProgressColumns() > 0;

@@ -15,7 +15,8 @@
 
 namespace wmhost {
 
-enum class Format { Text, Html, Odt, Epub };
+// Json: the document's metadata and its text in one JSON object.
+enum class Format { Text, Html, Odt, Epub, Json };
 
 // The page of the editable formats (odt, epub); text and HTML have none.
 enum class PageSize { Letter, A4 };
@@ -75,6 +76,7 @@ struct ConvertArgs {
     bool skipExisting = false;   // leave inputs whose output is newer than they are
     std::string report;      // one JSON line per input into this file
     bool force = false;      // --force: replace outputs that are write-protected
+    bool quiet = false;      // -q: errors only (no weak-framing warning, no batch summary)
     unsigned width = kDefaultWidth;  // --width (text)
     bool unicode = false;            // --unicode (text)
     std::string lang;                // --lang (html)

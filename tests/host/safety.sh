@@ -492,8 +492,9 @@ interrupt_wide_batch)
     # run while most of it is still to do.
     mkdir -p in/0
     cp "$letter" in/0/f0.wmc
-    for i in $(seq 99); do ln in/0/f0.wmc in/0/f$i.wmc; done
-    for d in $(seq 99); do cp -al in/0 in/$d; done
+    # Copies, not links: a batch skips a file it was given once already.
+    for i in $(seq 99); do cp in/0/f0.wmc in/0/f$i.wmc; done
+    for d in $(seq 99); do cp -a in/0 in/$d; done
     find in -name '*.wmc' >list
     "$WM" text --files-from list --output-dir out -j 64 2>/dev/null &
     pid=$!

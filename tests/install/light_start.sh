@@ -74,6 +74,9 @@ grep -q '^filter library: .*/libwordmarc\.so\.1$' "$work/info" || fail "${what}:
 expect 0 "$work/probe" "$work/err" -- probe "$letter"
 grep -q ': WordMARC$' "$work/probe" || fail "${what}: probe does not call the letter WordMARC"
 expect 0 "$work/version" "$work/err" -- --version
+# The filter by the plain path of its directory, not the bin/../lib of the RPATH.
+grep -qx "filter $(realpath "$lib")/libwordmarc\.so\.1 $version" "$work/version" ||
+  fail "${what}: --version does not name the filter by its plain path: $(cat "$work/version")"
 if [ -n "$module" ]; then
   for command in odt epub; do
     expect 4 "$work/out" "$work/err" -- "$command" "$letter" -o "$work/letter.$command"

@@ -11,8 +11,9 @@
 #             scripts/test-install, which the CI runs.
 #
 #   readme_commands.py README check [EXAMPLES_DIR]
-#       every sh block is marked, the ci blocks are what .ci/run runs, and
-#       each cpp block's lines are those of the example it shows
+#       every sh block is marked, the ci blocks are what .ci/run runs, each
+#       cpp block's lines are those of the example it shows, and every link
+#       leads to a heading or a file that is there
 #   readme_commands.py README print KIND
 #       prints the blocks of KIND, joined, as one shell script
 import re
@@ -65,6 +66,29 @@ def code_lines(text):
             if line.strip()]
 
 
+def slug(heading):
+    """The anchor a heading gets on GitHub: lower case, punctuation dropped."""
+    return re.sub(r"[^\w\- ]", "", heading.strip().lower()).replace(" ", "-")
+
+
+def broken_links(readme):
+    """Links to a heading of the README or to a file of the tree that is not there."""
+    text = Path(readme).read_text()
+    prose = re.sub(r"^```.*?^```$", "", text, flags=re.M | re.S)
+    anchors = {slug(h) for h in re.findall(r"^#+ (.*)$", prose, re.M)}
+    root = Path(readme).resolve().parent
+    problems = []
+    for target in re.findall(r"\]\(([^)\s]+)\)", prose):
+        if re.match(r"^[a-z]+:", target):
+            continue
+        path, _, anchor = target.partition("#")
+        if path and not (root / path).exists():
+            problems.append(f"{readme}: the link {target} leads to no file")
+        elif not path and anchor not in anchors:
+            problems.append(f"{readme}: the link {target} leads to no heading")
+    return problems
+
+
 def check(readme, examples):
     problems = []
     found = blocks(readme)
@@ -100,6 +124,7 @@ def check(readme, examples):
                     matched = example
             if not matched:
                 problems.append(f"{where}: the C++ block is not the core of any example in {examples}")
+    problems += broken_links(readme)
     if not any(language == "sh" for language, _, _, _ in found):
         problems.append(f"{readme}: no sh block found")
     for problem in problems:

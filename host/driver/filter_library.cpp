@@ -5,6 +5,8 @@
 #include <link.h>
 #include <sys/stat.h>
 
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "common/error.h"
@@ -21,6 +23,19 @@ constexpr const char *kDefaultFilter = WORDMARC_FILTER_SONAME;
 template <typename Entry>
 Entry SlotAs(XfProc slot) {
     return reinterpret_cast<Entry>(slot);
+}
+
+// The dynamic linker names a library found through an $ORIGIN RPATH by the
+// path it tried ("/usr/bin/../lib/..."); the directory is resolved so that
+// the path shown is the plain one, while the file keeps the name it was
+// loaded by (the SONAME link, not the versioned file behind it).
+std::string CanonicalDirectory(const std::string &path) {
+    const std::string::size_type slash = path.rfind('/');
+    if (slash == std::string::npos || slash == 0) return path;
+    char resolved[PATH_MAX];
+    if (!realpath(path.substr(0, slash).c_str(), resolved)) return path;
+    const std::string directory = resolved;
+    return (directory == "/" ? "" : directory) + path.substr(slash);
 }
 
 }  // namespace
@@ -57,7 +72,7 @@ FilterLibrary::FilterLibrary(const std::string &path) {
         struct link_map *map = nullptr;
         if (dlinfo(handle_, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name &&
             *map->l_name)
-            path_ = map->l_name;
+            path_ = CanonicalDirectory(map->l_name);
     }
     // Only XfGetRtns and XfGetVersion are looked up by name; the rest come
     // from the table.  A filter without XfGetVersion is still a filter.

@@ -242,6 +242,46 @@ TEST(Layout, AlignedStopPutsTheAlignmentCharacterOnTheStop) {
               ".................5|"); // an empty segment, then ".5" with '.' on 16
 }
 
+TEST(Layout, ATabNeverJoinsTheWordsAroundIt) {
+    struct Case {
+        const char *what;
+        int width;
+        std::vector<TabStopRecord> ruler;
+        const char *text;
+        const char *want;
+    };
+    const Case cases[] = {
+        {"a segment that ends where the tab began", 0, {Aligned(6, '.')}, "ab\tcdef.5\n",
+         "ab.cdef.5|"},
+        {"a segment wider than the room to its stop", 0, {Aligned(8, '.')},
+         "Item\t123456789012.5\n", "Item.123456789012.5|"},
+        {"a segment without its character that overflows", 0, {Aligned(8, '.')},
+         "Description\tWidgets\n", "Description.....Widgets|"},
+        {"overflow before the second aligned stop", 0, {Plain(4), Aligned(12, '.')},
+         "ab\tWidgets-and-gadgets\t1.5\n", "ab..Widgets-and-gadgets.1.5|"},
+        {"an aligned segment at the start of a line", 0, {Aligned(4, '.')}, "\t12345.5\n",
+         ".12345.5|"},
+        {"stops behind the column give way to the eighths", 0, {Plain(4), Plain(6)},
+         "abcdefghij\tk\n", "abcdefghij......k|"},
+        {"a column on a stop goes to the next one", 0, {Plain(4), Plain(8)}, "abcd\tx\n",
+         "abcd....x|"},
+        {"the last stop passed, then the padding cap", 0, {Aligned(4, '.')},
+         "abcdef\t1.5\n", "abcdef..1.5|"},
+        {"a tab at the wrap width", 10, {Plain(4), Plain(8), Plain(12)}, "abcdefghij\tk\n",
+         "abcdefghij..k|"},
+        {"an aligned stop at the wrap width", 10, {Aligned(10, '.')}, "abcdefgh\t12345.5 xy\n",
+         "abcdefgh.12345.5|xy|"},
+        {"a long aligned segment wraps", 10, {Aligned(4, '.')}, "ab\tone two three four\n",
+         "ab.one two|three four|"},
+    };
+    for (const Case &c : cases) {
+        Doc d(c.width);
+        d.Ruler(c.ruler);
+        d.Text(c.text);
+        EXPECT_EQ(d.w.out, c.want) << c.what;
+    }
+}
+
 TEST(Layout, MarksOfAnAlignedReportStayWithTheStopIndex) {
     Doc d;
     d.Ruler({Aligned(6, ',')});

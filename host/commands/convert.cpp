@@ -113,7 +113,7 @@ void ConvertFile(const FilterLibrary &filter, const CharTable &chars,
     WarnIfTruncated(file);
     Output out(output);
     if (render.format == Format::Text) {
-        TextRenderer renderer(out, chars, render.specials);
+        TextRenderer renderer(out, chars, render.specials, render.spacing);
         Layout layout(renderer, static_cast<int>(render.width));
         Drive(filter, file, layout);
     } else {
@@ -147,6 +147,7 @@ int RunConvert(Format format, const ConvertArgs &args, const std::string &filter
     render.format = format;
     render.width = args.width;
     render.specials = args.unicode ? SpecialChars::Unicode : SpecialChars::Searchable;
+    render.spacing = args.lineSpacing ? LineSpacing::BlankLines : LineSpacing::Ignored;
     render.lang = args.lang;
     render.page = args.page;
     CharTable chars(args.encoding);

@@ -34,6 +34,7 @@ struct RenderOptions {
     Format format = Format::Text;
     unsigned width = kDefaultWidth;  // text: columns to wrap at, 0 for none
     SpecialChars specials = SpecialChars::Searchable;  // text
+    LineSpacing spacing = LineSpacing::Ignored;        // text
     std::string lang;                // HTML: the page's language tag, "" for none
     PageSize page = PageSize::Letter;  // odt and epub: the page of the document
 };
@@ -76,6 +77,7 @@ struct ConvertArgs {
     std::string report;      // one JSON line per input into this file
     unsigned width = kDefaultWidth;  // --width (text)
     bool unicode = false;            // --unicode (text)
+    bool lineSpacing = false;        // --line-spacing (text)
     std::string lang;                // --lang (html)
 };
 

@@ -12,8 +12,9 @@ constexpr size_t kChunk = 1024;
 
 }  // namespace
 
-TextRenderer::TextRenderer(Output &out, const CharTable &chars, SpecialChars specials)
-    : out_(out) {
+TextRenderer::TextRenderer(Output &out, const CharTable &chars, SpecialChars specials,
+                           LineSpacing spacing)
+    : out_(out), spacingAsBlanks_(spacing == LineSpacing::BlankLines) {
     for (uint16_t code = 0; code < 256; ++code) glyphs_[code] = chars.Text(code);
     bool unicode = specials == SpecialChars::Unicode;
     glyphs_[kCodeUnknown] = GlyphOf("\xEF\xBF\xBD");  // U+FFFD
@@ -50,7 +51,9 @@ void TextRenderer::Blanks(size_t count) {
 }
 
 void TextRenderer::LineEnd(unsigned halfLines, bool) {
-    unsigned blank = halfLines >= 4 ? halfLines / 2 - 1 : 0;
+    // Blank lines for the spacing would split sentences for anyone who
+    // reads or indexes the text, so they are written only when asked for.
+    unsigned blank = spacingAsBlanks_ && halfLines >= 4 ? halfLines / 2 - 1 : 0;
     if (blank > kMaxBlankLines) blank = kMaxBlankLines;
     out_.Write("\n\n\n\n", 1 + blank);
 }

@@ -19,9 +19,16 @@ enum class SpecialChars {
     Unicode,     // as U+00A0, U+2011 and U+00AD
 };
 
+// What the document's line spacing becomes.
+enum class LineSpacing {
+    Ignored,      // every line follows the one before it
+    BlankLines,   // (half-lines / 2) - 1 blank lines after each line, at most kMaxBlankLines
+};
+
 class TextRenderer : public LineWriter {
 public:
-    TextRenderer(Output &out, const CharTable &chars, SpecialChars specials);
+    TextRenderer(Output &out, const CharTable &chars, SpecialChars specials,
+                 LineSpacing spacing = LineSpacing::Ignored);
     bool ShowsAttributes() const override { return false; }
     void LineStart(const LineInfo &line) override { Blanks(static_cast<size_t>(line.indent)); }
     void Text(const uint16_t *codes, size_t count, uint8_t attrs) override;
@@ -32,6 +39,7 @@ private:
     void Blanks(size_t count);
 
     Output &out_;
+    const bool spacingAsBlanks_;
     Glyph glyphs_[kPageCodeCount];  // by page code
 };
 

@@ -42,9 +42,10 @@ std::string ReportLine(const ReportEntry &entry) {
     }
     AddText(line, "status", entry.status);
     if (!entry.reason.empty()) AddText(line, "reason", entry.reason);
-    char figures[128];
-    std::snprintf(figures, sizeof figures, ",\"bytes_in\":%llu,\"bytes_out\":%llu,\"seconds\":%.6f",
-                  entry.bytesIn, entry.bytesOut, entry.seconds);
+    char figures[160];
+    std::snprintf(figures, sizeof figures,
+                  ",\"bytes_in\":%llu,\"bytes_out\":%llu,\"undefined_bytes\":%llu,\"seconds\":%.6f",
+                  entry.bytesIn, entry.bytesOut, entry.undefinedBytes, entry.seconds);
     line += figures;
     if (entry.error.empty()) {
         line += ",\"error\":null";

@@ -21,12 +21,15 @@ struct ReportEntry {
     std::string error;
     unsigned long long bytesIn = 0;
     unsigned long long bytesOut = 0;
+    // Characters written as U+FFFD: bytes the character set leaves undefined.
+    unsigned long long undefinedBytes = 0;
     double seconds = 0;
 };
 
 // The line for one entry, without its newline:
 //   {"input":"a/x.wmc","output":"OUT/a/x.txt","status":"converted",
-//    "bytes_in":1234,"bytes_out":567,"seconds":0.0012,"error":null}
+//    "bytes_in":1234,"bytes_out":567,"undefined_bytes":0,"seconds":0.0012,
+//    "error":null}
 // "reason" is added for a skipped input.  A name that is not valid UTF-8
 // is written with U+FFFD for its stray bytes, and its exact bytes are added
 // in hexadecimal as "input_hex" or "output_hex".

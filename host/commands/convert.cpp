@@ -14,6 +14,7 @@
 #include "common/paths.h"
 #include "detect/judge_file.h"
 #include "driver/document.h"
+#include "driver/null_sink.h"
 #include "files/clash.h"
 #include "files/output.h"
 #include "page/layout.h"
@@ -49,7 +50,7 @@ const char *CommandOf(Format format) {
 
 namespace {
 
-void Drive(const FilterLibrary &filter, HostFileObject &file, Layout &layout) {
+void Drive(const FilterLibrary &filter, HostFileObject &file, Sink &layout) {
     DriveOptions options;
     // Every read call ends at a break that takes at least one byte, and at
     // the end; more calls than that mean a faulty filter.
@@ -78,7 +79,91 @@ void ConvertEditable(const CharTable &chars, Format format, const std::string &i
 #endif
 }
 
+// Reads a document only to count its undefined bytes: the editable formats
+// are made by a library that does not report them.
+class UndefinedSink : public NullSink {
+public:
+    explicit UndefinedSink(const CharTable &chars) : counter_(chars) {}
+    void OnChar(uint16_t character) override {
+        uint16_t code = character < 256 ? character : static_cast<uint16_t>(kCodeUnknown);
+        counter_.Count(&code, 1);
+    }
+    uint16_t OnBreak(uint16_t kind, uint16_t) override { return kind == BreakEndOfInput ? 1 : 0; }
+    const UndefinedTally &tally() const { return counter_.tally(); }
+
+private:
+    UndefinedCounter counter_;
+};
+
+// The character sets offered when bytes are undefined, in the order in
+// which they are preferred when they read a file equally well.
+const char *const kSuggestedCharsets[] = {"CP1252", "CP437", "CP850", "MACINTOSH", "ISO-8859-1"};
+
+struct Suggestion {
+    CharTable chars;
+    wmdetect::Printable printable;
+};
+
+// Built once, by the first thread that needs them; sets iconv lacks are
+// left out.
+const std::vector<Suggestion> &Suggestions() {
+    static const std::vector<Suggestion> all = [] {
+        std::vector<Suggestion> built;
+        for (const char *name : kSuggestedCharsets) {
+            try {
+                CharTable chars(name);
+                wmdetect::Printable printable = PrintableIn(chars);
+                built.push_back(Suggestion{std::move(chars), std::move(printable)});
+            } catch (const HostError &) {
+            }
+        }
+        return built;
+    }();
+    return all;
+}
+
+// The suggested set that defines every byte value of `tally` and shows the
+// most of the file's judged text as characters; "" for none.
+std::string CharsetFor(const std::string &input, const UndefinedTally &tally) {
+    const Suggestion *best = nullptr;
+    size_t bestPrintable = 0;
+    for (const Suggestion &s : Suggestions()) {
+        bool definesAll = true;
+        for (unsigned b = 0; b < 256 && definesAll; ++b)
+            if (tally.values[b] && !Defines(s.chars, static_cast<uint8_t>(b))) definesAll = false;
+        if (!definesAll) continue;
+        size_t printable = 0;
+        wmdetect::Verdict verdict;
+        std::string error;
+        // Standard input is gone: the first set that defines the bytes.
+        if (input != HostFileObject::kStandardInput &&
+            wmdetect::JudgePath(input, s.printable, &verdict, &error))
+            printable = verdict.printableBytes;
+        if (!best || printable > bestPrintable) {
+            best = &s;
+            bestPrintable = printable;
+        }
+    }
+    return best ? best->chars.name() : std::string();
+}
+
 }  // namespace
+
+void WarnIfUndefined(const std::string &input, const CharTable &chars,
+                     const UndefinedTally &tally) {
+    if (tally.count == 0) return;
+    std::string charset = CharsetFor(input, tally);
+    std::string advice = charset.empty()
+                             ? "no character set at hand defines them all"
+                             : "they read as text with --encoding " + charset;
+    std::fprintf(stderr,
+                 "wordmarc: warning: %s: %llu %s undefined in %s, shown as U+FFFD; %s\n",
+                 input == HostFileObject::kStandardInput ? "standard input"
+                                                         : EscapeControls(input).c_str(),
+                 static_cast<unsigned long long>(tally.count),
+                 tally.count == 1 ? "byte" : "bytes", EscapeControls(chars.name()).c_str(),
+                 advice.c_str());
+}
 
 void WarnTruncated(const std::string &path) {
     std::fprintf(stderr, "wordmarc: %s: warning: longer than %u bytes; only those are read\n",
@@ -102,20 +187,33 @@ void WarnIfWeak(const std::string &input, const wmdetect::Printable &charset) {
                  EscapeControls(input).c_str(), wmdetect::LevelName(verdict.level));
 }
 
-void ConvertFile(const FilterLibrary &filter, const CharTable &chars,
-                 const RenderOptions &render, const std::string &input,
-                 const std::string &output) {
+UndefinedTally ConvertFile(const FilterLibrary &filter, const CharTable &chars,
+                           const RenderOptions &render, const std::string &input,
+                           const std::string &output) {
     if (render.format == Format::Odt || render.format == Format::Epub) {
         ConvertEditable(chars, render.format, input, output, render.page);
-        return;
+        // Standard input was spooled by the editable reader and is gone.
+        if (input == HostFileObject::kStandardInput) return UndefinedTally{};
+        // The package is written: a count that cannot be made leaves the
+        // conversion as it is, without a warning.
+        try {
+            HostFileObject file(input);
+            UndefinedSink counter(chars);
+            Drive(filter, file, counter);
+            return counter.tally();
+        } catch (const HostError &) {
+            return UndefinedTally{};
+        }
     }
     HostFileObject file(input);
     WarnIfTruncated(file);
     Output out(output);
+    UndefinedTally tally;
     if (render.format == Format::Text) {
         TextRenderer renderer(out, chars, render.specials, render.spacing);
         Layout layout(renderer, static_cast<int>(render.width));
         Drive(filter, file, layout);
+        tally = renderer.undefined();
     } else {
         // Nothing reaches the output before the open has succeeded: the
         // page head stays in the buffer until then.  A browser wraps the
@@ -124,8 +222,10 @@ void ConvertFile(const FilterLibrary &filter, const CharTable &chars,
         Layout layout(renderer);
         Drive(filter, file, layout);
         renderer.Finish();
+        tally = renderer.undefined();
     }
     out.Commit();
+    return tally;
 }
 
 int RunConvert(Format format, const ConvertArgs &args, const std::string &filterPath) {
@@ -154,8 +254,9 @@ int RunConvert(Format format, const ConvertArgs &args, const std::string &filter
     FilterLibrary filter(filterPath);
     if (args.outputDir.empty()) {
         RefuseClashes({{args.files[0], args.output}});
-        ConvertFile(filter, chars, render, args.files[0], args.output);
+        UndefinedTally tally = ConvertFile(filter, chars, render, args.files[0], args.output);
         WarnIfWeak(args.files[0], PrintableIn(chars));
+        WarnIfUndefined(args.files[0], chars, tally);
         return 0;
     }
     std::vector<std::string> inputs = args.files;

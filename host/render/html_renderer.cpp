@@ -110,7 +110,7 @@ bool IsLanguageTag(const std::string &tag) {
 
 HtmlRenderer::HtmlRenderer(Output &out, const CharTable &chars, const std::string &title,
                            const std::string &lang)
-    : out_(out) {
+    : out_(out), undefined_(chars) {
     for (uint16_t code = 0; code < 256; ++code) glyphs_[code] = chars.Html(code);
     glyphs_[kCodeUnknown] = GlyphOf("&#65533;");
     glyphs_[kCodeNoBreakSpace] = GlyphOf("&nbsp;");
@@ -178,6 +178,7 @@ void HtmlRenderer::SetAttrs(uint8_t attrs) {
 }
 
 void HtmlRenderer::Text(const uint16_t *codes, size_t count, uint8_t attrs) {
+    undefined_.Count(codes, count);
     SetAttrs(attrs);
     constexpr size_t kChunk = 1024;
     while (count > 0) {

@@ -12,6 +12,7 @@
 #include "files/output.h"
 #include "page/layout.h"
 #include "render/encoding.h"
+#include "render/undefined_bytes.h"
 
 namespace wmhost {
 
@@ -33,6 +34,9 @@ public:
     void ParagraphEnd() override;
     // Writes the end of the page.
     void Finish();
+    // The characters written as U+FFFD for want of a character set that
+    // defines them.
+    const UndefinedTally &undefined() const { return undefined_.tally(); }
 
 private:
     // Where the next `size` bytes of the line go, and the end of what was
@@ -61,6 +65,7 @@ private:
     void ClosePre();
 
     Output &out_;
+    UndefinedCounter undefined_;
     Glyph glyphs_[kPageCodeCount];  // by page code, escaped
     LineInfo line_{};
     // A line is held until its end shows whether it has tabs, unless it

@@ -6,6 +6,7 @@
 #include "files/output.h"
 #include "page/layout.h"
 #include "render/encoding.h"
+#include "render/undefined_bytes.h"
 
 namespace wmhost {
 
@@ -34,12 +35,16 @@ public:
     void Text(const uint16_t *codes, size_t count, uint8_t attrs) override;
     void TabBlanks(size_t count) override { Blanks(count); }
     void LineEnd(unsigned halfLines, bool paraMode) override;
+    // The characters written as U+FFFD for want of a character set that
+    // defines them.
+    const UndefinedTally &undefined() const { return undefined_.tally(); }
 
 private:
     void Blanks(size_t count);
 
     Output &out_;
     const bool spacingAsBlanks_;
+    UndefinedCounter undefined_;
     Glyph glyphs_[kPageCodeCount];  // by page code
 };
 

@@ -91,10 +91,12 @@ TEST(Report, LinesKeepNamesExactlyAndSayWhatHappened) {
     converted.status = "converted";
     converted.bytesIn = 585;
     converted.bytesOut = 569;
+    converted.undefinedBytes = 3;
     converted.seconds = 0.25;
     EXPECT_EQ(ReportLine(converted),
               "{\"input\":\"a/x.wmc\",\"output\":\"out/a/x.txt\",\"status\":\"converted\","
-              "\"bytes_in\":585,\"bytes_out\":569,\"seconds\":0.250000,\"error\":null}");
+              "\"bytes_in\":585,\"bytes_out\":569,\"undefined_bytes\":3,\"seconds\":0.250000,"
+              "\"error\":null}");
 
     ReportEntry skipped;
     skipped.input = "n\xFF.doc";
@@ -103,7 +105,7 @@ TEST(Report, LinesKeepNamesExactlyAndSayWhatHappened) {
     EXPECT_EQ(ReportLine(skipped),
               "{\"input\":\"n\xEF\xBF\xBD.doc\",\"input_hex\":\"6eff2e646f63\",\"output\":null,"
               "\"status\":\"skipped\",\"reason\":\"not a WordMARC document\","
-              "\"bytes_in\":0,\"bytes_out\":0,\"seconds\":0.000000,\"error\":null}");
+              "\"bytes_in\":0,\"bytes_out\":0,\"undefined_bytes\":0,\"seconds\":0.000000,\"error\":null}");
 
     ReportEntry failed;
     failed.input = "x.wmc";

@@ -7,7 +7,7 @@ is not UTF-8.  Exits 1 with the reason when a check fails."""
 import json
 import sys
 
-FIELDS = {"input", "output", "status", "bytes_in", "bytes_out", "seconds", "error"}
+FIELDS = {"input", "output", "status", "bytes_in", "bytes_out", "undefined_bytes", "seconds", "error"}
 
 
 def fail(message):

@@ -83,16 +83,19 @@ void ConvertEditable(const CharTable &chars, Format format, const std::string &i
 // are made by a library that does not report them.
 class UndefinedSink : public NullSink {
 public:
-    explicit UndefinedSink(const CharTable &chars) : counter_(chars) {}
+    explicit UndefinedSink(const CharTable &chars) : chars_(chars) {}
     void OnChar(uint16_t character) override {
-        uint16_t code = character < 256 ? character : static_cast<uint16_t>(kCodeUnknown);
-        counter_.Count(&code, 1);
+        if (character < 256 && chars_.Text(character).undefined) {
+            ++tally_.count;
+            tally_.values[character] = true;
+        }
     }
     uint16_t OnBreak(uint16_t kind, uint16_t) override { return kind == BreakEndOfInput ? 1 : 0; }
-    const UndefinedTally &tally() const { return counter_.tally(); }
+    const UndefinedTally &tally() const { return tally_; }
 
 private:
-    UndefinedCounter counter_;
+    const CharTable &chars_;
+    UndefinedTally tally_;
 };
 
 // The character sets offered when bytes are undefined, in the order in

@@ -56,6 +56,7 @@ CharTable::CharTable(const std::string &name) : name_(name) {
         if (utf8.size() > sizeof(Glyph::text)) utf8 = rep;
         text_[b] = MakeGlyph(utf8);
         html_[b] = MakeGlyph(HtmlEscaped(utf8));
+        text_[b].undefined = html_[b].undefined = utf8 == rep ? 1 : 0;
     }
 }
 

@@ -124,7 +124,7 @@ bool IsLanguageTag(const std::string &tag) {
 
 HtmlRenderer::HtmlRenderer(Output &out, const CharTable &chars, const std::string &title,
                            const std::string &lang)
-    : out_(out), undefined_(chars) {
+    : out_(out) {
     for (uint16_t code = 0; code < 256; ++code) glyphs_[code] = chars.Html(code);
     glyphs_[kCodeUnknown] = GlyphOf("&#65533;");
     glyphs_[kCodeNoBreakSpace] = GlyphOf("&nbsp;");
@@ -200,12 +200,13 @@ void HtmlRenderer::Text(const uint16_t *codes, size_t count, uint8_t attrs) {
     if (count == 0) return;
     textSeen_ = true;
     column_ += static_cast<int>(count);
-    undefined_.Count(codes, count);
     SetAttrs(attrs);
     constexpr size_t kChunk = 1024;
     while (count > 0) {
         size_t n = count < kChunk ? count : kChunk;
-        Used(PutGlyphs(Room(n * sizeof(Glyph::text)), glyphs_, codes, n));
+        uint32_t undefined = 0;
+        Used(PutGlyphs(Room(n * sizeof(Glyph::text)), glyphs_, codes, n, &undefined));
+        if (undefined != 0) undefined_.Add(glyphs_, codes, n, undefined);
         codes += n;
         count -= n;
     }

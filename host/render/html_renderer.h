@@ -37,7 +37,7 @@ public:
     void Finish();
     // The characters written as U+FFFD for want of a character set that
     // defines them.
-    const UndefinedTally &undefined() const { return undefined_.tally(); }
+    const UndefinedTally &undefined() const { return undefined_; }
 
 private:
     // Where the next `size` bytes of the line go, and the end of what was
@@ -67,7 +67,7 @@ private:
     void ClosePre();
 
     Output &out_;
-    UndefinedCounter undefined_;
+    UndefinedTally undefined_;
     Glyph glyphs_[kPageCodeCount];  // by page code, escaped
     LineInfo line_{};
     // A line is held until its end shows whether it has tabs, unless it

@@ -14,7 +14,7 @@ constexpr size_t kChunk = 1024;
 
 TextRenderer::TextRenderer(Output &out, const CharTable &chars, SpecialChars specials,
                            LineSpacing spacing)
-    : out_(out), spacingAsBlanks_(spacing == LineSpacing::BlankLines), undefined_(chars) {
+    : out_(out), spacingAsBlanks_(spacing == LineSpacing::BlankLines) {
     for (uint16_t code = 0; code < 256; ++code) glyphs_[code] = chars.Text(code);
     bool unicode = specials == SpecialChars::Unicode;
     glyphs_[kCodeUnknown] = GlyphOf("\xEF\xBF\xBD");  // U+FFFD
@@ -25,12 +25,13 @@ TextRenderer::TextRenderer(Output &out, const CharTable &chars, SpecialChars spe
 }
 
 void TextRenderer::Text(const uint16_t *codes, size_t count, uint8_t) {
-    undefined_.Count(codes, count);
     while (count > 0) {
         size_t n = count < kChunk ? count : kChunk;
         out_.Reserve(n * sizeof(Glyph::text));
         char *start = out_.Cursor();
-        char *p = PutGlyphs(start, glyphs_, codes, n);
+        uint32_t undefined = 0;
+        char *p = PutGlyphs(start, glyphs_, codes, n, &undefined);
+        if (undefined != 0) undefined_.Add(glyphs_, codes, n, undefined);
         out_.Advance(static_cast<size_t>(p - start));
         codes += n;
         count -= n;

@@ -37,14 +37,14 @@ public:
     void LineEnd(unsigned halfLines, bool paraMode) override;
     // The characters written as U+FFFD for want of a character set that
     // defines them.
-    const UndefinedTally &undefined() const { return undefined_.tally(); }
+    const UndefinedTally &undefined() const { return undefined_; }
 
 private:
     void Blanks(size_t count);
 
     Output &out_;
     const bool spacingAsBlanks_;
-    UndefinedCounter undefined_;
+    UndefinedTally undefined_;
     Glyph glyphs_[kPageCodeCount];  // by page code
 };
 

@@ -43,10 +43,11 @@ const char *kHead3 =
     "pre { margin: 0; font-family: monospace, monospace; line-height: 1.2; white-space: pre;"
     " overflow-x: auto; }\n"
     // A row keeps its columns as they are and wraps the text after its last
-    // tab beside them; a block whose rows do not fit scrolls on its own.
+    // tab beside them, down to the width of its longest word; a block whose
+    // rows do not fit even so scrolls on its own.
     ".row { display: flex; }\n"
     ".cols { flex: none; }\n"
-    ".rest { flex: 1 1 0; min-width: 12ch; white-space: pre-wrap; }\n"
+    ".rest { flex: 1 1 0; white-space: pre-wrap; }\n"
     // A line of a paragraph with an indent of its own keeps it on every
     // line it wraps to.
     ".ln { display: inline-block; vertical-align: top; box-sizing: border-box; }\n"

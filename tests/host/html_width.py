@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: MIT
 """The HTML pages at 400 px in headless Chromium: no page is wider than
 the window.  Only an aligned block (a <pre> of rows) may be, and only when
-the columns of one of its rows, with the room the text after the last tab
-keeps, do not fit: then it scrolls on its own.
+the columns of one of its rows, with the longest word of the text after its
+last tab, do not fit: then it scrolls on its own.
 
 The pages are those of the examples and of small documents written here:
 paragraphs indented with tabs, long paragraphs after tabs, lines of a
@@ -55,7 +55,14 @@ window.addEventListener('load', function () {
         pre.querySelectorAll('.row').forEach(function (row) {
           var cols = row.querySelector('.cols'), rest = row.querySelector('.rest');
           var width = cols ? cols.getBoundingClientRect().width : 0;
-          if (rest) width += parseFloat(win.getComputedStyle(rest).minWidth) || 0;
+          if (rest) {
+            // The text after the last tab needs its longest word.
+            var probe = rest.cloneNode(true);
+            probe.style.cssText = 'position: absolute; visibility: hidden; width: min-content';
+            pre.appendChild(probe);
+            width += probe.getBoundingClientRect().width;
+            probe.remove();
+          }
           needed = Math.max(needed, width);
         });
         blocks.push({scroll: pre.scrollWidth, client: pre.clientWidth, needed: needed});

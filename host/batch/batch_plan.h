@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "commands/convert.h"
-#include "detect/confidence.h"
+#include "hostkit/detect/confidence.h"
 #include "driver/filter_library.h"
 
 namespace wmhost {

@@ -12,7 +12,7 @@
 #include "common/error.h"
 #include "common/escape.h"
 #include "common/paths.h"
-#include "detect/judge_file.h"
+#include "hostkit/detect/judge_file.h"
 #include "driver/document.h"
 #include "driver/null_sink.h"
 #include "files/clash.h"
@@ -52,9 +52,7 @@ namespace {
 
 void Drive(const FilterLibrary &filter, HostFileObject &file, Sink &layout) {
     DriveOptions options;
-    // Every read call ends at a break that takes at least one byte, and at
-    // the end; more calls than that mean a faulty filter.
-    options.maxReadCalls = static_cast<uint64_t>(file.size()) + 16;
+    options.maxReadCalls = wordmarc::hostkit::MaxReadCalls(static_cast<uint64_t>(file.size()));
     Document document(filter, file, layout);
     if (!document.Convert(options))
         throw HostError(Status::NotWordMarc, file.path() + ": not a WordMARC document");

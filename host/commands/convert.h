@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "detect/confidence.h"
+#include "hostkit/detect/confidence.h"
 #include "driver/filter_library.h"
 #include "driver/host_file.h"
 #include "render/encoding.h"

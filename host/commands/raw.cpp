@@ -23,7 +23,7 @@ int RunRaw(const RawArgs &args, const std::string &filterPath) {
     options.resume = args.resume;
     // Breaks answered with anything but 1 do not end a read call, so the
     // count of calls stays bounded by the size as for the other commands.
-    options.maxReadCalls = static_cast<uint64_t>(file.size()) + 16;
+    options.maxReadCalls = wordmarc::hostkit::MaxReadCalls(static_cast<uint64_t>(file.size()));
     bool ok;
     {
         Document document(filter, file, trace);

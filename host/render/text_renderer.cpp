@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "hostkit/page/page_rules.h"
+
 namespace wmhost {
 
 namespace {
@@ -54,9 +56,10 @@ void TextRenderer::Blanks(size_t count) {
 
 void TextRenderer::LineEnd(unsigned halfLines, bool) {
     // Blank lines for the spacing would split sentences for anyone who
-    // reads or indexes the text, so they are written only when asked for.
-    unsigned blank = spacingAsBlanks_ && halfLines >= 4 ? halfLines / 2 - 1 : 0;
-    if (blank > kMaxBlankLines) blank = kMaxBlankLines;
+    // reads or indexes the text, so they are written only when asked for:
+    // (half-lines / 2) - 1 of the spacing as it is shown, so double spacing
+    // shows one and four lines three.
+    unsigned blank = spacingAsBlanks_ ? wordmarc::hostkit::ShownHalfLines(halfLines) / 2 - 1 : 0;
     out_.Write("\n\n\n\n", 1 + blank);
 }
 

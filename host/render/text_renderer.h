@@ -10,10 +10,6 @@
 
 namespace wmhost {
 
-// Blank lines after a line are (half-lines / 2) - 1, so double spacing
-// shows one; never more than this many.
-constexpr unsigned kMaxBlankLines = 3;
-
 // How the special characters are written.
 enum class SpecialChars {
     Searchable,  // a no-break space as a space, a non-breaking hyphen as '-', a soft hyphen as nothing
@@ -23,7 +19,7 @@ enum class SpecialChars {
 // What the document's line spacing becomes.
 enum class LineSpacing {
     Ignored,      // every line follows the one before it
-    BlankLines,   // (half-lines / 2) - 1 blank lines after each line, at most kMaxBlankLines
+    BlankLines,   // (half-lines / 2) - 1 blank lines after each line, up to four-line spacing
 };
 
 class TextRenderer : public LineWriter {

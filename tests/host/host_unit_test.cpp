@@ -154,6 +154,26 @@ TEST(CharTable, OtherSingleByteSets) {
     EXPECT_EQ(Text(cp437, 0xC8), "\xE2\x95\x9A");   // box drawing
 }
 
+// The detector counts a byte as text only when the set shows it as a
+// character of its own.
+TEST(CharTable, PrintableBytesAreThoseTheSetShowsAsCharacters) {
+    struct Case {
+        const char *set;
+        uint8_t byte;
+        bool printable;
+    };
+    const Case cases[] = {
+        {"ISO-8859-1", 'A', true},   {"ISO-8859-1", 0xE9, true},  {"ISO-8859-1", 0xA0, true},
+        {"ISO-8859-1", 0x01, false}, {"ISO-8859-1", 0x7F, false}, {"ISO-8859-1", 0x85, false},
+        {"CP1252", 0x80, true},      {"CP1252", 0x81, false},     {"CP437", 0xC8, true},
+        {"ISO-8859-7", 0xAE, false},  // undefined in the set
+    };
+    for (const Case &c : cases) {
+        CharTable t(c.set);
+        EXPECT_EQ(t.printable()[c.byte], c.printable) << c.set << " byte " << int(c.byte);
+    }
+}
+
 TEST(CharTable, RefusesUnknownAndMultiByteSets) {
     for (const char *name : {"NO-SUCH-SET", "UTF-8", "UTF-16", "SHIFT_JIS", "UCS-4"}) {
         try {

@@ -17,6 +17,8 @@
 #include "common/error.h"
 #include "common/escape.h"
 #include "files/clash.h"
+#include "files/interrupt.h"
+#include "files/output_guard.h"
 
 namespace wmhost {
 
@@ -107,6 +109,27 @@ void Carry(const FilterLibrary &filter, const CharTable &chars, const BatchOptio
 
 }  // namespace
 
+void RefuseBatchClashes(const BatchPlan &plan, const BatchOptions &options) {
+    // Nothing is written while any output would replace an input, skipped
+    // inputs and the list of names included, nor while the report would
+    // replace an input or an output.
+    std::vector<IoPair> pairs;
+    pairs.reserve(plan.items.size() + 1);
+    for (const BatchItem &item : plan.items)
+        pairs.push_back({item.input, item.action == BatchAction::Convert ? item.output : ""});
+    if (!options.fileList.empty()) pairs.push_back({options.fileList, ""});
+    RefuseClashes(pairs);
+    if (!options.reportPath.empty()) {
+        std::string clash = FindReportClash(pairs, options.reportPath);
+        if (!clash.empty()) throw HostError(Status::Usage, clash);
+    }
+    // And checked again as each output is made and put in place.
+    std::vector<std::string> inputs;
+    inputs.reserve(pairs.size());
+    for (const IoPair &pair : pairs) inputs.push_back(pair.input);
+    GuardInputs(inputs);
+}
+
 int ExecuteBatch(const FilterLibrary &filter, const CharTable &chars, const BatchPlan &plan,
                  const BatchOptions &options) {
     MakeDirectories(options.outputDir);
@@ -118,6 +141,9 @@ int ExecuteBatch(const FilterLibrary &filter, const CharTable &chars, const Batc
     std::atomic<size_t> next{0};
     auto worker = [&] {
         for (;;) {
+            // An interrupt ends the run as soon as the files in hand are
+            // settled: no new one is started meanwhile.
+            if (Interrupted()) return;
             size_t i = next.fetch_add(1);
             if (i >= total) return;
             const BatchItem &item = plan.items[i];
@@ -180,13 +206,7 @@ int ExecuteBatch(const FilterLibrary &filter, const CharTable &chars, const Batc
 int RunBatch(const FilterLibrary &filter, const CharTable &chars,
              const std::vector<std::string> &inputs, const BatchOptions &options) {
     BatchPlan plan = PlanBatch(filter, inputs, options);
-    // Nothing is written while any output would replace an input, skipped
-    // inputs included.
-    std::vector<IoPair> pairs;
-    pairs.reserve(plan.items.size());
-    for (const BatchItem &item : plan.items)
-        pairs.push_back({item.input, item.action == BatchAction::Convert ? item.output : ""});
-    RefuseClashes(pairs);
+    RefuseBatchClashes(plan, options);
     return ExecuteBatch(filter, chars, plan, options);
 }
 

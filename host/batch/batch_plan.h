@@ -21,6 +21,7 @@ struct BatchOptions {
     bool skipExisting = false;  // leave inputs whose output is newer than they are
     unsigned jobs = 1;          // documents converted at a time
     std::string reportPath;     // one JSON line per input here; "" for none
+    std::string fileList;       // the list of names read (--files-from); "" for none
     bool progress = false;      // draw a progress bar on standard error
     // What counts as text when judging the files a recursive batch finds.
     wmdetect::Printable charset = wmdetect::Printable::Latin1();

@@ -17,6 +17,7 @@
 #include "driver/null_sink.h"
 #include "files/clash.h"
 #include "files/output.h"
+#include "files/output_guard.h"
 #include "page/layout.h"
 #include "render/html_renderer.h"
 #include "render/printable.h"
@@ -148,6 +149,40 @@ std::string CharsetFor(const std::string &input, const UndefinedTally &tally) {
     return best ? best->chars.name() : std::string();
 }
 
+// The page title for `input`: its file name, with each control character
+// shown as its Unicode control picture (U+2400 to U+241F, U+2421 for DEL)
+// and each C1 control as U+FFFD, as the document's own text shows them.
+// Raw, a newline or an escape would be part of the title.
+std::string TitleOf(const std::string &input) {
+    constexpr unsigned char kDelete = 0x7F;
+    constexpr unsigned char kUtf8C1Lead = 0xC2;
+    std::string title;
+    const std::string name = BaseName(input);
+    for (size_t i = 0; i < name.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c < 0x20 || c == kDelete) {
+            unsigned picture = c == kDelete ? 0x2421u : 0x2400u + c;
+            title += static_cast<char>(0xE0 | (picture >> 12));
+            title += static_cast<char>(0x80 | ((picture >> 6) & 0x3F));
+            title += static_cast<char>(0x80 | (picture & 0x3F));
+        } else if (c == kUtf8C1Lead && i + 1 < name.size() &&
+                   static_cast<unsigned char>(name[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(name[i + 1]) <= 0x9F) {
+            title += "\xEF\xBF\xBD";
+            ++i;
+        } else {
+            title += name[i];
+        }
+    }
+    return title;
+}
+
+// Refuses a conversion onto its own input, and keeps checking while it runs.
+void GuardSingle(const std::string &input, const std::string &output) {
+    RefuseClashes({{input, output.empty() ? std::string("-") : output}});
+    GuardInputs({input});
+}
+
 }  // namespace
 
 void WarnIfUndefined(const std::string &input, const CharTable &chars,
@@ -219,7 +254,7 @@ UndefinedTally ConvertFile(const FilterLibrary &filter, const CharTable &chars,
         // Nothing reaches the output before the open has succeeded: the
         // page head stays in the buffer until then.  A browser wraps the
         // page itself.
-        HtmlRenderer renderer(out, chars, BaseName(input), render.lang);
+        HtmlRenderer renderer(out, chars, TitleOf(input), render.lang);
         Layout layout(renderer);
         Drive(filter, file, layout);
         renderer.Finish();
@@ -253,8 +288,9 @@ int RunConvert(Format format, const ConvertArgs &args, const std::string &filter
     render.page = args.page;
     CharTable chars(args.encoding);
     FilterLibrary filter(filterPath);
+    SetReplaceProtected(args.force);
     if (args.outputDir.empty()) {
-        RefuseClashes({{args.files[0], args.output}});
+        GuardSingle(args.files[0], args.output);
         UndefinedTally tally = ConvertFile(filter, chars, render, args.files[0], args.output);
         WarnIfWeak(args.files[0], PrintableIn(chars));
         WarnIfUndefined(args.files[0], chars, tally);
@@ -269,6 +305,7 @@ int RunConvert(Format format, const ConvertArgs &args, const std::string &filter
     options.recursive = args.recursive;
     options.skipExisting = args.skipExisting;
     options.reportPath = args.report;
+    options.fileList = args.filesFrom;
     options.charset = PrintableIn(chars);
     options.jobs = args.jobs ? args.jobs : std::max(1u, std::thread::hardware_concurrency());
     options.progress = ProgressColumns() > 0;

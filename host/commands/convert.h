@@ -84,6 +84,7 @@ struct ConvertArgs {
     bool nullSeparated = false;  // -0: those names end with NUL, not newline
     bool skipExisting = false;   // leave inputs whose output is newer than they are
     std::string report;      // one JSON line per input into this file
+    bool force = false;      // --force: replace outputs that are write-protected
     unsigned width = kDefaultWidth;  // --width (text)
     bool unicode = false;            // --unicode (text)
     bool lineSpacing = false;        // --line-spacing (text)

@@ -80,6 +80,9 @@ void AppendUtf8(std::string &out, uint32_t cp) {
 
 TableResult BuildUtf8Table(const std::string &name, std::array<std::string, kByteValues> &table,
                            std::array<bool, kByteValues> *shown) {
+    // iconv takes "" for the locale's own set, which would make the result
+    // depend on the environment rather than on the name asked for.
+    if (name.empty()) return TableResult::Unknown;
     std::string rep;
     AppendUtf8(rep, kReplacement);
     iconv_t cd = iconv_open("UTF-8", name.c_str());

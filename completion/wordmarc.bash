@@ -12,7 +12,7 @@ _wordmarc_batch_options="--output-dir -j --jobs -r --recursive --files-from -0 -
     --skip-existing -q --quiet --report"
 # Subcommands and their options.
 declare -gA _wordmarc_options=(
-    [text]="$_wordmarc_convert_options --filter -w --width --unicode $_wordmarc_batch_options"
+    [text]="$_wordmarc_convert_options --filter -w --width --unicode --line-spacing $_wordmarc_batch_options"
     [html]="$_wordmarc_convert_options --filter --lang $_wordmarc_batch_options"
     [odt]="$_wordmarc_convert_options --page-size $_wordmarc_batch_options"
     [epub]="$_wordmarc_convert_options --page-size $_wordmarc_batch_options"

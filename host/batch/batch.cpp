@@ -110,8 +110,9 @@ void Carry(const FilterLibrary &filter, const CharTable &chars, const BatchOptio
     auto start = Clock::now();
     try {
         MakeDirectories(DirectoryOf(item.output));
-        ConvertFile(filter, chars, options.render, item.input, item.output);
+        UndefinedTally tally = ConvertFile(filter, chars, options.render, item.input, item.output);
         if (!item.judged && !options.quiet) WarnIfWeak(item.input, options.charset);
+        WarnIfUndefined(item.input, chars, tally);
         struct stat st;
         if (stat(item.output.c_str(), &st) == 0)
             entry.bytesOut = static_cast<unsigned long long>(st.st_size);

@@ -89,6 +89,8 @@ CommandRun WireText(CLI::App &sub, ToolOptions &tool) {
         ->transform(WholeNumberIn(0, Layout::kMaxWidth));
     sub.add_flag("--unicode", args->unicode,
                  "write no-break spaces, non-breaking and soft hyphens as those characters");
+    sub.add_flag("--line-spacing", args->lineSpacing,
+                 "write the document's line spacing as blank lines between its lines");
     return [args, &tool] { return RunConvert(Format::Text, *args, tool.filterPath); };
 }
 

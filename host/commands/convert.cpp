@@ -15,6 +15,7 @@
 #include "common/paths.h"
 #include "hostkit/detect/judge_file.h"
 #include "driver/document.h"
+#include "driver/null_sink.h"
 #include "files/clash.h"
 #include "files/output.h"
 #include "files/output_guard.h"
@@ -53,7 +54,7 @@ const char *CommandOf(Format format) {
 
 namespace {
 
-void Drive(const FilterLibrary &filter, HostFileObject &file, Layout &layout) {
+void Drive(const FilterLibrary &filter, HostFileObject &file, Sink &layout) {
     DriveOptions options;
     options.maxReadCalls = wordmarc::hostkit::MaxReadCalls(static_cast<uint64_t>(file.size()));
     Document document(filter, file, layout);
@@ -78,6 +79,77 @@ void ConvertEditable(const CharTable &chars, Format format, const std::string &i
     throw HostError(Status::Usage, std::string(CommandOf(format)) +
                                        ": this wordmarc was built without libwordmarc-revenge");
 #endif
+}
+
+// Reads a document only to count its undefined bytes: the editable formats
+// are made by a library that does not report them.
+class UndefinedSink : public NullSink {
+public:
+    explicit UndefinedSink(const CharTable &chars) : chars_(chars) {}
+    void OnChar(uint16_t character) override {
+        if (character < 256 && chars_.Text(character).undefined) {
+            ++tally_.count;
+            tally_.values[character] = true;
+        }
+    }
+    uint16_t OnBreak(uint16_t kind, uint16_t) override { return kind == BreakEndOfInput ? 1 : 0; }
+    const UndefinedTally &tally() const { return tally_; }
+
+private:
+    const CharTable &chars_;
+    UndefinedTally tally_;
+};
+
+// The character sets offered when bytes are undefined, in the order in
+// which they are preferred when they read a file equally well.
+const char *const kSuggestedCharsets[] = {"CP1252", "CP437", "CP850", "MACINTOSH", "ISO-8859-1"};
+
+struct Suggestion {
+    CharTable chars;
+    wmdetect::Printable printable;
+};
+
+// Built once, by the first thread that needs them; sets iconv lacks are
+// left out.
+const std::vector<Suggestion> &Suggestions() {
+    static const std::vector<Suggestion> all = [] {
+        std::vector<Suggestion> built;
+        for (const char *name : kSuggestedCharsets) {
+            try {
+                CharTable chars(name);
+                wmdetect::Printable printable = PrintableIn(chars);
+                built.push_back(Suggestion{std::move(chars), std::move(printable)});
+            } catch (const HostError &) {
+            }
+        }
+        return built;
+    }();
+    return all;
+}
+
+// The suggested set that defines every byte value of `tally` and shows the
+// most of the file's judged text as characters; "" for none.
+std::string CharsetFor(const std::string &input, const UndefinedTally &tally) {
+    const Suggestion *best = nullptr;
+    size_t bestPrintable = 0;
+    for (const Suggestion &s : Suggestions()) {
+        bool definesAll = true;
+        for (unsigned b = 0; b < 256 && definesAll; ++b)
+            if (tally.values[b] && !Defines(s.chars, static_cast<uint8_t>(b))) definesAll = false;
+        if (!definesAll) continue;
+        size_t printable = 0;
+        wmdetect::Verdict verdict;
+        std::string error;
+        // Standard input is gone: the first set that defines the bytes.
+        if (input != HostFileObject::kStandardInput &&
+            wmdetect::JudgePath(input, s.printable, &verdict, &error))
+            printable = verdict.printableBytes;
+        if (!best || printable > bestPrintable) {
+            best = &s;
+            bestPrintable = printable;
+        }
+    }
+    return best ? best->chars.name() : std::string();
 }
 
 // The page title for `input`: its file name, with each control character
@@ -116,6 +188,22 @@ void GuardSingle(const std::string &input, const std::string &output) {
 
 }  // namespace
 
+void WarnIfUndefined(const std::string &input, const CharTable &chars,
+                     const UndefinedTally &tally) {
+    if (tally.count == 0) return;
+    std::string charset = CharsetFor(input, tally);
+    std::string advice = charset.empty()
+                             ? "no character set at hand defines them all"
+                             : "they read as text with --encoding " + charset;
+    std::fprintf(stderr,
+                 "wordmarc: warning: %s: %llu %s undefined in %s, shown as U+FFFD; %s\n",
+                 input == HostFileObject::kStandardInput ? "standard input"
+                                                         : EscapeControls(input).c_str(),
+                 static_cast<unsigned long long>(tally.count),
+                 tally.count == 1 ? "byte" : "bytes", EscapeControls(chars.name()).c_str(),
+                 advice.c_str());
+}
+
 void WarnTruncated(const std::string &path) {
     std::fprintf(stderr, "wordmarc: %s: warning: longer than %u bytes; only those are read\n",
                  EscapeControls(path).c_str(), static_cast<unsigned>(UINT32_MAX));
@@ -138,12 +226,23 @@ void WarnIfWeak(const std::string &input, const wmdetect::Printable &charset) {
                  EscapeControls(input).c_str(), wmdetect::LevelName(verdict.level));
 }
 
-void ConvertFile(const FilterLibrary &filter, const CharTable &chars,
-                 const RenderOptions &render, const std::string &input,
-                 const std::string &output) {
+UndefinedTally ConvertFile(const FilterLibrary &filter, const CharTable &chars,
+                           const RenderOptions &render, const std::string &input,
+                           const std::string &output) {
     if (render.format == Format::Odt || render.format == Format::Epub) {
         ConvertEditable(chars, render.format, input, output, render.page);
-        return;
+        // Standard input was spooled by the editable reader and is gone.
+        if (input == HostFileObject::kStandardInput) return UndefinedTally{};
+        // The package is written: a count that cannot be made leaves the
+        // conversion as it is, without a warning.
+        try {
+            HostFileObject file(input);
+            UndefinedSink counter(chars);
+            Drive(filter, file, counter);
+            return counter.tally();
+        } catch (const HostError &) {
+            return UndefinedTally{};
+        }
     }
     if (render.format == Format::Json) {
         // Made whole before the output is opened: a file that turns out
@@ -152,15 +251,18 @@ void ConvertFile(const FilterLibrary &filter, const CharTable &chars,
         Output out(output);
         out.Write(json);
         out.Commit();
-        return;
+        // The document's own unmapped_bytes field says what was replaced.
+        return UndefinedTally{};
     }
     HostFileObject file(input);
     WarnIfTruncated(file);
     Output out(output);
+    UndefinedTally tally;
     if (render.format == Format::Text) {
-        TextRenderer renderer(out, chars, render.specials);
+        TextRenderer renderer(out, chars, render.specials, render.spacing);
         Layout layout(renderer, static_cast<int>(render.width));
         Drive(filter, file, layout);
+        tally = renderer.undefined();
     } else {
         // Nothing reaches the output before the open has succeeded: the
         // page head stays in the buffer until then.  A browser wraps the
@@ -169,8 +271,10 @@ void ConvertFile(const FilterLibrary &filter, const CharTable &chars,
         Layout layout(renderer);
         Drive(filter, file, layout);
         renderer.Finish();
+        tally = renderer.undefined();
     }
     out.Commit();
+    return tally;
 }
 
 int RunConvert(Format format, const ConvertArgs &args, const std::string &filterPath) {
@@ -192,6 +296,7 @@ int RunConvert(Format format, const ConvertArgs &args, const std::string &filter
     render.format = format;
     render.width = args.width;
     render.specials = args.unicode ? SpecialChars::Unicode : SpecialChars::Searchable;
+    render.spacing = args.lineSpacing ? LineSpacing::BlankLines : LineSpacing::Ignored;
     render.lang = args.lang;
     render.page = args.page;
     CharTable chars(args.encoding);
@@ -199,8 +304,9 @@ int RunConvert(Format format, const ConvertArgs &args, const std::string &filter
     SetReplaceProtected(args.force);
     if (args.outputDir.empty()) {
         GuardSingle(args.files[0], args.output);
-        ConvertFile(filter, chars, render, args.files[0], args.output);
+        UndefinedTally tally = ConvertFile(filter, chars, render, args.files[0], args.output);
         if (!args.quiet) WarnIfWeak(args.files[0], PrintableIn(chars));
+        WarnIfUndefined(args.files[0], chars, tally);
         return 0;
     }
     std::vector<std::string> inputs = args.files;

@@ -247,8 +247,11 @@ elseif(CASE STREQUAL "quiet")
   if(NOT err STREQUAL "wordmarc: 1 file converted\n")
     message(FATAL_ERROR "one file's summary: '${err}'")
   endif()
+  # The weak file also holds bytes its character set leaves undefined: that
+  # warning says what the output lost, so it stays.
   batch(0 text -q a.wmc weak.wmc --output-dir o)
-  if(NOT err STREQUAL "")
+  string(REGEX REPLACE "wordmarc: warning: weak.wmc: [0-9]+ bytes undefined in [^\n]*\n" "" rest "${err}")
+  if(NOT rest STREQUAL "" OR rest STREQUAL err)
     message(FATAL_ERROR "-q wrote '${err}'")
   endif()
   batch(1 text --quiet a.wmc plain.wmc --output-dir o)

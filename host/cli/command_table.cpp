@@ -96,13 +96,12 @@ CommandRun WireHtml(CLI::App &sub, ToolOptions &tool) {
 }
 
 #ifdef WORDMARC_HAVE_EDITABLE
-// The editable formats are read through libwordmarc-revenge, which uses the
-// filter it is linked with: they take no --filter.
+// The editable formats are made by the editable module, through the filter
+// the tool loaded, as text and HTML are.
 CommandRun WireEditable(CLI::App &sub, ToolOptions &tool, Format format) {
     auto args = std::make_shared<ConvertArgs>();
     auto page = std::make_shared<std::string>("letter");
     AddConvertOptions(sub, *args, tool);
-    sub.remove_option(sub.get_option("--filter"));
     sub.add_option("--page-size", *page, "page of the document: letter (default) or a4")
         ->type_name("letter|a4")
         // The placeholder already lists the names; without an empty

@@ -21,8 +21,7 @@
 #include "render/printable.h"
 #include "render/text_renderer.h"
 #ifdef WORDMARC_HAVE_EDITABLE
-#include "editable/epub_writer.h"
-#include "editable/odt_writer.h"
+#include "editable/editable_loader.h"
 #endif
 
 namespace wmhost {
@@ -59,22 +58,33 @@ void Drive(const FilterLibrary &filter, HostFileObject &file, Layout &layout) {
         throw HostError(Status::NotWordMarc, file.path() + ": not a WordMARC document");
 }
 
-// The editable formats are made whole in memory (libodfgen and libepubgen
-// keep the document until its end), then written out in one piece.
-void ConvertEditable(const CharTable &chars, Format format, const std::string &input,
-                     const std::string &output, PageSize page) {
+// The editable formats are made by the editable module, loaded at the
+// first such document, through the same filter and the same file object
+// as text and HTML.  The module makes the whole package in memory
+// (libodfgen and libepubgen keep the document until its end); the output
+// is opened only once the package is complete, so a failure leaves nothing.
+void ConvertEditable(const FilterLibrary &filter, const CharTable &chars, Format format,
+                     const std::string &input, const std::string &output, PageSize page) {
 #ifdef WORDMARC_HAVE_EDITABLE
-    wordmarc::ParseOptions options;
-    options.encoding = chars.name();
-    options.pageSize = page == PageSize::A4 ? wordmarc::PageSize::A4 : wordmarc::PageSize::Letter;
+    MakeEditableEntry make = LoadEditable(CommandOf(format));
+    HostFileObject file(input);
+    WarnIfTruncated(file);
+    EditableJob job;
+    job.format = format == Format::Odt ? EditableFormat::Odt : EditableFormat::Epub;
+    job.filter = &filter;
+    job.file = &file;
+    job.encoding = chars.name();
+    job.page = page == PageSize::A4 ? EditablePage::A4 : EditablePage::Letter;
+    EditableOutcome outcome;
+    make(&job, &outcome);
+    if (outcome.status != 0) throw HostError(static_cast<Status>(outcome.status), outcome.message);
     Output out(output);
-    std::string package = format == Format::Odt ? MakeOdt(input, options) : MakeEpub(input, options);
-    out.Write(package);
+    out.Write(outcome.package);
     out.Commit();
 #else
-    (void)chars, (void)input, (void)output, (void)page;
+    (void)filter, (void)chars, (void)input, (void)output, (void)page;
     throw HostError(Status::Usage, std::string(CommandOf(format)) +
-                                       ": this wordmarc was built without libwordmarc-revenge");
+                                       ": this wordmarc was built without the editable formats");
 #endif
 }
 
@@ -106,7 +116,7 @@ void ConvertFile(const FilterLibrary &filter, const CharTable &chars,
                  const RenderOptions &render, const std::string &input,
                  const std::string &output) {
     if (render.format == Format::Odt || render.format == Format::Epub) {
-        ConvertEditable(chars, render.format, input, output, render.page);
+        ConvertEditable(filter, chars, render.format, input, output, render.page);
         return;
     }
     HostFileObject file(input);

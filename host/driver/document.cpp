@@ -53,7 +53,7 @@ void Document::CheckCalls(const char *after) {
 void Document::CheckRead() {
     if (file_.readError())
         throw HostError(Status::CannotRead,
-                        file_.path() + ": cannot read: " + ErrnoText(file_.readError()));
+                        file_.path() + ": cannot read: " + file_.readErrorText());
 }
 
 int16_t Document::Open() {

@@ -98,7 +98,8 @@ private:
 
 }  // namespace
 
-std::string MakeEpub(const std::string &path, const wordmarc::ParseOptions &options) {
+std::string MakeEpub(const FilterLibrary &filter, HostFileObject &file,
+                     const wordmarc::ParseOptions &options) {
     EpubFiles files;
     {
         // The generator writes the package when it is destroyed, if not
@@ -106,7 +107,7 @@ std::string MakeEpub(const std::string &path, const wordmarc::ParseOptions &opti
         libepubgen::EPUBTextGenerator generator(&files, kEpubVersion);
         generator.setOption(libepubgen::EPUB_GENERATOR_OPTION_SPLIT,
                             libepubgen::EPUB_SPLIT_METHOD_NONE);
-        ReadDocument(path, options, generator);
+        ReadDocument(filter, file, options, generator);
     }
     return files.Package().Bytes();
 }

@@ -5,14 +5,17 @@
 
 #include <string>
 
+#include "driver/filter_library.h"
+#include "driver/host_file.h"
 #include "wordmarc/revenge.h"
 
 namespace wmhost {
 
-// The EPUB 3 of the document at `path`: a zip whose first entry is
+// The EPUB 3 of the document in `file`, read through `filter`: a zip whose first entry is
 // `mimetype`, stored, then the files libepubgen makes.  Throws HostError as
 // ReadDocument does, and CannotWrite when the package cannot be made.
-std::string MakeEpub(const std::string &path, const wordmarc::ParseOptions &options);
+std::string MakeEpub(const FilterLibrary &filter, HostFileObject &file,
+                     const wordmarc::ParseOptions &options);
 
 }  // namespace wmhost
 

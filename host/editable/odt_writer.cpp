@@ -31,7 +31,8 @@ private:
 
 }  // namespace
 
-std::string MakeOdt(const std::string &path, const wordmarc::ParseOptions &options) {
+std::string MakeOdt(const FilterLibrary &filter, HostFileObject &file,
+                     const wordmarc::ParseOptions &options) {
     XmlStream content, styles, meta, settings, manifest;
     OdtGenerator generator;
     generator.addDocumentHandler(&content, ODF_CONTENT_XML);
@@ -39,7 +40,7 @@ std::string MakeOdt(const std::string &path, const wordmarc::ParseOptions &optio
     generator.addDocumentHandler(&meta, ODF_META_XML);
     generator.addDocumentHandler(&settings, ODF_SETTINGS_XML);
     generator.addDocumentHandler(&manifest, ODF_MANIFEST_XML);
-    ReadDocument(path, options, generator);
+    ReadDocument(filter, file, options, generator);
 
     ZipPackage zip;
     // Readers recognise the package by this first, uncompressed entry.

@@ -202,6 +202,41 @@ read_errors)
         env WORDMARC_FAIL_READ_AT=262144 LD_PRELOAD="$FAIL_READ" "$WM" text big.wmc -o out.txt
     [ "$(cat out.txt)" = old ] || fail "the output was replaced after a read error"
     no_temporary_files
+    # Every format reads through the one file object that was checked: a
+    # read that fails, and a file cut short while it is read, are the same
+    # error everywhere, and no output appears.
+    formats="text html"
+    "$WM" --help | grep -q '^  odt ' && formats="$formats odt epub"
+    for cmd in $formats; do
+        run 3 "big.wmc: cannot read: Input/output error" \
+            env WORDMARC_FAIL_READ_AT=300 LD_PRELOAD="$FAIL_READ" "$WM" $cmd big.wmc -o new.out
+        [ ! -e new.out ] || fail "$cmd: an output was made after a read error"
+        run 3 "big.wmc: cannot read: the file got shorter while it was read" \
+            env WORDMARC_SHRINK_READ_AT=300000 LD_PRELOAD="$FAIL_READ" "$WM" $cmd big.wmc -o new.out
+        [ ! -e new.out ] || fail "$cmd: an output was made of a file cut short"
+    done
+    no_temporary_files
+    ;;
+
+editable_module)
+    # The odt and epub commands load their own part of the tool; without it
+    # they fail with one line naming it, and the other commands never miss
+    # it.  A copy of the tool beside the filter it loads, without the part:
+    "$WM" --help | grep -q '^  odt ' || exit 0
+    mkdir -p copy/bin copy/lib
+    filter=$("$WM" --version | sed -n 's/^filter \([^ ]*\) .*/\1/p')
+    [ -f "$filter" ] || fail "no filter in: $("$WM" --version)"
+    cp "$WM" copy/bin/wordmarc
+    ln -s "$filter" copy/lib/
+    copy/bin/wordmarc text "$letter" >got.txt 2>stderr || fail "text without the part: $(cat stderr)"
+    same got.txt "$EXP/letter.txt"
+    for cmd in odt epub; do
+        run 4 "^wordmarc: $cmd: cannot load the editable formats: .*wordmarc-editable.so: cannot open shared object file" \
+            copy/bin/wordmarc $cmd "$letter" -o out.$cmd
+        [ ! -e out.$cmd ] || fail "$cmd: an output was made without the part"
+        # --filter reaches the editable formats too.
+        run 4 "nothing.so" "$WM" $cmd "$letter" --filter ./nothing.so -o out.$cmd
+    done
     ;;
 
 interrupt_single)

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 
 #include "stream_host_file.h"
 #include "wordmarc/wordmarc.h"
@@ -20,6 +21,10 @@ constexpr uint64_t kSpareReadCalls = 16;
 // brings any other values is not followed.
 thread_local TextCollector *tCollector = nullptr;
 thread_local bool tStrayCall = false;
+// The first exception the collector (that is, the consumer it calls)
+// threw: kept until the filter has returned, since it must not cross the
+// filter's frames; no call reaches the collector after it.
+thread_local std::exception_ptr tError;
 
 uint32_t LowHalf(const void *p) {
     return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
@@ -29,6 +34,7 @@ uint32_t HighHalf(const void *p) {
 }
 
 TextCollector *CollectorFor(uint32_t user1, uint32_t user2) {
+    if (tError) return nullptr;
     TextCollector *c = tCollector;
     if (c == nullptr || user1 != LowHalf(c) || user2 != HighHalf(c)) {
         tStrayCall = true;
@@ -37,33 +43,49 @@ TextCollector *CollectorFor(uint32_t user1, uint32_t user2) {
     return c;
 }
 
+// Runs one call on the collector, keeping what it throws.
+template <typename Call>
+uint16_t Deliver(uint32_t user1, uint32_t user2, uint16_t none, Call call) {
+    TextCollector *c = CollectorFor(user1, user2);
+    if (!c) return none;
+    try {
+        return call(*c);
+    } catch (...) {
+        tError = std::current_exception();
+        return none;
+    }
+}
+
 uint16_t CharRoutine(uint16_t code, uint32_t u1, uint32_t u2) {
-    if (TextCollector *c = CollectorFor(u1, u2)) c->OnChar(code);
-    return 0;
+    return Deliver(u1, u2, 0, [&](TextCollector &c) { c.OnChar(code); return uint16_t(0); });
 }
 uint16_t SpecialRoutine(uint16_t code, uint32_t u1, uint32_t u2) {
-    if (TextCollector *c = CollectorFor(u1, u2)) c->OnSpecial(code);
-    return 0;
+    return Deliver(u1, u2, 0, [&](TextCollector &c) { c.OnSpecial(code); return uint16_t(0); });
 }
 uint16_t TabStopRoutine(const TabStopRecord *stop, uint32_t u1, uint32_t u2) {
-    TextCollector *c = CollectorFor(u1, u2);
-    if (c && stop) c->OnTabStop(*stop);
-    return 0;
+    return Deliver(u1, u2, 0, [&](TextCollector &c) {
+        if (stop) c.OnTabStop(*stop);
+        return uint16_t(0);
+    });
 }
 uint16_t BreakRoutine(uint16_t kind, uint16_t, uint32_t u1, uint32_t u2) {
-    // A stray call is answered 1 so that the read call returns.
-    TextCollector *c = CollectorFor(u1, u2);
-    return c ? c->OnBreak(kind) : 1;
+    // A stray call, or one after a failure, is answered 1 so that the read
+    // call returns.
+    return Deliver(u1, u2, 1, [&](TextCollector &c) { return c.OnBreak(kind); });
 }
 uint16_t SpacingRoutine(uint16_t kind, uint32_t value, uint32_t, uint32_t, uint32_t u1,
                         uint32_t u2) {
-    if (TextCollector *c = CollectorFor(u1, u2)) c->OnSpacing(kind, value);
-    return 0;
+    return Deliver(u1, u2, 0, [&](TextCollector &c) {
+        c.OnSpacing(kind, value);
+        return uint16_t(0);
+    });
 }
 uint16_t FormatRoutine(uint32_t code, int32_t a, int32_t b, uint32_t, uint32_t u1,
                        uint32_t u2) {
-    if (TextCollector *c = CollectorFor(u1, u2)) c->OnFormat(code, a, b);
-    return 0;
+    return Deliver(u1, u2, 0, [&](TextCollector &c) {
+        c.OnFormat(code, a, b);
+        return uint16_t(0);
+    });
 }
 
 // One document's record and stream, released on every way out.
@@ -107,8 +129,12 @@ public:
     explicit ActiveCollector(TextCollector &c) : previous_(tCollector) {
         tCollector = &c;
         tStrayCall = false;
+        tError = nullptr;
     }
-    ~ActiveCollector() { tCollector = previous_; }
+    ~ActiveCollector() {
+        tCollector = previous_;
+        tError = nullptr;
+    }
     ActiveCollector(const ActiveCollector &) = delete;
     ActiveCollector &operator=(const ActiveCollector &) = delete;
 
@@ -143,8 +169,11 @@ RunResult RunDocument(librevenge::RVNGInputStream &input, TextCollector &collect
     switch (session.Open()) {
     case OpenResult::OutOfMemory: return RunResult::OutOfMemory;
     case OpenResult::NotWordMarc:
-        // A stream that could not be positioned was never really read.
-        return session.file().seekFailed() ? RunResult::StreamError : RunResult::NotWordMarc;
+        if (session.file().error()) std::rethrow_exception(session.file().error());
+        // A stream that could not be positioned or read was never really read.
+        return session.file().seekFailed() || session.file().readFailed()
+                   ? RunResult::StreamError
+                   : RunResult::NotWordMarc;
     case OpenResult::Opened: break;
     }
     FilterProc *proc = session.proc();
@@ -156,16 +185,23 @@ RunResult RunDocument(librevenge::RVNGInputStream &input, TextCollector &collect
     XfSetSoRtn(SoFormat, reinterpret_cast<XfProc>(&FormatRoutine), proc);
     XfSetUser(LowHalf(&collector), HighHalf(&collector), proc);
 
+    const StreamHostFile &file = session.file();
+    if (file.error()) std::rethrow_exception(file.error());
     ActiveCollector active(collector);
     collector.Begin();
     XfStreamSection(session.stream(), proc);
     uint64_t calls = 0;
-    while (!collector.ended() && !tStrayCall && calls < maxReadCalls) {
+    while (!collector.ended() && !tStrayCall && !tError && !file.error() && !file.readFailed() &&
+           calls < maxReadCalls) {
         XfStreamRead(session.stream(), proc);
         ++calls;
     }
+    // What the consumer or the stream threw goes on once the filter is out
+    // of the way; the consumer hears nothing more.
+    if (tError) std::rethrow_exception(tError);
+    if (file.error()) std::rethrow_exception(file.error());
     collector.End();
-    if (session.file().seekFailed()) return RunResult::StreamError;
+    if (file.seekFailed() || file.readFailed()) return RunResult::StreamError;
     return collector.ended() ? RunResult::Ended : RunResult::NeverEnded;
 }
 

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
 #include <thread>
 
 #include "batch/batch.h"
@@ -58,28 +61,67 @@ void Drive(const FilterLibrary &filter, HostFileObject &file, Layout &layout) {
         throw HostError(Status::NotWordMarc, file.path() + ": not a WordMARC document");
 }
 
+// The time stamp of the packages' entries: SOURCE_DATE_EPOCH when it is
+// set, so that the same input gives the same bytes, else now.
+int64_t PackageTime() {
+    const char *epoch = std::getenv("SOURCE_DATE_EPOCH");
+    if (!epoch || !*epoch) return static_cast<int64_t>(std::time(nullptr));
+    int64_t seconds = 0;
+    constexpr int64_t kMostSeconds = INT64_MAX / 10 - 9;
+    for (const char *p = epoch; *p; ++p) {
+        if (*p < '0' || *p > '9' || seconds > kMostSeconds)
+            throw HostError(Status::Usage, std::string("SOURCE_DATE_EPOCH: '") + epoch +
+                                               "' is not a number of seconds since 1970");
+        seconds = seconds * 10 + (*p - '0');
+    }
+    return seconds;
+}
+
 // The editable formats are made by the editable module, loaded at the
 // first such document, through the same filter and the same file object
-// as text and HTML.  The module makes the whole package in memory
-// (libodfgen and libepubgen keep the document until its end); the output
-// is opened only once the package is complete, so a failure leaves nothing.
+// as text and HTML.  The OpenDocument text is written as it is read; the
+// output is made only once the file has been read through once, and a
+// failure after that removes it.
 void ConvertEditable(const FilterLibrary &filter, const CharTable &chars, Format format,
                      const std::string &input, const std::string &output, PageSize page) {
 #ifdef WORDMARC_HAVE_EDITABLE
-    MakeEditableEntry make = LoadEditable(CommandOf(format));
+    const EditableModule &module = LoadEditable(CommandOf(format));
     HostFileObject file(input);
     WarnIfTruncated(file);
     EditableJob job;
-    job.format = format == Format::Odt ? EditableFormat::Odt : EditableFormat::Epub;
     job.filter = &filter;
     job.file = &file;
     job.encoding = chars.name();
     job.page = page == PageSize::A4 ? EditablePage::A4 : EditablePage::Letter;
+    job.time = PackageTime();
     EditableOutcome outcome;
-    make(&job, &outcome);
+    if (format == Format::Odt) {
+        // Made lazily, so that the first reading, which may refuse the
+        // file, leaves no output behind.
+        std::unique_ptr<Output> out;
+        class LazySink : public ByteSink {
+        public:
+            LazySink(std::unique_ptr<Output> &out, const std::string &path) : out_(out), path_(path) {}
+            void Take(const char *data, size_t size) override {
+                if (!out_) out_ = std::make_unique<Output>(path_);
+                out_->Write(data, size);
+            }
+
+        private:
+            std::unique_ptr<Output> &out_;
+            const std::string &path_;
+        } sink(out, output);
+        module.makeOdt(&job, &sink, &outcome);
+        if (outcome.status != 0) throw HostError(static_cast<Status>(outcome.status), outcome.message);
+        if (!out) out = std::make_unique<Output>(output);
+        out->Commit();
+        return;
+    }
+    std::string package;
+    module.makeEpub(&job, &package, &outcome);
     if (outcome.status != 0) throw HostError(static_cast<Status>(outcome.status), outcome.message);
     Output out(output);
-    out.Write(outcome.package);
+    out.Write(package);
     out.Commit();
 #else
     (void)filter, (void)chars, (void)input, (void)output, (void)page;

@@ -14,7 +14,7 @@ namespace wmhost {
 namespace {
 
 struct Loaded {
-    MakeEditableEntry entry = nullptr;
+    const EditableModule *module = nullptr;
     std::string error;
 };
 
@@ -39,12 +39,12 @@ Loaded Load() {
         loaded.error = why ? why : path + ": cannot be loaded";
         return loaded;
     }
-    void *symbol = dlsym(handle, kMakeEditableSymbol);
+    void *symbol = dlsym(handle, kEditableModuleSymbol);
     if (!symbol) {
-        loaded.error = path + ": lacks " + kMakeEditableSymbol;
+        loaded.error = path + ": lacks " + kEditableModuleSymbol;
         return loaded;
     }
-    loaded.entry = reinterpret_cast<MakeEditableEntry>(symbol);
+    loaded.module = reinterpret_cast<EditableModuleEntry>(symbol)();
     return loaded;
 }
 
@@ -54,15 +54,15 @@ std::string EditableModulePath() {
     return ExecutableDirectory() + "/" WORDMARC_EDITABLE_MODULE;
 }
 
-MakeEditableEntry LoadEditable(const std::string &command) {
+const EditableModule &LoadEditable(const std::string &command) {
     // Loaded once, also when a batch's workers ask at the same time.
     static std::once_flag once;
     static Loaded loaded;
     std::call_once(once, [] { loaded = Load(); });
-    if (!loaded.entry)
+    if (!loaded.module)
         throw HostError(Status::FilterProblem,
                         command + ": cannot load the editable formats: " + loaded.error);
-    return loaded.entry;
+    return *loaded.module;
 }
 
 }  // namespace wmhost

@@ -9,13 +9,13 @@
 
 namespace wmhost {
 
-// The module's entry point, loaded at the first call and kept for the
+// The module's entry points, loaded at the first call and kept for the
 // process.  The module lies in the tool's private library directory, found
 // relative to the tool's own executable (in the build tree as in an
 // installed one, wherever that is moved).  Throws HostError (FilterProblem)
 // with one line naming what is missing when it cannot be loaded; `command`
 // (odt or epub) leads that line.
-MakeEditableEntry LoadEditable(const std::string &command);
+const EditableModule &LoadEditable(const std::string &command);
 
 // Where the module is looked for.
 std::string EditableModulePath();

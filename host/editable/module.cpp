@@ -1,36 +1,64 @@
 // SPDX-License-Identifier: MIT
-// The entry point of wordmarc-editable.so: makes one package and turns
-// every failure into a status and a line for the tool.
+// The entry points of wordmarc-editable.so: each makes one package and
+// turns every failure into a status and a line for the tool.
 #include <new>
 
 #include "common/error.h"
 #include "editable/editable_job.h"
 #include "editable/epub_writer.h"
-#include "editable/odt_writer.h"
+#include "editable/odt_stream.h"
+#include "editable/zip_writer.h"
 
-extern "C" __attribute__((visibility("default"))) void wordmarc_make_editable(
-    const wmhost::EditableJob *job, wmhost::EditableOutcome *outcome) {
-    using wmhost::Status;
+namespace wmhost {
+
+namespace {
+
+template <typename Make>
+void Guarded(const EditableJob *job, EditableOutcome *outcome, Make make) {
     try {
-        wordmarc::ParseOptions options;
-        options.encoding = job->encoding;
-        options.pageSize = job->page == wmhost::EditablePage::A4 ? wordmarc::PageSize::A4
-                                                                 : wordmarc::PageSize::Letter;
-        outcome->package = job->format == wmhost::EditableFormat::Odt
-                               ? wmhost::MakeOdt(*job->filter, *job->file, options)
-                               : wmhost::MakeEpub(*job->filter, *job->file, options);
+        make();
         outcome->status = 0;
-    } catch (const wmhost::HostError &e) {
-        outcome->package.clear();
+    } catch (const HostError &e) {
         outcome->status = static_cast<int>(e.status());
         outcome->message = e.what();
     } catch (const std::bad_alloc &) {
-        outcome->package = std::string();
         outcome->status = static_cast<int>(Status::OutOfMemory);
         outcome->message = job->file->path() + ": out of memory";
     } catch (const std::exception &e) {
-        outcome->package.clear();
         outcome->status = static_cast<int>(Status::FilterProblem);
         outcome->message = job->file->path() + ": " + e.what();
     }
+}
+
+void MakeOdtEntry(const EditableJob *job, ByteSink *out, EditableOutcome *outcome) {
+    Guarded(job, outcome, [&] { WriteOdt(*job, *out); });
+}
+
+PackageWriter *NewPackage(ByteSink *out, int64_t time) {
+    try {
+        return new ZipWriter(*out, time);
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+}
+
+void MakeEpubEntry(const EditableJob *job, std::string *package, EditableOutcome *outcome) {
+    Guarded(job, outcome, [&] {
+        wordmarc::ParseOptions options;
+        options.encoding = job->encoding;
+        options.pageSize = job->page == EditablePage::A4 ? wordmarc::PageSize::A4
+                                                          : wordmarc::PageSize::Letter;
+        *package = MakeEpub(*job->filter, *job->file, options);
+    });
+}
+
+constexpr EditableModule kModule{MakeOdtEntry, NewPackage, MakeEpubEntry};
+
+}  // namespace
+
+}  // namespace wmhost
+
+extern "C" __attribute__((visibility("default"))) const wmhost::EditableModule *
+wordmarc_editable_module() {
+    return &wmhost::kModule;
 }

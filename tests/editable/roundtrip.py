@@ -167,7 +167,8 @@ def words_differ(ours, theirs):
 
 class HtmlAttributes(html.parser.HTMLParser):
     """(character, attributes) for every visible character of the HTML output."""
-    CLASSES = {"b", "u", "i", "sup", "sub", "o"}
+    # The page's attribute tags, by the names odt_attributes gives them.
+    TAGS = {"b": "b", "i": "i", "u": "u", "s": "o", "sup": "sup", "sub": "sub"}
 
     def __init__(self):
         super().__init__(convert_charrefs=True)
@@ -175,30 +176,21 @@ class HtmlAttributes(html.parser.HTMLParser):
         self.chars = []
 
     def handle_starttag(self, tag, attrs):
-        if tag == "span":
-            classes = set(dict(attrs).get("class", "").split()) & self.CLASSES
-            self.stack.append(classes)
+        if tag in self.TAGS:
+            self.stack.append(self.TAGS[tag])
 
     def handle_endtag(self, tag):
-        if tag == "span" and self.stack:
+        if tag in self.TAGS and self.stack:
             self.stack.pop()
 
     def handle_data(self, data):
-        if not self.stack and not self.in_body():
-            return
-        on = frozenset().union(*self.stack) if self.stack else frozenset()
+        on = frozenset(self.stack)
         for c in data:
             if not c.isspace():
                 self.chars.append((c, on))
 
-    def in_body(self):
-        return self.body
-
-    body = False
-
     def feed_page(self, page):
-        start = page.index('<div class="doc">')
-        self.body = True
+        start = page.index("<body>")
         self.feed(page[start:])
         return self.chars
 
@@ -279,12 +271,22 @@ def main():
         os.makedirs(os.path.join(work, d))
     rng = random.Random(args.seed)
     docs = make_documents(args, work, rng)
-    inputs = [os.path.join(work, "in", d + ".wmc") for d in docs]
+    # Relative inputs, run from the work directory: a batch mirrors its
+    # inputs' paths under the output directory, so out/in/NAME.EXT.
+    inputs = [os.path.join("in", d + ".wmc") for d in docs]
     for fmt in ("odt", "text", "html"):
         out = "txt" if fmt == "text" else fmt
-        subprocess.run([args.wordmarc, fmt, "--output-dir", os.path.join(work, out), "-j", "4"]
-                       + inputs, stderr=subprocess.DEVNULL)
-    odts = sorted(os.path.join(work, "odt", f) for f in os.listdir(os.path.join(work, "odt")))
+        # Text unwrapped: a soft hyphen taken at a line's end is shown, which
+        # LibreOffice's text of the same paragraph does not do.
+        wrap = ["-w", "0"] if fmt == "text" else []
+        subprocess.run([args.wordmarc, fmt, "--output-dir", out, "-j", "4"] + wrap + inputs,
+                       stderr=subprocess.DEVNULL, cwd=work)
+    odt_dir = os.path.join(work, "odt", "in")
+    odts = sorted(os.path.join(odt_dir, f) for f in os.listdir(odt_dir)) \
+        if os.path.isdir(odt_dir) else []
+    if not odts:
+        print("roundtrip: no .odt was made")
+        return 1
     env = dict(os.environ, HOME=os.path.join(work, "home"))
     subprocess.run([soffice, "--headless", "--convert-to", "txt:Text (encoded):UTF8",
                     "--outdir", os.path.join(work, "lo")] + odts,
@@ -294,9 +296,9 @@ def main():
     failures = []
     compared = words = chars = refused = 0
     for d in docs:
-        odt = os.path.join(work, "odt", d + ".odt")
-        txt = os.path.join(work, "txt", d + ".txt")
-        page = os.path.join(work, "html", d + ".html")
+        odt = os.path.join(work, "odt", "in", d + ".odt")
+        txt = os.path.join(work, "txt", "in", d + ".txt")
+        page = os.path.join(work, "html", "in", d + ".html")
         if os.path.exists(odt) != os.path.exists(txt):
             failures.append("%s: odt %s but text %s" % (d, os.path.exists(odt), os.path.exists(txt)))
             continue
@@ -329,6 +331,8 @@ def main():
         words += len(ours)
         chars += len(in_html)
 
+    if compared == 0:
+        failures.append("no document was compared")
     for f in failures:
         print("roundtrip: " + f)
     print("roundtrip: %d documents (seed %d): %d compared through LibreOffice (%d words, "

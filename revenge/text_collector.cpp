@@ -78,6 +78,7 @@ TextCollector::TextCollector(librevenge::RVNGTextInterface &out, const CharSet &
 }
 
 void TextCollector::Begin() {
+    if (direct_) return;
     // The metadata follows startDocument, as import libraries send it:
     // libepubgen has nowhere to put it before.
     out_.startDocument(librevenge::RVNGPropertyList());
@@ -85,7 +86,11 @@ void TextCollector::Begin() {
     meta.insert("meta:generator", WordMarcDocument::generator());
     out_.setDocumentMetaData(meta);
 
-    const Page &size = page_ == PageSize::A4 ? kA4 : kLetter;
+    out_.openPageSpan(PageProperties(page_));
+}
+
+librevenge::RVNGPropertyList TextCollector::PageProperties(PageSize page) {
+    const Page &size = page == PageSize::A4 ? kA4 : kLetter;
     librevenge::RVNGPropertyList span;
     span.insert("fo:page-width", size.width);
     span.insert("fo:page-height", size.height);
@@ -93,30 +98,31 @@ void TextCollector::Begin() {
     span.insert("fo:margin-right", kMarginInches);
     span.insert("fo:margin-top", kMarginInches);
     span.insert("fo:margin-bottom", kMarginInches);
-    out_.openPageSpan(span);
+    return span;
 }
 
 void TextCollector::End() {
     if (!held_.empty()) WriteParagraph();
+    if (direct_) return;
     out_.closePageSpan();
     out_.endDocument();
 }
 
-librevenge::RVNGPropertyList TextCollector::ParagraphProperties() const {
+librevenge::RVNGPropertyList TextCollector::ParagraphProperties(const Shape &shape) const {
     librevenge::RVNGPropertyList props;
-    if (paraMode_) props.insert("fo:background-color", kParaModeShade);
-    props.insert("fo:margin-left", indent_ / kUnitsPerInch);
+    if (shape.paraMode) props.insert("fo:background-color", kParaModeShade);
+    props.insert("fo:margin-left", shape.indent / kUnitsPerInch);
     props.insert("fo:line-height",
-                 static_cast<double>(spacing_) / static_cast<double>(kSingleSpacing),
+                 static_cast<double>(shape.spacing) / static_cast<double>(kSingleSpacing),
                  librevenge::RVNG_PERCENT);
     // Word processors measure stops from the paragraph's own left margin;
     // the ruler's are measured from the page's, and those at or left of the
     // indent can never be reached by a tab.
     librevenge::RVNGPropertyListVector tabs;
-    for (const Stop &stop : stops_) {
-        if (stop.position <= indent_) continue;
+    for (const Stop &stop : shape.stops) {
+        if (stop.position <= shape.indent) continue;
         librevenge::RVNGPropertyList tab;
-        tab.insert("style:position", (stop.position - indent_) / kUnitsPerInch);
+        tab.insert("style:position", (stop.position - shape.indent) / kUnitsPerInch);
         if (stop.alignChar) {
             tab.insert("style:type", "char");
             tab.insert("style:char", chars_.Text(stop.alignChar).c_str());
@@ -166,7 +172,13 @@ librevenge::RVNGPropertyList TextCollector::MakeSpanProperties(uint8_t attrs) co
 }
 
 void TextCollector::WriteParagraph() {
-    out_.openParagraph(ParagraphProperties());
+    if (direct_) {
+        direct_->Paragraph(shape_, held_);
+        held_.clear();
+        afterText_ = false;
+        return;
+    }
+    out_.openParagraph(ParagraphProperties(shape_));
     bool spanOpen = false;
     uint8_t spanAttrs = 0;
     for (const Piece &piece : held_) {
@@ -238,22 +250,22 @@ void TextCollector::OnSpecial(uint16_t code) {
 void TextCollector::OnTabStop(const TabStopRecord &stop) {
     if (collecting_) {
         if (pending_.size() < kMaxStops) pending_.push_back(stop);
-    } else if (stop.position > 0 && stops_.size() < kMaxStops) {
+    } else if (stop.position > 0 && shape_.stops.size() < kMaxStops) {
         // A stop outside a ruler report adds to the ruler in force.
         bool aligned = stop.type == TabStopAligned;
-        stops_.push_back(Stop{std::min(stop.position, kMaxPosition),
+        shape_.stops.push_back(Stop{std::min(stop.position, kMaxPosition),
                               static_cast<uint16_t>(aligned ? stop.alignChar : 0)});
     }
 }
 
 void TextCollector::ApplyRuler() {
-    stops_.clear();
+    shape_.stops.clear();
     for (size_t i = 0; i < pending_.size(); ++i) {
         const TabStopRecord &r = pending_[i];
         if (r.type == TabStopAligned) marks_[i] = static_cast<int32_t>(r.alignChar & 0xFFFF);
         if (r.position <= 0) continue;  // a stop at the left edge is never reached
         uint16_t mark = marks_[i] == kNoMark ? 0 : static_cast<uint16_t>(marks_[i]);
-        stops_.push_back(Stop{std::min(r.position, kMaxPosition), mark});
+        shape_.stops.push_back(Stop{std::min(r.position, kMaxPosition), mark});
     }
     pending_.clear();
 }
@@ -272,7 +284,7 @@ uint16_t TextCollector::OnBreak(uint16_t kind) {
 
 void TextCollector::OnSpacing(uint16_t kind, uint32_t value) {
     if (kind != kSpacingKindLine) return;
-    spacing_ = std::clamp(value, kSingleSpacing, kMaxSpacing);
+    shape_.spacing = std::clamp(value, kSingleSpacing, kMaxSpacing);
 }
 
 void TextCollector::OnFormat(uint32_t code, int32_t a, int32_t b) {
@@ -284,10 +296,10 @@ void TextCollector::OnFormat(uint32_t code, int32_t a, int32_t b) {
         return;
     }
     case FormatParaMode:
-        paraMode_ = a == kParaModeSet;
+        shape_.paraMode = a == kParaModeSet;
         return;
     case FormatIndent:
-        indent_ = std::clamp(a, 0, kMaxPosition);
+        shape_.indent = std::clamp(a, 0, kMaxPosition);
         return;
     case FormatRulerBegin:
         collecting_ = true;

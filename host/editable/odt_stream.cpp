@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "editable/odt_stream.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-#include "editable/null_text.h"
 #include "editable/read_document.h"
 #include "editable/zip_writer.h"
 
@@ -91,96 +92,118 @@ std::string TextProperties(const librevenge::RVNGPropertyList &props) {
     return x + "/>";
 }
 
-// Distinct style properties, numbered in the order first met.
-class StyleTable {
-public:
-    uint32_t Intern(std::string properties) {
-        auto found = index_.find(properties);
-        if (found != index_.end()) return found->second;
-        uint32_t n = static_cast<uint32_t>(list_.size());
-        index_.emplace(properties, n);
-        list_.push_back(std::move(properties));
-        return n;
-    }
-    // The number a style got, which the first reading gave every one.
-    uint32_t Find(const std::string &properties) const {
-        auto found = index_.find(properties);
-        return found == index_.end() ? 0 : found->second;
-    }
-    const std::vector<std::string> &list() const { return list_; }
+using wordmarc::revenge::TextCollector;
 
-private:
-    std::unordered_map<std::string, uint32_t> index_;
-    std::vector<std::string> list_;
+struct ShapeHash {
+    size_t operator()(const TextCollector::Shape &shape) const {
+        uint64_t h = static_cast<uint32_t>(shape.indent);
+        h = h * 1000003u ^ shape.spacing;
+        h = h * 1000003u ^ (shape.paraMode ? 1u : 0u);
+        for (const TextCollector::Stop &stop : shape.stops)
+            h = (h * 1000003u ^ static_cast<uint32_t>(stop.position)) * 31u ^ stop.alignChar;
+        return static_cast<size_t>(h);
+    }
 };
 
-// The first reading: the styles, the page and the generator.
-class StyleGatherer : public NullText {
+constexpr size_t kAttrSets = 64;
+
+// The first reading: every paragraph shape and set of attributes the
+// document uses, numbered in the order first met, each with its style
+// properties as XML.
+class StyleGatherer : public TextCollector::ParagraphSink {
 public:
-    void setDocumentMetaData(const librevenge::RVNGPropertyList &props) override {
-        if (props["meta:generator"]) generator = props["meta:generator"]->getStr().cstr();
-    }
-    void openPageSpan(const librevenge::RVNGPropertyList &props) override {
-        page = "<style:page-layout-properties";
-        AttributesInto(page, props);
-        page += "/>";
-    }
-    void openParagraph(const librevenge::RVNGPropertyList &props) override {
-        paragraphs.Intern(ParagraphProperties(props));
-    }
-    void openSpan(const librevenge::RVNGPropertyList &props) override {
-        spans.Intern(TextProperties(props));
-        if (props[kFontName]) {
-            font = props[kFontName]->getStr().cstr();
-            fontGeneric = props[kFontGeneric] ? props[kFontGeneric]->getStr().cstr() : "";
-            fontPitch = props[kFontPitch] ? props[kFontPitch]->getStr().cstr() : "";
+    void Start(const TextCollector &collector) { collector_ = &collector; }
+
+    void Paragraph(const TextCollector::Shape &shape,
+                   const std::vector<TextCollector::Piece> &pieces) override {
+        Number(shape);
+        for (const TextCollector::Piece &piece : pieces) {
+            uint8_t set = piece.attrs % kAttrSets;
+            if (spanNumber[set]) continue;
+            spanNumber[set] = static_cast<uint32_t>(spans.size() + 1);
+            spans.push_back(TextProperties(collector_->MakeSpanProperties(set)));
         }
     }
 
-    StyleTable paragraphs, spans;
-    std::string page, generator, font, fontGeneric, fontPitch;
+    // The number of a paragraph shape, from 1; 0 for one never met.
+    uint32_t Find(const TextCollector::Shape &shape) const {
+        if (last_ && shape == lastShape_) return last_;
+        auto found = shapes_.find(shape);
+        if (found == shapes_.end()) return 0;
+        last_ = found->second;
+        lastShape_ = shape;
+        return last_;
+    }
+
+    std::vector<std::string> paragraphs;  // by number - 1
+    std::vector<std::string> spans;       // by number - 1
+    std::array<uint32_t, kAttrSets> spanNumber{};  // by attribute set, 0 for unused
+
+private:
+    void Number(const TextCollector::Shape &shape) {
+        if (last_ && shape == lastShape_) return;
+        auto found = shapes_.find(shape);
+        if (found != shapes_.end()) {
+            last_ = found->second;
+        } else {
+            last_ = static_cast<uint32_t>(paragraphs.size() + 1);
+            shapes_.emplace(shape, last_);
+            paragraphs.push_back(ParagraphProperties(collector_->ParagraphProperties(shape)));
+        }
+        lastShape_ = shape;
+    }
+
+    const TextCollector *collector_ = nullptr;
+    std::unordered_map<TextCollector::Shape, uint32_t, ShapeHash> shapes_;
+    // Paragraphs mostly share the shape of the one before.
+    mutable TextCollector::Shape lastShape_;
+    mutable uint32_t last_ = 0;
 };
 
-std::string FontFaces(const StyleGatherer &styles) {
+// The font the spans name, declared once.
+std::string FontFaces(const TextCollector &collector) {
+    librevenge::RVNGPropertyList props = collector.MakeSpanProperties(0);
     std::string x = "<office:font-face-decls>";
-    if (!styles.font.empty()) {
+    if (props[kFontName]) {
+        std::string font = props[kFontName]->getStr().cstr();
         x += "<style:font-face style:name=\"";
-        EscapeInto(x, styles.font.c_str(), true);
+        EscapeInto(x, font.c_str(), true);
         x += "\" svg:font-family=\"'";
-        EscapeInto(x, styles.font.c_str(), true);
+        EscapeInto(x, font.c_str(), true);
         x += "'\"";
-        if (!styles.fontGeneric.empty()) x += " style:font-family-generic=\"" + styles.fontGeneric + "\"";
-        if (!styles.fontPitch.empty()) x += " style:font-pitch=\"" + styles.fontPitch + "\"";
+        if (props[kFontGeneric])
+            x += std::string(" style:font-family-generic=\"") +
+                 props[kFontGeneric]->getStr().cstr() + "\"";
+        if (props[kFontPitch])
+            x += std::string(" style:font-pitch=\"") + props[kFontPitch]->getStr().cstr() + "\"";
         x += "/>";
     }
     return x + "</office:font-face-decls>";
 }
 
 // The second reading: content.xml, into the package as it comes.
-class BodyWriter : public NullText {
+class BodyWriter : public TextCollector::ParagraphSink {
 public:
     BodyWriter(ZipWriter &zip, const StyleGatherer &styles) : zip_(zip), styles_(styles) {}
 
-    void Head() {
+    void Head(const TextCollector &collector) {
         text_ = kDeclaration;
         text_ += "<office:document-content";
         text_ += kNamespaces;
         text_ += '>';
-        text_ += FontFaces(styles_);
+        text_ += FontFaces(collector);
         text_ += "<office:automatic-styles>";
-        const std::vector<std::string> &p = styles_.paragraphs.list();
-        for (size_t i = 0; i < p.size(); ++i) {
+        for (size_t i = 0; i < styles_.paragraphs.size(); ++i) {
             text_ += "<style:style style:name=\"P" + std::to_string(i + 1) +
                      "\" style:family=\"paragraph\" style:parent-style-name=\"Standard\">";
-            text_ += p[i];
+            text_ += styles_.paragraphs[i];
             text_ += "</style:style>";
             Pace();
         }
-        const std::vector<std::string> &t = styles_.spans.list();
-        for (size_t i = 0; i < t.size(); ++i) {
+        for (size_t i = 0; i < styles_.spans.size(); ++i) {
             text_ += "<style:style style:name=\"T" + std::to_string(i + 1) +
                      "\" style:family=\"text\">";
-            text_ += t[i];
+            text_ += styles_.spans[i];
             text_ += "</style:style>";
         }
         text_ += "</office:automatic-styles><office:body><office:text>";
@@ -191,26 +214,35 @@ public:
         text_.clear();
     }
 
-    void openParagraph(const librevenge::RVNGPropertyList &props) override {
+    void Paragraph(const TextCollector::Shape &shape,
+                   const std::vector<TextCollector::Piece> &pieces) override {
         text_ += "<text:p text:style-name=\"P";
-        text_ += std::to_string(styles_.paragraphs.Find(ParagraphProperties(props)) + 1);
+        text_ += std::to_string(std::max<uint32_t>(1, styles_.Find(shape)));
         text_ += "\">";
-    }
-    void closeParagraph() override {
+        bool spanOpen = false;
+        uint8_t spanAttrs = 0;
+        for (const TextCollector::Piece &piece : pieces) {
+            if (!spanOpen || piece.attrs != spanAttrs) {
+                if (spanOpen) text_ += "</text:span>";
+                text_ += "<text:span text:style-name=\"T";
+                text_ += std::to_string(
+                    std::max<uint32_t>(1, styles_.spanNumber[piece.attrs % kAttrSets]));
+                text_ += "\">";
+                spanOpen = true;
+                spanAttrs = piece.attrs;
+            }
+            switch (piece.kind) {
+            case TextCollector::PieceKind::Text:
+                EscapeInto(text_, piece.text.c_str(), false);
+                break;
+            case TextCollector::PieceKind::Space: text_ += "<text:s/>"; break;
+            case TextCollector::PieceKind::Tab: text_ += "<text:tab/>"; break;
+            case TextCollector::PieceKind::LineBreak: text_ += "<text:line-break/>"; break;
+            }
+            Pace();
+        }
+        if (spanOpen) text_ += "</text:span>";
         text_ += "</text:p>\n";
-        Pace();
-    }
-    void openSpan(const librevenge::RVNGPropertyList &props) override {
-        text_ += "<text:span text:style-name=\"T";
-        text_ += std::to_string(styles_.spans.Find(TextProperties(props)) + 1);
-        text_ += "\">";
-    }
-    void closeSpan() override { text_ += "</text:span>"; }
-    void insertTab() override { text_ += "<text:tab/>"; }
-    void insertSpace() override { text_ += "<text:s/>"; }
-    void insertLineBreak() override { text_ += "<text:line-break/>"; }
-    void insertText(const librevenge::RVNGString &text) override {
-        EscapeInto(text_, text.cstr(), false);
         Pace();
     }
 
@@ -233,29 +265,31 @@ void Entry(ZipWriter &zip, const char *name, const std::string &text) {
     zip.EndEntry();
 }
 
-std::string Styles(const StyleGatherer &styles) {
+std::string Styles(const std::string &fonts, wordmarc::PageSize page) {
     std::string x = kDeclaration;
     x += "<office:document-styles";
     x += kNamespaces;
     x += '>';
-    x += FontFaces(styles);
+    x += fonts;
     x += "<office:styles><style:default-style style:family=\"paragraph\">"
          "<style:paragraph-properties style:tab-stop-distance=\"0.5in\"/></style:default-style>"
          "<style:style style:name=\"Standard\" style:family=\"paragraph\" style:class=\"text\"/>"
          "</office:styles><office:automatic-styles><style:page-layout style:name=\"PM1\">";
-    x += styles.page;
+    x += "<style:page-layout-properties";
+    AttributesInto(x, TextCollector::PageProperties(page));
+    x += "/>";
     x += "</style:page-layout></office:automatic-styles><office:master-styles>"
          "<style:master-page style:name=\"Standard\" style:page-layout-name=\"PM1\"/>"
          "</office:master-styles></office:document-styles>\n";
     return x;
 }
 
-std::string Meta(const StyleGatherer &styles) {
+std::string Meta() {
     std::string x = kDeclaration;
     x += "<office:document-meta";
     x += kNamespaces;
     x += "><office:meta><meta:generator>";
-    EscapeInto(x, styles.generator.c_str(), false);
+    EscapeInto(x, wordmarc::WordMarcDocument::generator(), false);
     x += "</meta:generator></office:meta></office:document-meta>\n";
     return x;
 }
@@ -282,19 +316,23 @@ void WriteOdt(const EditableJob &job, ByteSink &out) {
     // The first reading, before anything is written: a file that is not
     // WordMARC, or that cannot be read, is refused with nothing made.
     StyleGatherer styles;
-    ReadDocument(*job.filter, *job.file, options, styles);
+    std::string fonts;
+    ReadParagraphs(*job.filter, *job.file, options, styles, [&](const TextCollector &c) {
+        styles.Start(c);
+        fonts = FontFaces(c);
+    });
 
     ZipWriter zip(out, job.time);
     // Readers recognise the package by this first, uncompressed entry.
     zip.AddStored("mimetype", kOdtMimeType);
     zip.BeginEntry("content.xml");
     BodyWriter body(zip, styles);
-    body.Head();
-    ReadDocument(*job.filter, *job.file, options, body);
+    ReadParagraphs(*job.filter, *job.file, options, body,
+                   [&](const TextCollector &c) { body.Head(c); });
     body.Tail();
     zip.EndEntry();
-    Entry(zip, "styles.xml", Styles(styles));
-    Entry(zip, "meta.xml", Meta(styles));
+    Entry(zip, "styles.xml", Styles(fonts, options.pageSize));
+    Entry(zip, "meta.xml", Meta());
     // No settings of its own: the reader's defaults.
     Entry(zip, "settings.xml",
           std::string(kDeclaration) +

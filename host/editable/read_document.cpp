@@ -7,7 +7,7 @@
 #include "common/error.h"
 #include "driver/document.h"
 #include "driver/sink.h"
-#include "text_collector.h"
+#include "editable/null_text.h"
 
 namespace wmhost {
 
@@ -41,13 +41,19 @@ private:
 
 }  // namespace
 
-void ReadDocument(const FilterLibrary &filter, HostFileObject &file,
-                  const wordmarc::ParseOptions &options, librevenge::RVNGTextInterface &document) {
+namespace {
+
+void Read(const FilterLibrary &filter, HostFileObject &file, const wordmarc::ParseOptions &options,
+          librevenge::RVNGTextInterface &document,
+          wordmarc::revenge::TextCollector::ParagraphSink *paragraphs,
+          const std::function<void(const wordmarc::revenge::TextCollector &)> *onStart) {
     wordmarc::revenge::CharSet chars;
     if (!chars.Build(options.encoding))
         throw HostError(Status::Usage, "--encoding: '" + options.encoding +
                                            "' is not a single-byte character set iconv knows");
     wordmarc::revenge::TextCollector collector(document, chars, options.pageSize);
+    collector.DirectTo(paragraphs);
+    if (onStart) (*onStart)(collector);
     CollectorSink sink(collector);
     DriveOptions drive;
     // Every read call ends at a break that takes at least one byte, and at
@@ -57,6 +63,21 @@ void ReadDocument(const FilterLibrary &filter, HostFileObject &file,
     if (!reading.Convert(drive))
         throw HostError(Status::NotWordMarc, file.path() + ": not a WordMARC document");
     collector.End();
+}
+
+}  // namespace
+
+void ReadDocument(const FilterLibrary &filter, HostFileObject &file,
+                  const wordmarc::ParseOptions &options, librevenge::RVNGTextInterface &document) {
+    Read(filter, file, options, document, nullptr, nullptr);
+}
+
+void ReadParagraphs(const FilterLibrary &filter, HostFileObject &file,
+                    const wordmarc::ParseOptions &options,
+                    wordmarc::revenge::TextCollector::ParagraphSink &paragraphs,
+                    const std::function<void(const wordmarc::revenge::TextCollector &)> &onStart) {
+    NullText nothing;
+    Read(filter, file, options, nothing, &paragraphs, &onStart);
 }
 
 }  // namespace wmhost

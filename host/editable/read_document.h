@@ -8,8 +8,11 @@
 
 #include <librevenge/librevenge.h>
 
+#include <functional>
+
 #include "driver/filter_library.h"
 #include "driver/host_file.h"
+#include "text_collector.h"
 #include "wordmarc/revenge.h"
 
 namespace wmhost {
@@ -22,6 +25,14 @@ namespace wmhost {
 // document is incomplete and must be thrown away.
 void ReadDocument(const FilterLibrary &filter, HostFileObject &file,
                   const wordmarc::ParseOptions &options, librevenge::RVNGTextInterface &document);
+
+// The same, with the paragraphs handed whole to `paragraphs` instead (the
+// interface gets no call).  `onStart` is called with the collector before
+// the filter is, so that the receiver can ask it for properties.
+void ReadParagraphs(const FilterLibrary &filter, HostFileObject &file,
+                    const wordmarc::ParseOptions &options,
+                    wordmarc::revenge::TextCollector::ParagraphSink &paragraphs,
+                    const std::function<void(const wordmarc::revenge::TextCollector &)> &onStart);
 
 }  // namespace wmhost
 

@@ -15,9 +15,11 @@
 
 namespace wmhost {
 
-// The deflate level: level 6 measured as fast as level 1 to 3 would be on
-// these documents' XML within a few percent of size, and much faster than 9.
-constexpr int kDeflateLevel = 6;
+// The deflate level, chosen by measurement on the content.xml of 16 MiB
+// generated documents (plain, attributes, tables): level 5 took 30-50% of
+// level 6's time for 2-22% more bytes, and level 9 took 1.3-2.9 times
+// level 6's for 1-2% fewer.
+constexpr int kDeflateLevel = 5;
 
 class ZipWriter : public PackageWriter {
 public:

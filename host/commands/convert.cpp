@@ -24,7 +24,9 @@
 #include "render/printable.h"
 #include "render/text_renderer.h"
 #ifdef WORDMARC_HAVE_EDITABLE
+#include "driver/null_sink.h"
 #include "editable/editable_loader.h"
+#include "editable/epub_book.h"
 #endif
 
 namespace wmhost {
@@ -77,13 +79,30 @@ int64_t PackageTime() {
     return seconds;
 }
 
-// The editable formats are made by the editable module, loaded at the
+#ifdef WORDMARC_HAVE_EDITABLE
+// The output file, made when its first byte comes.
+class LazyOutput : public ByteSink {
+public:
+    LazyOutput(std::unique_ptr<Output> &out, const std::string &path) : out_(out), path_(path) {}
+    void Take(const char *data, size_t size) override {
+        if (!out_) out_ = std::make_unique<Output>(path_);
+        out_->Write(data, size);
+    }
+
+private:
+    std::unique_ptr<Output> &out_;
+    const std::string &path_;
+};
+#endif
+
+// The editable formats are made with the editable module, loaded at the
 // first such document, through the same filter and the same file object
-// as text and HTML.  The OpenDocument text is written as it is read; the
+// as text and HTML.  The EPUB's page is the HTML page in XHTML syntax.  The OpenDocument text is written as it is read; the
 // output is made only once the file has been read through once, and a
 // failure after that removes it.
 void ConvertEditable(const FilterLibrary &filter, const CharTable &chars, Format format,
-                     const std::string &input, const std::string &output, PageSize page) {
+                     const std::string &input, const std::string &output, PageSize page,
+                     const std::string &lang) {
 #ifdef WORDMARC_HAVE_EDITABLE
     const EditableModule &module = LoadEditable(CommandOf(format));
     HostFileObject file(input);
@@ -94,37 +113,46 @@ void ConvertEditable(const FilterLibrary &filter, const CharTable &chars, Format
     job.encoding = chars.name();
     job.page = page == PageSize::A4 ? EditablePage::A4 : EditablePage::Letter;
     job.time = PackageTime();
-    EditableOutcome outcome;
+    // The output is made at its first byte, which comes only once the file
+    // has opened as WordMARC: a file refused leaves nothing behind.
+    std::unique_ptr<Output> out;
+    LazyOutput sink(out, output);
     if (format == Format::Odt) {
-        // Made lazily, so that the first reading, which may refuse the
-        // file, leaves no output behind.
-        std::unique_ptr<Output> out;
-        class LazySink : public ByteSink {
-        public:
-            LazySink(std::unique_ptr<Output> &out, const std::string &path) : out_(out), path_(path) {}
-            void Take(const char *data, size_t size) override {
-                if (!out_) out_ = std::make_unique<Output>(path_);
-                out_->Write(data, size);
-            }
-
-        private:
-            std::unique_ptr<Output> &out_;
-            const std::string &path_;
-        } sink(out, output);
+        EditableOutcome outcome;
         module.makeOdt(&job, &sink, &outcome);
         if (outcome.status != 0) throw HostError(static_cast<Status>(outcome.status), outcome.message);
-        if (!out) out = std::make_unique<Output>(output);
-        out->Commit();
-        return;
+    } else {
+        // One reading, as the HTML page is made, after a look at whether
+        // the filter opens the file at all.
+        {
+            NullSink verdict;
+            Document opening(filter, file, verdict);
+            if (opening.Open() != 0)
+                throw HostError(Status::NotWordMarc, file.path() + ": not a WordMARC document");
+        }
+        std::unique_ptr<PackageWriter> zip(module.newPackage(&sink, job.time));
+        if (!zip) throw std::bad_alloc();
+        BeginEpub(*zip);
+        zip->BeginEntry(kEpubPageEntry);
+        DigestSink digest(*zip);
+        Output xhtml(digest);
+        EpubFacts facts;
+        facts.title = BaseName(input);
+        facts.lang = lang;
+        facts.time = job.time;
+        HtmlRenderer renderer(xhtml, chars, facts.title, lang, HtmlRenderer::Syntax::Xhtml);
+        Layout layout(renderer);
+        Drive(filter, file, layout);
+        renderer.Finish();
+        xhtml.Commit();
+        zip->EndEntry();
+        digest.Digest(facts.digest);
+        EndEpub(*zip, facts);
     }
-    std::string package;
-    module.makeEpub(&job, &package, &outcome);
-    if (outcome.status != 0) throw HostError(static_cast<Status>(outcome.status), outcome.message);
-    Output out(output);
-    out.Write(package);
-    out.Commit();
+    if (!out) out = std::make_unique<Output>(output);
+    out->Commit();
 #else
-    (void)filter, (void)chars, (void)input, (void)output, (void)page;
+    (void)filter, (void)chars, (void)input, (void)output, (void)page, (void)lang;
     throw HostError(Status::Usage, std::string(CommandOf(format)) +
                                        ": this wordmarc was built without the editable formats");
 #endif
@@ -158,7 +186,7 @@ void ConvertFile(const FilterLibrary &filter, const CharTable &chars,
                  const RenderOptions &render, const std::string &input,
                  const std::string &output) {
     if (render.format == Format::Odt || render.format == Format::Epub) {
-        ConvertEditable(filter, chars, render.format, input, output, render.page);
+        ConvertEditable(filter, chars, render.format, input, output, render.page, render.lang);
         return;
     }
     HostFileObject file(input);

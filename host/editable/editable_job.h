@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // What the tool and its editable module (wordmarc-editable.so) hand each
 // other.  The module holds what only the odt and epub commands need
-// (librevenge, zlib and the OpenDocument writer) and is loaded only by
+// (librevenge, zlib, the OpenDocument writer and the zip writer) and is loaded only by
 // them, so that the other commands start without it.  Both sides are
 // built from the same sources in one build; nothing here is a stable
 // interface.
@@ -30,8 +30,7 @@ struct EditableJob {
 };
 
 // What came of it: status 0, or an exit status of the tool (Status) and
-// its one-line message.  No exception crosses from the module into the
-// tool.
+// its one-line message.
 struct EditableOutcome {
     int status = 0;
     std::string message;
@@ -61,10 +60,9 @@ struct EditableModule {
     // Writes the OpenDocument text of `job` into `out`.
     void (*makeOdt)(const EditableJob *job, ByteSink *out, EditableOutcome *outcome);
     // A package writer into `out`, its entries stamped with `time`; the
-    // caller deletes it.  Null when out of memory.
+    // caller deletes it.  Null when out of memory.  Its calls throw
+    // HostError, and what `out` throws.
     PackageWriter *(*newPackage)(ByteSink *out, int64_t time);
-    // The EPUB of `job` through libepubgen, whole, into `package`.
-    void (*makeEpub)(const EditableJob *job, std::string *package, EditableOutcome *outcome);
 };
 using EditableModuleEntry = const EditableModule *(*)();
 constexpr const char *kEditableModuleSymbol = "wordmarc_editable_module";

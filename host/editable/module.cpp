@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-// The entry points of wordmarc-editable.so: each makes one package and
-// turns every failure into a status and a line for the tool.
+// The entry points of wordmarc-editable.so: the OpenDocument writer, which
+// turns every failure into a status and a line for the tool, and the zip
+// writer the tool's EPUB is written with.
 #include <new>
 
 #include "common/error.h"
 #include "editable/editable_job.h"
-#include "editable/epub_writer.h"
 #include "editable/odt_stream.h"
 #include "editable/zip_writer.h"
 
@@ -42,17 +42,7 @@ PackageWriter *NewPackage(ByteSink *out, int64_t time) {
     }
 }
 
-void MakeEpubEntry(const EditableJob *job, std::string *package, EditableOutcome *outcome) {
-    Guarded(job, outcome, [&] {
-        wordmarc::ParseOptions options;
-        options.encoding = job->encoding;
-        options.pageSize = job->page == EditablePage::A4 ? wordmarc::PageSize::A4
-                                                          : wordmarc::PageSize::Letter;
-        *package = MakeEpub(*job->filter, *job->file, options);
-    });
-}
-
-constexpr EditableModule kModule{MakeOdtEntry, NewPackage, MakeEpubEntry};
+constexpr EditableModule kModule{MakeOdtEntry, NewPackage};
 
 }  // namespace
 

@@ -348,12 +348,15 @@ standard_input)
     # The editable formats read standard input too, not a file named "-".
     if "$WM" --help | grep -q '^  odt '; then
         echo "plain words" >./-
+        # The same time stamps in both packages, whenever they are made.
+        export SOURCE_DATE_EPOCH=1700000000
         "$WM" odt "$letter" -o want.odt || fail "odt of the letter"
         cat "$letter" | "$WM" odt - -o got.odt 2>stderr || fail "odt - from a pipe: $(cat stderr)"
         same got.odt want.odt
         "$WM" epub - <"$letter" >got.epub 2>stderr || fail "epub - from a file: $(cat stderr)"
         [ "$(head -c 2 got.epub)" = PK ] || fail "epub - wrote no package"
         echo "plain words" | run 1 "standard input: not a WordMARC document" "$WM" odt -
+        unset SOURCE_DATE_EPOCH
         rm -f ./- want.odt got.odt got.epub
     fi
     # Beyond what is kept in memory (64 MiB): spooled to a file that leaves

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "commands/convert.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -232,6 +234,14 @@ int RunConvert(Format format, const ConvertArgs &args, const std::string &filter
     CharTable chars(args.encoding);
     FilterLibrary filter(filterPath);
     if (args.outputDir.empty()) {
+        // A zip package is no use on a terminal, and may upset it: only an
+        // explicit -o - writes one there.
+        if ((format == Format::Odt || format == Format::Epub) && args.output.empty() &&
+            isatty(STDOUT_FILENO))
+            throw HostError(Status::Usage, std::string(command) +
+                                               ": will not write a zip package to a terminal; "
+                                               "name a file with -o FILE, or give -o - to write "
+                                               "it to standard output anyway");
         RefuseClashes({{args.files[0], args.output}});
         ConvertFile(filter, chars, render, args.files[0], args.output);
         WarnIfWeak(args.files[0], PrintableIn(chars));

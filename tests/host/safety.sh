@@ -218,6 +218,50 @@ read_errors)
     no_temporary_files
     ;;
 
+editable_outputs)
+    # What odt and epub write, and where.
+    "$WM" --help | grep -q '^  odt ' || exit 0
+    for cmd in odt epub; do
+        # Not onto a terminal unless asked with -o -; into a pipe as ever.
+        script -qec "\"$WM\" $cmd \"$letter\"" typescript >/dev/null
+        [ $? = 2 ] || fail "$cmd onto a terminal: not status 2: $(cat typescript)"
+        grep -q "$cmd: will not write a zip package to a terminal; name a file with -o FILE, or give -o - to write it to standard output anyway" typescript ||
+            fail "$cmd onto a terminal said: $(cat typescript)"
+        grep -q PK typescript && fail "$cmd wrote a package onto the terminal"
+        script -qec "\"$WM\" $cmd \"$letter\" -o -" typescript >/dev/null ||
+            fail "$cmd -o - onto a terminal failed: $(cat typescript)"
+        grep -q PK typescript || fail "$cmd -o - wrote no package onto the terminal"
+        [ "$("$WM" $cmd "$letter" | head -c 2)" = PK ] || fail "$cmd into a pipe"
+        # With SOURCE_DATE_EPOCH, the same bytes at any time; the book's
+        # identifier comes from its content even without it.
+        SOURCE_DATE_EPOCH=1700000000 "$WM" $cmd "$letter" -o one.$cmd || fail "$cmd one"
+        sleep 1.1
+        SOURCE_DATE_EPOCH=1700000000 "$WM" $cmd "$letter" -o two.$cmd || fail "$cmd two"
+        same one.$cmd two.$cmd
+        unzip -l one.$cmd | grep -q '2023-11-14 22:13' || fail "$cmd: not stamped with SOURCE_DATE_EPOCH: $(unzip -l one.$cmd)"
+        run 2 "SOURCE_DATE_EPOCH: 'soon' is not a number of seconds since 1970" \
+            env SOURCE_DATE_EPOCH=soon "$WM" $cmd "$letter" -o bad.$cmd
+        [ ! -e bad.$cmd ] || fail "$cmd made an output with a bad SOURCE_DATE_EPOCH"
+    done
+    opf() { unzip -p "$1" OEBPS/content.opf; }
+    "$WM" epub "$EX/table.wmc" -o table.epub || fail "epub of the table"
+    "$WM" epub "$letter" -o three.epub || fail "epub three"
+    [ "$(opf one.epub | grep dc:identifier)" = "$(opf three.epub | grep dc:identifier)" ] ||
+        fail "the same document gave two identifiers"
+    [ "$(opf one.epub | grep dc:identifier)" != "$(opf table.epub | grep dc:identifier)" ] ||
+        fail "two documents gave one identifier"
+    # The book's title is the file's name, as the HTML page's; --lang names
+    # its language; a page size means nothing to an EPUB and is refused.
+    opf one.epub | grep -q '<dc:title>letter.wmc</dc:title>' || fail "title: $(opf one.epub)"
+    opf one.epub | grep -q '<dc:language>und</dc:language>' || fail "language: $(opf one.epub)"
+    "$WM" epub "$letter" --lang de-CH -o de.epub || fail "epub --lang"
+    opf de.epub | grep -q '<dc:language>de-CH</dc:language>' || fail "--lang: $(opf de.epub)"
+    unzip -p de.epub OEBPS/text.xhtml | grep -q 'lang="de-CH" xml:lang="de-CH"' ||
+        fail "--lang: the page does not say it"
+    run 2 "epub: --page-size: an EPUB has no page size" "$WM" epub "$letter" --page-size a4 -o a4.epub
+    [ ! -e a4.epub ] || fail "epub --page-size made an output"
+    ;;
+
 editable_module)
     # The odt and epub commands load their own part of the tool; without it
     # they fail with one line naming it, and the other commands never miss

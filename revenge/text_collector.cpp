@@ -209,7 +209,7 @@ void TextCollector::Add(PieceKind kind) {
 void TextCollector::AddText(const std::string &utf8) {
     if (held_.empty() || held_.back().kind != PieceKind::Text || held_.back().attrs != attrs_)
         held_.push_back(Piece{PieceKind::Text, attrs_, std::string()});
-    held_.back().text += utf8;
+    if (!skipText_) held_.back().text += utf8;
 }
 
 // A space after a visible character is text; a space at the start of a

@@ -85,6 +85,9 @@ public:
     // Paragraphs go to `sink` instead of the text interface, which then
     // gets no call at all.
     void DirectTo(ParagraphSink *sink) { direct_ = sink; }
+    // Text pieces then come without their text: for a receiver that looks
+    // only at shapes and attributes.
+    void SkipText(bool skip) { skipText_ = skip; }
 
     // The properties of a paragraph of `shape`, of a span with `attrs` and
     // of the page span, as the text interface gets them.
@@ -114,6 +117,7 @@ private:
     // Paragraph properties in force.
     Shape shape_;
     ParagraphSink *direct_ = nullptr;
+    bool skipText_ = false;
 
     bool collecting_ = false;
     std::vector<TabStopRecord> pending_;

@@ -317,7 +317,8 @@ void WriteOdt(const EditableJob &job, ByteSink &out) {
     // WordMARC, or that cannot be read, is refused with nothing made.
     StyleGatherer styles;
     std::string fonts;
-    ReadParagraphs(*job.filter, *job.file, options, styles, [&](const TextCollector &c) {
+    ReadParagraphs(*job.filter, *job.file, options, styles, [&](TextCollector &c) {
+        c.SkipText(true);
         styles.Start(c);
         fonts = FontFaces(c);
     });
@@ -328,7 +329,7 @@ void WriteOdt(const EditableJob &job, ByteSink &out) {
     zip.BeginEntry("content.xml");
     BodyWriter body(zip, styles);
     ReadParagraphs(*job.filter, *job.file, options, body,
-                   [&](const TextCollector &c) { body.Head(c); });
+                   [&](TextCollector &c) { body.Head(c); });
     body.Tail();
     zip.EndEntry();
     Entry(zip, "styles.xml", Styles(fonts, options.pageSize));

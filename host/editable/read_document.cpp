@@ -2,6 +2,7 @@
 #include "editable/read_document.h"
 
 #include <cstdint>
+#include <exception>
 
 #include "char_set.h"
 #include "common/error.h"
@@ -24,6 +25,9 @@ public:
         if (result == 0) collector_.Begin();
     }
     void OnChar(uint16_t character) override { collector_.OnChar(character); }
+    // Nearly every byte of a document is a character: they skip the
+    // registry and the virtual call when this is the thread's sink.
+    SoCharRoutine CharRoutine() override { return &FastChar; }
     void OnSpecial(uint16_t code) override { collector_.OnSpecial(code); }
     void OnTabStop(const TabStopRecord &stop) override { collector_.OnTabStop(stop); }
     uint16_t OnBreak(uint16_t kind, uint16_t) override { return collector_.OnBreak(kind); }
@@ -36,6 +40,20 @@ public:
     }
 
 private:
+    static uint16_t FastChar(uint16_t character, uint32_t user1, uint32_t user2) {
+        if (!IsFastSinkFor(user1, user2, &FastChar))
+            return CharThroughRegistry(character, user1, user2);
+        auto *self = static_cast<CollectorSink *>(FastSink());
+        // After a failure the conversion is stopping: nothing more is kept.
+        if (self->pendingError) return 0;
+        try {
+            self->collector_.OnChar(character);
+        } catch (...) {
+            self->pendingError = std::current_exception();
+        }
+        return 0;
+    }
+
     wordmarc::revenge::TextCollector &collector_;
 };
 
@@ -46,7 +64,7 @@ namespace {
 void Read(const FilterLibrary &filter, HostFileObject &file, const wordmarc::ParseOptions &options,
           librevenge::RVNGTextInterface &document,
           wordmarc::revenge::TextCollector::ParagraphSink *paragraphs,
-          const std::function<void(const wordmarc::revenge::TextCollector &)> *onStart) {
+          const std::function<void(wordmarc::revenge::TextCollector &)> *onStart) {
     wordmarc::revenge::CharSet chars;
     if (!chars.Build(options.encoding))
         throw HostError(Status::Usage, "--encoding: '" + options.encoding +
@@ -75,7 +93,7 @@ void ReadDocument(const FilterLibrary &filter, HostFileObject &file,
 void ReadParagraphs(const FilterLibrary &filter, HostFileObject &file,
                     const wordmarc::ParseOptions &options,
                     wordmarc::revenge::TextCollector::ParagraphSink &paragraphs,
-                    const std::function<void(const wordmarc::revenge::TextCollector &)> &onStart) {
+                    const std::function<void(wordmarc::revenge::TextCollector &)> &onStart) {
     NullText nothing;
     Read(filter, file, options, nothing, &paragraphs, &onStart);
 }

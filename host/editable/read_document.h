@@ -28,11 +28,12 @@ void ReadDocument(const FilterLibrary &filter, HostFileObject &file,
 
 // The same, with the paragraphs handed whole to `paragraphs` instead (the
 // interface gets no call).  `onStart` is called with the collector before
-// the filter is, so that the receiver can ask it for properties.
+// the filter is, so that the receiver can set it up and ask it for
+// properties.
 void ReadParagraphs(const FilterLibrary &filter, HostFileObject &file,
                     const wordmarc::ParseOptions &options,
                     wordmarc::revenge::TextCollector::ParagraphSink &paragraphs,
-                    const std::function<void(const wordmarc::revenge::TextCollector &)> &onStart);
+                    const std::function<void(wordmarc::revenge::TextCollector &)> &onStart);
 
 }  // namespace wmhost
 

@@ -175,6 +175,7 @@ void TextCollector::WriteParagraph() {
     if (direct_) {
         direct_->Paragraph(shape_, held_);
         held_.clear();
+        heldBytes_ = 0;
         afterText_ = false;
         return;
     }
@@ -201,14 +202,25 @@ void TextCollector::WriteParagraph() {
     afterText_ = false;
 }
 
+void TextCollector::PassPart() {
+    direct_->Part(shape_, held_);
+    held_.clear();
+    heldBytes_ = 0;
+}
+
 void TextCollector::Add(PieceKind kind) {
+    if (direct_ && held_.size() >= kMostHeldPieces) PassPart();
     held_.push_back(Piece{kind, attrs_, std::string()});
     afterText_ = false;
 }
 
 void TextCollector::AddText(const std::string &utf8) {
+    if (direct_ && (held_.size() >= kMostHeldPieces || heldBytes_ >= kMostHeldBytes)) PassPart();
     if (held_.empty() || held_.back().kind != PieceKind::Text || held_.back().attrs != attrs_)
         held_.push_back(Piece{PieceKind::Text, attrs_, std::string()});
+    // Counted also when the text is skipped: the parts must fall where
+    // they fall when it is kept.
+    heldBytes_ += utf8.size();
     if (!skipText_) held_.back().text += utf8;
 }
 

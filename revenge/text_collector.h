@@ -78,6 +78,10 @@ public:
     class ParagraphSink {
     public:
         virtual void Paragraph(const Shape &shape, const std::vector<Piece> &pieces) = 0;
+        // A paragraph too long to hold comes in parts: its first pieces,
+        // with the shape in force so far, then the rest and its end through
+        // Paragraph, with its final shape.
+        virtual void Part(const Shape &shape, const std::vector<Piece> &pieces) = 0;
 
     protected:
         ~ParagraphSink() = default;
@@ -118,6 +122,12 @@ private:
     Shape shape_;
     ParagraphSink *direct_ = nullptr;
     bool skipText_ = false;
+    // A paragraph is handed to a ParagraphSink in parts once it holds this
+    // many pieces or bytes of text, so that no paragraph is held whole.
+    static constexpr size_t kMostHeldPieces = 4096;
+    static constexpr size_t kMostHeldBytes = 64 * 1024;
+    size_t heldBytes_ = 0;
+    void PassPart();
 
     bool collecting_ = false;
     std::vector<TabStopRecord> pending_;

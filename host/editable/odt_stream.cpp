@@ -114,9 +114,21 @@ class StyleGatherer : public TextCollector::ParagraphSink {
 public:
     void Start(const TextCollector &collector) { collector_ = &collector; }
 
+    void Part(const TextCollector::Shape &, const std::vector<TextCollector::Piece> &pieces) override {
+        parted_ = true;
+        Attributes(pieces);
+    }
     void Paragraph(const TextCollector::Shape &shape,
                    const std::vector<TextCollector::Piece> &pieces) override {
         Number(shape);
+        // The style of a paragraph that came in parts is wanted at its
+        // start, before its final shape is known: kept by its number.
+        if (parted_) parted[ordinal_] = last_;
+        parted_ = false;
+        ++ordinal_;
+        Attributes(pieces);
+    }
+    void Attributes(const std::vector<TextCollector::Piece> &pieces) {
         for (const TextCollector::Piece &piece : pieces) {
             uint8_t set = piece.attrs % kAttrSets;
             if (spanNumber[set]) continue;
@@ -138,6 +150,9 @@ public:
     std::vector<std::string> paragraphs;  // by number - 1
     std::vector<std::string> spans;       // by number - 1
     std::array<uint32_t, kAttrSets> spanNumber{};  // by attribute set, 0 for unused
+    // The styles of the paragraphs that came in parts, by their number
+    // from 0 in the document: few, since each is a long paragraph.
+    std::unordered_map<uint64_t, uint32_t> parted;
 
 private:
     void Number(const TextCollector::Shape &shape) {
@@ -154,6 +169,8 @@ private:
     }
 
     const TextCollector *collector_ = nullptr;
+    bool parted_ = false;
+    uint64_t ordinal_ = 0;
     std::unordered_map<TextCollector::Shape, uint32_t, ShapeHash> shapes_;
     // Paragraphs mostly share the shape of the one before.
     mutable TextCollector::Shape lastShape_;
@@ -214,11 +231,31 @@ public:
         text_.clear();
     }
 
+    void Part(const TextCollector::Shape &, const std::vector<TextCollector::Piece> &pieces) override {
+        if (!open_) {
+            auto found = styles_.parted.find(ordinal_);
+            Open(found == styles_.parted.end() ? 1 : found->second);
+        }
+        Pieces(pieces);
+    }
     void Paragraph(const TextCollector::Shape &shape,
                    const std::vector<TextCollector::Piece> &pieces) override {
+        if (!open_) Open(std::max<uint32_t>(1, styles_.Find(shape)));
+        Pieces(pieces);
+        text_ += "</text:p>\n";
+        open_ = false;
+        ++ordinal_;
+        Pace();
+    }
+
+private:
+    void Open(uint32_t style) {
         text_ += "<text:p text:style-name=\"P";
-        text_ += std::to_string(std::max<uint32_t>(1, styles_.Find(shape)));
+        text_ += std::to_string(style);
         text_ += "\">";
+        open_ = true;
+    }
+    void Pieces(const std::vector<TextCollector::Piece> &pieces) {
         bool spanOpen = false;
         uint8_t spanAttrs = 0;
         for (const TextCollector::Piece &piece : pieces) {
@@ -242,11 +279,8 @@ public:
             Pace();
         }
         if (spanOpen) text_ += "</text:span>";
-        text_ += "</text:p>\n";
-        Pace();
     }
 
-private:
     // Hands what is held to the package once it is a chunk's worth.
     void Pace() {
         if (text_.size() < kChunk) return;
@@ -257,6 +291,8 @@ private:
     ZipWriter &zip_;
     const StyleGatherer &styles_;
     std::string text_;
+    bool open_ = false;     // a paragraph that came in parts is open
+    uint64_t ordinal_ = 0;  // the paragraph's number from 0
 };
 
 void Entry(ZipWriter &zip, const char *name, const std::string &text) {

@@ -260,6 +260,21 @@ editable_outputs)
         fail "--lang: the page does not say it"
     run 2 "epub: --page-size: an EPUB has no page size" "$WM" epub "$letter" --page-size a4 -o a4.epub
     [ ! -e a4.epub ] || fail "epub --page-size made an output"
+    # A paragraph too long to hold whole is written in parts, yet with the
+    # style of its end: its decimal stop is met only in its last words.
+    awk 'BEGIN { print "format ruler=16,28 align=.."; print "p A short one.";
+                 printf "p "; for (i = 0; i < 40000; i++) printf "word "; print "x{atab}1.5" }' >long.src
+    "$GEN" long.src long.wmc || fail "wmcgen failed"
+    "$WM" odt long.wmc -o long.odt || fail "odt of a long paragraph"
+    unzip -p long.odt content.xml >content.xml
+    [ "$(grep -o '<text:p text:style-name="P[0-9]*"' content.xml | tr '\n' ' ')" = \
+      '<text:p text:style-name="P1" <text:p text:style-name="P2" ' ] ||
+        fail "the paragraphs' styles: $(grep -o '<text:p text:style-name="P[0-9]*"' content.xml)"
+    grep -q '<style:style style:name="P2"[^>]*><style:paragraph-properties[^>]*><style:tab-stops><style:tab-stop style:char="."' content.xml ||
+        fail "the long paragraph's style lacks its decimal stop"
+    # Parts may fall inside a word: its halves are then in two spans.
+    [ "$(sed 's/<[^>]*>//g' content.xml | grep -o 'word' | wc -l)" = 40000 ] ||
+        fail "words of the long paragraph lost"
     ;;
 
 editable_module)

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <exception>
 
+#include "hostkit/driver/filter_driver.h"
+#include "hostkit/driver/linked_filter.h"
 #include "stream_host_file.h"
 #include "wordmarc/wordmarc.h"
 
@@ -12,9 +14,8 @@ namespace wordmarc::revenge {
 
 namespace {
 
-constexpr int16_t kOpened = 0;
-// Read calls allowed beyond one per byte of the document.
-constexpr uint64_t kSpareReadCalls = 16;
+using hostkit::FilterDriver;
+using hostkit::SetUpResult;
 
 // The collector of the document being read on this thread.  The filter
 // passes the collector's address back as its two user values; a call that
@@ -88,39 +89,39 @@ uint16_t FormatRoutine(uint32_t code, int32_t a, int32_t b, uint32_t, uint32_t u
     });
 }
 
-// One document's record and stream, released on every way out.
-class FilterSession {
+// What the driver asks of this library: the collector's routines and
+// address, and whether a call it did not follow stops the reading.  Without
+// a collector (a document only opened) no routine is installed.
+class CollectorClient : public hostkit::DriverClient {
 public:
-    explicit FilterSession(librevenge::RVNGInputStream &input) : file_(input) {
-        proc_ = XfAllocProc();
-        if (proc_) XfLocalUp(file_.hostFile(), &stream_, proc_);
-    }
-    ~FilterSession() {
-        if (stream_) {
-            HostFile *file = nullptr;
-            XfLocalDown(stream_, &file);
-        }
-        if (proc_) XfFreeProc(proc_);
-    }
-    FilterSession(const FilterSession &) = delete;
-    FilterSession &operator=(const FilterSession &) = delete;
+    CollectorClient(TextCollector *collector, const StreamHostFile &file)
+        : collector_(collector), file_(file) {}
 
-    bool made() const { return proc_ && stream_; }
-    OpenResult Open() {
-        if (!made()) return OpenResult::OutOfMemory;
-        FileDescription description{};
-        return XfStreamOpen(stream_, nullptr, nullptr, &description, proc_) == kOpened
-                   ? OpenResult::Opened
-                   : OpenResult::NotWordMarc;
+    void InstallRoutines(XfSetSoRtnEntry setSoRtn, FilterProc *proc) override {
+        if (!collector_) return;
+        hostkit::OutputRoutines routines;
+        routines.soChar = &CharRoutine;
+        routines.soSpecial = &SpecialRoutine;
+        routines.soTabStop = &TabStopRoutine;
+        routines.soBreak = &BreakRoutine;
+        routines.soSpacing = &SpacingRoutine;
+        routines.soFormat = &FormatRoutine;
+        hostkit::InstallOutputRoutines(setSoRtn, proc, routines);
     }
-    FilterProc *proc() { return proc_; }
-    LocalStream *stream() { return stream_; }
-    const StreamHostFile &file() const { return file_; }
+    void UserValues(uint32_t *user1, uint32_t *user2) const override {
+        *user1 = LowHalf(collector_);
+        *user2 = HighHalf(collector_);
+    }
+    bool InputEnded() const override { return collector_ && collector_->ended(); }
+    // A call not followed, a consumer that threw, or a stream that failed
+    // stops the reading.
+    bool StopReading() const override {
+        return tStrayCall || tError || file_.error() || file_.readFailed();
+    }
 
 private:
-    StreamHostFile file_;
-    FilterProc *proc_ = nullptr;
-    LocalStream *stream_ = nullptr;
+    TextCollector *collector_;
+    const StreamHostFile &file_;
 };
 
 // The collector is the current one for as long as the document is read.
@@ -156,46 +157,39 @@ uint64_t ReadableSize(librevenge::RVNGInputStream &input) {
     return end > 0 ? std::min(static_cast<uint64_t>(end), kLargest) : 0;
 }
 
+OpenResult Open(FilterDriver &driver) {
+    if (driver.SetUp() != SetUpResult::Ready) return OpenResult::OutOfMemory;
+    return driver.Open() == FilterDriver::kOpened ? OpenResult::Opened : OpenResult::NotWordMarc;
+}
+
 }  // namespace
 
 OpenResult OpenAsWordMarc(librevenge::RVNGInputStream &input) {
-    FilterSession session(input);
-    return session.Open();
+    StreamHostFile file(input);
+    CollectorClient client(nullptr, file);
+    FilterDriver driver(hostkit::LinkedFilter(), file.hostFile(), client);
+    return Open(driver);
 }
 
 RunResult RunDocument(librevenge::RVNGInputStream &input, TextCollector &collector) {
-    uint64_t maxReadCalls = ReadableSize(input) + kSpareReadCalls;
-    FilterSession session(input);
-    switch (session.Open()) {
+    uint64_t maxReadCalls = hostkit::MaxReadCalls(ReadableSize(input));
+    StreamHostFile file(input);
+    CollectorClient client(&collector, file);
+    FilterDriver driver(hostkit::LinkedFilter(), file.hostFile(), client);
+    switch (Open(driver)) {
     case OpenResult::OutOfMemory: return RunResult::OutOfMemory;
     case OpenResult::NotWordMarc:
-        if (session.file().error()) std::rethrow_exception(session.file().error());
+        if (file.error()) std::rethrow_exception(file.error());
         // A stream that could not be positioned or read was never really read.
-        return session.file().seekFailed() || session.file().readFailed()
-                   ? RunResult::StreamError
-                   : RunResult::NotWordMarc;
+        return file.seekFailed() || file.readFailed() ? RunResult::StreamError
+                                                      : RunResult::NotWordMarc;
     case OpenResult::Opened: break;
     }
-    FilterProc *proc = session.proc();
-    XfSetSoRtn(SoChar, reinterpret_cast<XfProc>(&CharRoutine), proc);
-    XfSetSoRtn(SoSpecial, reinterpret_cast<XfProc>(&SpecialRoutine), proc);
-    XfSetSoRtn(SoTabStop, reinterpret_cast<XfProc>(&TabStopRoutine), proc);
-    XfSetSoRtn(SoBreak, reinterpret_cast<XfProc>(&BreakRoutine), proc);
-    XfSetSoRtn(SoSpacing, reinterpret_cast<XfProc>(&SpacingRoutine), proc);
-    XfSetSoRtn(SoFormat, reinterpret_cast<XfProc>(&FormatRoutine), proc);
-    XfSetUser(LowHalf(&collector), HighHalf(&collector), proc);
-
-    const StreamHostFile &file = session.file();
     if (file.error()) std::rethrow_exception(file.error());
     ActiveCollector active(collector);
     collector.Begin();
-    XfStreamSection(session.stream(), proc);
-    uint64_t calls = 0;
-    while (!collector.ended() && !tStrayCall && !tError && !file.error() && !file.readFailed() &&
-           calls < maxReadCalls) {
-        XfStreamRead(session.stream(), proc);
-        ++calls;
-    }
+    driver.Section();
+    driver.ReadToEnd(maxReadCalls, false);
     // What the consumer or the stream threw goes on once the filter is out
     // of the way; the consumer hears nothing more.
     if (tError) std::rethrow_exception(tError);

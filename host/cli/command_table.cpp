@@ -9,6 +9,7 @@
 #include "common/error.h"
 #include "commands/convert.h"
 #include "commands/info.h"
+#include "commands/metadata.h"
 #include "commands/probe.h"
 #include "commands/raw.h"
 #include "driver/filter_library.h"
@@ -47,7 +48,7 @@ void AddConvertOptions(CLI::App &sub, ConvertArgs &a, ToolOptions &tool) {
     dir->type_name("DIR")->check(NonEmpty)->group(batch);
     sub.add_option("-j,--jobs", a.jobs, "files converted at a time (default: cores)")
         ->type_name("N")
-        ->check(WholeNumberIn(1, kMaxJobs))
+        ->transform(WholeNumberIn(1, kMaxJobs))
         ->needs(dir)
         ->group(batch);
     sub.add_flag("-r,--recursive", a.recursive,
@@ -69,6 +70,10 @@ void AddConvertOptions(CLI::App &sub, ConvertArgs &a, ToolOptions &tool) {
                  "leave out files whose output is newer than they are")
         ->needs(dir)
         ->group(batch);
+    sub.add_flag("--force", a.force,
+                 "replace output files that are write-protected");
+    sub.add_flag("-q,--quiet", a.quiet, "errors only: no summary line, no warning that a file reads weakly")
+        ->group(batch);
     sub.add_option("--report", a.report,
                    "write one JSON line per file into FILE ('-': standard output)")
         ->type_name("FILE")
@@ -82,7 +87,7 @@ CommandRun WireText(CLI::App &sub, ToolOptions &tool) {
     sub.add_option("-w,--width", args->width,
                    "wrap paragraphs at N columns; 0 for one line per paragraph (default 80)")
         ->type_name("N")
-        ->check(WholeNumberIn(0, Layout::kMaxWidth));
+        ->transform(WholeNumberIn(0, Layout::kMaxWidth));
     sub.add_flag("--unicode", args->unicode,
                  "write no-break spaces, non-breaking and soft hyphens as those characters");
     return [args, &tool] { return RunConvert(Format::Text, *args, tool.filterPath); };
@@ -144,7 +149,7 @@ CommandRun WireRaw(CLI::App &sub, ToolOptions &tool) {
     sub.add_flag("--io", args->io, "trace the file's read, seek and tell calls too");
     sub.add_option("--read-limit", args->readLimit, "bytes one file read gives at most")
         ->type_name("N")
-        ->check(WholeNumberIn(1, HostFileObject::kMaxRead));
+        ->transform(WholeNumberIn(1, HostFileObject::kMaxRead));
     AddFilterOption(sub, tool);
     return [args, &tool] { return RunRaw(*args, tool.filterPath); };
 }
@@ -185,12 +190,32 @@ CommandRun WireProbe(CLI::App &sub, ToolOptions &tool) {
     };
 }
 
+CommandRun WireJson(CLI::App &sub, ToolOptions &tool) {
+    auto args = std::make_shared<ConvertArgs>();
+    AddConvertOptions(sub, *args, tool);
+    return [args, &tool] { return RunConvert(Format::Json, *args, tool.filterPath); };
+}
+
+CommandRun WireMeta(CLI::App &sub, ToolOptions &tool) {
+    auto args = std::make_shared<MetaArgs>();
+    sub.add_option("FILE", args->files, "documents to describe")
+        ->required()
+        ->type_name("FILE...");
+    sub.add_option("--encoding", args->encoding,
+                   "single-byte character set of the text (default ISO-8859-1)")
+        ->type_name("NAME")
+        ->check(NonEmpty);
+    AddFilterOption(sub, tool);
+    return [args, &tool] { return RunMeta(*args, tool.filterPath); };
+}
+
 }  // namespace
 
 void AddFilterOption(CLI::App &app, ToolOptions &tool) {
     app.add_option("--filter", tool.filterPath,
                    "filter library to load instead of the installed libwordmarc.so.1")
-        ->type_name("PATH");
+        ->type_name("PATH")
+        ->check(NonEmpty);
 }
 
 const std::vector<Command> &Commands() {
@@ -206,12 +231,16 @@ const std::vector<Command> &Commands() {
         {"epub", "an EPUB 3 book", "wordmarc epub report.wmc --lang en -o report.epub",
          WireEpub},
 #endif
+        {"json", "the document's metadata and text in one JSON object, for search ingest",
+         "wordmarc json -r archive --output-dir index", WireJson},
         {"raw", "trace of every call the filter makes",
          "wordmarc raw letter.wmc --io --answers 0,1", WireRaw},
         {"info", "the filter's information items and tables",
          "wordmarc info --filter ./libwordmarc.so.1", WireInfo},
         {"probe", "tell for each file whether it is WordMARC", "wordmarc probe *.wmc",
          WireProbe},
+        {"meta", "one JSON line of metadata and checksum per document", "wordmarc meta *.wmc",
+         WireMeta},
     };
     return commands;
 }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "batch/batch_report.h"
@@ -119,6 +120,8 @@ void Carry(const FilterLibrary &filter, const CharTable &chars, const BatchOptio
         entry.status = "converted";
     } catch (const HostError &e) {
         entry.error = e.what();
+    } catch (const std::bad_alloc &) {
+        entry.error = item.input + ": out of memory";
     } catch (const std::exception &e) {
         entry.error = item.input + ": " + e.what();
     }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli/help_format.h"
+#include "common/error.h"
 #include "commands/convert.h"
 #include "commands/info.h"
 #include "commands/metadata.h"
@@ -103,19 +104,31 @@ CommandRun WireHtml(CLI::App &sub, ToolOptions &tool) {
 }
 
 #ifdef WORDMARC_HAVE_EDITABLE
-// The editable formats are read through libwordmarc-revenge, which uses the
-// filter it is linked with: they take no --filter.
+// The editable formats are made by the editable module, through the filter
+// the tool loaded, as text and HTML are.
 CommandRun WireEditable(CLI::App &sub, ToolOptions &tool, Format format) {
     auto args = std::make_shared<ConvertArgs>();
     auto page = std::make_shared<std::string>("letter");
     AddConvertOptions(sub, *args, tool);
-    sub.remove_option(sub.get_option("--filter"));
-    sub.add_option("--page-size", *page, "page of the document: letter (default) or a4")
-        ->type_name("letter|a4")
-        // The placeholder already lists the names; without an empty
-        // description CLI11 appends them to it once more in the help.
-        ->check(CLI::IsMember({"letter", "a4"}, CLI::ignore_case).description(""));
-    return [args, page, format, &tool] {
+    CLI::Option *pageOption =
+        sub.add_option("--page-size", *page, "page of the document: letter (default) or a4")
+            ->type_name("letter|a4")
+            // The placeholder already lists the names; without an empty
+            // description CLI11 appends them to it once more in the help.
+            ->check(CLI::IsMember({"letter", "a4"}, CLI::ignore_case).description(""));
+    // For epub the option is there only to be refused with its reason, and
+    // is not shown.
+    if (format == Format::Epub) pageOption->group("");
+    if (format == Format::Epub)
+        sub.add_option("--lang", args->lang, "the book's language, such as en or de-CH")
+            ->type_name("TAG");
+    return [args, page, pageOption, format, &tool] {
+        // An EPUB reflows its text to the reader's screen: a page size
+        // would change nothing, so it is refused rather than ignored.
+        if (format == Format::Epub && pageOption->count() > 0)
+            throw HostError(Status::Usage,
+                            "epub: --page-size: an EPUB has no page size; the reader's screen "
+                            "sets the page (odt takes --page-size)");
         // The name has been checked; any case is taken.
         args->page = *page == "a4" || *page == "A4" ? PageSize::A4 : PageSize::Letter;
         return RunConvert(format, *args, tool.filterPath);
@@ -217,7 +230,7 @@ const std::vector<Command> &Commands() {
 #ifdef WORDMARC_HAVE_EDITABLE
         {"odt", "an OpenDocument text (.odt) for word processors",
          "wordmarc odt letter.wmc -o letter.odt", WireOdt},
-        {"epub", "an EPUB 3 book", "wordmarc epub report.wmc --page-size a4 -o report.epub",
+        {"epub", "an EPUB 3 book", "wordmarc epub report.wmc --lang en -o report.epub",
          WireEpub},
 #endif
         {"json", "the document's metadata and text in one JSON object, for search ingest",

@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "commands/convert.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
 #include <thread>
 
 #include "batch/batch.h"
@@ -24,8 +29,9 @@
 #include "render/printable.h"
 #include "render/text_renderer.h"
 #ifdef WORDMARC_HAVE_EDITABLE
-#include "editable/epub_writer.h"
-#include "editable/odt_writer.h"
+#include "driver/null_sink.h"
+#include "editable/editable_loader.h"
+#include "editable/epub_book.h"
 #endif
 
 namespace wmhost {
@@ -62,22 +68,98 @@ void Drive(const FilterLibrary &filter, HostFileObject &file, Sink &layout) {
         throw HostError(Status::NotWordMarc, file.path() + ": not a WordMARC document");
 }
 
-// The editable formats are made whole in memory (libodfgen and libepubgen
-// keep the document until its end), then written out in one piece.
-void ConvertEditable(const CharTable &chars, Format format, const std::string &input,
-                     const std::string &output, PageSize page) {
+// The time stamp of the packages' entries: SOURCE_DATE_EPOCH when it is
+// set, so that the same input gives the same bytes, else now.
+int64_t PackageTime() {
+    const char *epoch = std::getenv("SOURCE_DATE_EPOCH");
+    if (!epoch || !*epoch) return static_cast<int64_t>(std::time(nullptr));
+    int64_t seconds = 0;
+    constexpr int64_t kMostSeconds = INT64_MAX / 10 - 9;
+    for (const char *p = epoch; *p; ++p) {
+        if (*p < '0' || *p > '9' || seconds > kMostSeconds)
+            throw HostError(Status::Usage, std::string("SOURCE_DATE_EPOCH: '") + epoch +
+                                               "' is not a number of seconds since 1970");
+        seconds = seconds * 10 + (*p - '0');
+    }
+    return seconds;
+}
+
 #ifdef WORDMARC_HAVE_EDITABLE
-    wordmarc::ParseOptions options;
-    options.encoding = chars.name();
-    options.pageSize = page == PageSize::A4 ? wordmarc::PageSize::A4 : wordmarc::PageSize::Letter;
-    Output out(output);
-    std::string package = format == Format::Odt ? MakeOdt(input, options) : MakeEpub(input, options);
-    out.Write(package);
-    out.Commit();
+// The output file, made when its first byte comes.
+class LazyOutput : public ByteSink {
+public:
+    LazyOutput(std::unique_ptr<Output> &out, const std::string &path) : out_(out), path_(path) {}
+    void Take(const char *data, size_t size) override {
+        if (!out_) out_ = std::make_unique<Output>(path_);
+        out_->Write(data, size);
+    }
+
+private:
+    std::unique_ptr<Output> &out_;
+    const std::string &path_;
+};
+#endif
+
+// The editable formats are made with the editable module, loaded at the
+// first such document, through the same filter and the same file object
+// as text and HTML.  The EPUB's page is the HTML page in XHTML syntax.  The OpenDocument text is written as it is read; the
+// output is made only once the file has been read through once, and a
+// failure after that removes it.
+void ConvertEditable(const FilterLibrary &filter, const CharTable &chars, Format format,
+                     const std::string &input, const std::string &output, PageSize page,
+                     const std::string &lang) {
+#ifdef WORDMARC_HAVE_EDITABLE
+    const EditableModule &module = LoadEditable(CommandOf(format));
+    HostFileObject file(input);
+    WarnIfTruncated(file);
+    EditableJob job;
+    job.filter = &filter;
+    job.file = &file;
+    job.encoding = chars.name();
+    job.page = page == PageSize::A4 ? EditablePage::A4 : EditablePage::Letter;
+    job.time = PackageTime();
+    // The output is made at its first byte, which comes only once the file
+    // has opened as WordMARC: a file refused leaves nothing behind.
+    std::unique_ptr<Output> out;
+    LazyOutput sink(out, output);
+    if (format == Format::Odt) {
+        EditableOutcome outcome;
+        module.makeOdt(&job, &sink, &outcome);
+        if (outcome.status != 0) throw HostError(static_cast<Status>(outcome.status), outcome.message);
+    } else {
+        // One reading, as the HTML page is made, after a look at whether
+        // the filter opens the file at all.
+        {
+            NullSink verdict;
+            Document opening(filter, file, verdict);
+            if (opening.Open() != 0)
+                throw HostError(Status::NotWordMarc, file.path() + ": not a WordMARC document");
+        }
+        std::unique_ptr<PackageWriter> zip(module.newPackage(&sink, job.time));
+        if (!zip) throw std::bad_alloc();
+        BeginEpub(*zip);
+        zip->BeginEntry(kEpubPageEntry);
+        DigestSink digest(*zip);
+        Output xhtml(digest);
+        EpubFacts facts;
+        facts.title = BaseName(input);
+        facts.lang = lang;
+        facts.time = job.time;
+        HtmlRenderer renderer(xhtml, chars, facts.title, lang, HtmlRenderer::Syntax::Xhtml);
+        Layout layout(renderer);
+        Drive(filter, file, layout);
+        renderer.Finish();
+        xhtml.Commit();
+        zip->EndEntry();
+        digest.Digest(facts.digest);
+        EndEpub(*zip, facts);
+    }
+    if (!out) out = std::make_unique<Output>(output);
+    out->Commit();
 #else
-    (void)chars, (void)input, (void)output, (void)page;
+    (void)filter, (void)chars, (void)input, (void)output, (void)page, (void)lang;
     throw HostError(Status::Usage, std::string(CommandOf(format)) +
-                                       ": this wordmarc was built without libwordmarc-revenge");
+                                       ": this wordmarc was built without the editable formats");
 #endif
 }
 
@@ -230,7 +312,7 @@ UndefinedTally ConvertFile(const FilterLibrary &filter, const CharTable &chars,
                            const RenderOptions &render, const std::string &input,
                            const std::string &output) {
     if (render.format == Format::Odt || render.format == Format::Epub) {
-        ConvertEditable(chars, render.format, input, output, render.page);
+        ConvertEditable(filter, chars, render.format, input, output, render.page, render.lang);
         // Standard input was spooled by the editable reader and is gone.
         if (input == HostFileObject::kStandardInput) return UndefinedTally{};
         // The package is written: a count that cannot be made leaves the
@@ -303,6 +385,14 @@ int RunConvert(Format format, const ConvertArgs &args, const std::string &filter
     FilterLibrary filter(filterPath);
     SetReplaceProtected(args.force);
     if (args.outputDir.empty()) {
+        // A zip package is no use on a terminal, and may upset it: only an
+        // explicit -o - writes one there.
+        if ((format == Format::Odt || format == Format::Epub) && args.output.empty() &&
+            isatty(STDOUT_FILENO))
+            throw HostError(Status::Usage, std::string(command) +
+                                               ": will not write a zip package to a terminal; "
+                                               "name a file with -o FILE, or give -o - to write "
+                                               "it to standard output anyway");
         GuardSingle(args.files[0], args.output);
         UndefinedTally tally = ConvertFile(filter, chars, render, args.files[0], args.output);
         if (!args.quiet) WarnIfWeak(args.files[0], PrintableIn(chars));

@@ -154,6 +154,13 @@ void Output::RemoveTemporary() {
     DropTempFile(tempPath_);
 }
 
+Output::Output(ByteSink &sink) : buffer_(new char[kBufferSize]) {
+    next_ = buffer_.get();
+    end_ = next_ + kBufferSize;
+    name_ = "the package";
+    sink_ = &sink;
+}
+
 Output::~Output() {
     if (committed_) return;
     if (temporary_)
@@ -172,6 +179,12 @@ void Output::Fail(const std::string &what, int err) {
 void Output::Flush() {
     const char *p = buffer_.get();
     size_t left = static_cast<size_t>(next_ - p);
+    if (sink_) {
+        next_ = buffer_.get();
+        sink_->Take(p, left);
+        flushed_ += left;
+        return;
+    }
     while (left > 0) {
         ssize_t n = ::write(fd_, p, left);
         if (n < 0) {

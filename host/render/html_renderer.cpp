@@ -30,6 +30,16 @@ const char *kHead2 =
     "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
     "<meta name=\"generator\" content=\"wordmarc\">\n"
     "<title>";
+const char *kXhtmlHead1 =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<!DOCTYPE html>\n"
+    "<html xmlns=\"http://www.w3.org/1999/xhtml\"";
+const char *kXhtmlHead2 =
+    "<head>\n"
+    "<meta charset=\"utf-8\"/>\n"
+    "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"/>\n"
+    "<meta name=\"generator\" content=\"wordmarc\"/>\n"
+    "<title>";
 // "monospace, monospace" keeps browsers from shrinking the font, as they
 // do for "monospace" alone.
 const char *kHead3 =
@@ -123,8 +133,8 @@ bool IsLanguageTag(const std::string &tag) {
 }
 
 HtmlRenderer::HtmlRenderer(Output &out, const CharTable &chars, const std::string &title,
-                           const std::string &lang)
-    : out_(out) {
+                           const std::string &lang, Syntax syntax)
+    : out_(out), lineBreak_(syntax == Syntax::Xhtml ? "<br/>\n" : "<br>\n") {
     for (uint16_t code = 0; code < 256; ++code) glyphs_[code] = chars.Html(code);
     glyphs_[kCodeUnknown] = GlyphOf("&#65533;");
     glyphs_[kCodeNoBreakSpace] = GlyphOf("&nbsp;");
@@ -133,10 +143,20 @@ HtmlRenderer::HtmlRenderer(Output &out, const CharTable &chars, const std::strin
     glyphs_[kCodeBreakHyphen] = GlyphOf("-");
     held_.resize(4096);
 
-    std::string head = kHead1;
-    // Without a language given, the page claims none.
-    head += lang.empty() ? "<html>\n" : "<html lang=\"" + lang + "\">\n";
-    head += kHead2;
+    std::string head;
+    if (syntax == Syntax::Xhtml) {
+        // XML knows no named references but its own five.
+        glyphs_[kCodeNoBreakSpace] = GlyphOf("&#160;");
+        glyphs_[kCodeSoftHyphen] = GlyphOf("&#173;");
+        head = kXhtmlHead1;
+        head += lang.empty() ? ">\n" : " lang=\"" + lang + "\" xml:lang=\"" + lang + "\">\n";
+        head += kXhtmlHead2;
+    } else {
+        head = kHead1;
+        // Without a language given, the page claims none.
+        head += lang.empty() ? "<html>\n" : "<html lang=\"" + lang + "\">\n";
+        head += kHead2;
+    }
     EscapeInto(head, title);
     head += kHead3;
     out_.Write(head);
@@ -260,7 +280,7 @@ void HtmlRenderer::BeginProseLine() {
         paragraphOpen_ = true;
         paragraphIndent_ = line_.indent;
     } else {
-        tag = "<br>\n";
+        tag = lineBreak_;
         int shift = line_.indent - paragraphIndent_;
         if ((shift != 0 || leadBlanks_ > 0) && heldLen_ > 0) {
             // A line of the paragraph with an indent of its own: a box as

@@ -24,10 +24,13 @@ bool IsLanguageTag(const std::string &tag);
 
 class HtmlRenderer : public LineWriter {
 public:
+    // HTML, or XHTML (the same page in XML syntax: the namespace, empty
+    // elements closed, numeric character references) for an EPUB.
+    enum class Syntax { Html, Xhtml };
     // Writes the page head at once; `title` is shown as the page title,
     // `lang` (a language tag, or empty for none) is the page's language.
     HtmlRenderer(Output &out, const CharTable &chars, const std::string &title,
-                 const std::string &lang);
+                 const std::string &lang, Syntax syntax = Syntax::Html);
     void LineStart(const LineInfo &line) override;
     void Text(const uint16_t *codes, size_t count, uint8_t attrs) override;
     void TabBlanks(size_t count) override;
@@ -68,6 +71,7 @@ private:
 
     Output &out_;
     UndefinedTally undefined_;
+    const char *lineBreak_;  // the markup of a new line inside a paragraph
     Glyph glyphs_[kPageCodeCount];  // by page code, escaped
     LineInfo line_{};
     // A line is held until its end shows whether it has tabs, unless it

@@ -9,7 +9,7 @@ _wordmarc_global_options="-h --help --version --filter"
 # Options shared by the converting commands: the output, and the batches.
 _wordmarc_convert_options="-h --help -o --output --encoding"
 _wordmarc_batch_options="--output-dir -j --jobs -r --recursive --files-from -0 --null
-    --skip-existing --report"
+    --skip-existing --report --not-wordmarc-ok"
 # Subcommands and their options.
 declare -gA _wordmarc_options=(
     [text]="$_wordmarc_convert_options --filter -w --width --unicode $_wordmarc_batch_options"

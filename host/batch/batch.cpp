@@ -12,10 +12,13 @@
 #include <thread>
 
 #include "batch/batch_report.h"
+#include "batch/batch_runs.h"
+#include "batch/output_dirs.h"
 #include "batch/output_tree.h"
 #include "batch/progress_bar.h"
 #include "common/error.h"
 #include "common/escape.h"
+#include "common/sha256.h"
 #include "files/clash.h"
 
 namespace wmhost {
@@ -63,9 +66,27 @@ void DrawBar(Progress &p, const BatchPlan &plan, double seconds) {
     p.barShown = true;
 }
 
+// An output left as it was: the report gives its size and digest, so that
+// the reports of all attempts together account for every output.
+void DescribeKeptOutput(const BatchItem &item, ReportEntry &entry) {
+    unsigned long long bytes = 0;
+    if (Sha256OfFile(item.output, entry.sha256, bytes))
+        entry.bytesOut = bytes;
+    else
+        entry.sha256.clear();
+}
+
+// A conversion the filter refused, with --not-wordmarc-ok: a skip.
+bool SkipsAsNotWordMarc(const BatchOptions &options, const HostError &e, ReportEntry &entry) {
+    if (!options.notWordMarcOk || e.status() != Status::NotWordMarc) return false;
+    entry.status = "skipped";
+    entry.reason = kReasonNotWordMarc;
+    return true;
+}
+
 // Converts one item of the plan; fills in what the report says of it.
 void Carry(const FilterLibrary &filter, const CharTable &chars, const BatchOptions &options,
-           const BatchItem &item, ReportEntry &entry) {
+           OutputDirectories &dirs, const BatchItem &item, ReportEntry &entry) {
     entry.input = item.input;
     entry.output = item.output;
     entry.bytesIn = item.inputBytes;
@@ -73,6 +94,7 @@ void Carry(const FilterLibrary &filter, const CharTable &chars, const BatchOptio
     case BatchAction::SkipUpToDate:
         entry.status = "skipped";
         entry.reason = kReasonUpToDate;
+        DescribeKeptOutput(item, entry);
         return;
     case BatchAction::SkipNotWordMarc:
         entry.status = "skipped";
@@ -87,7 +109,7 @@ void Carry(const FilterLibrary &filter, const CharTable &chars, const BatchOptio
     }
     auto start = Clock::now();
     try {
-        MakeDirectories(DirectoryOf(item.output));
+        dirs.Ensure(DirectoryOf(item.output));
         ConvertFile(filter, chars, options.render, item.input, item.output);
         if (!item.judged) WarnIfWeak(item.input, options.charset);
         struct stat st;
@@ -95,6 +117,10 @@ void Carry(const FilterLibrary &filter, const CharTable &chars, const BatchOptio
             entry.bytesOut = static_cast<unsigned long long>(st.st_size);
         entry.status = "converted";
     } catch (const HostError &e) {
+        if (SkipsAsNotWordMarc(options, e, entry)) {
+            entry.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            return;
+        }
         entry.error = e.what();
     } catch (const std::exception &e) {
         entry.error = item.input + ": " + e.what();
@@ -112,32 +138,38 @@ int ExecuteBatch(const FilterLibrary &filter, const CharTable &chars, const Batc
     if (!options.reportPath.empty()) report.reset(new BatchReport(options.reportPath));
 
     const size_t total = plan.items.size();
+    unsigned jobs = options.jobs ? options.jobs : 1;
+    if (jobs > total) jobs = static_cast<unsigned>(total);
+    const std::vector<ItemRun> runs = RunsByDirectory(plan, jobs);
+    OutputDirectories dirs;
     Progress progress;
-    std::atomic<size_t> next{0};
+    std::atomic<size_t> nextRun{0};
+    auto doItem = [&](size_t i) {
+        const BatchItem &item = plan.items[i];
+        ReportEntry entry;
+        Carry(filter, chars, options, dirs, item, entry);
+        if (report) report->Add(entry);
+        std::lock_guard<std::mutex> lock(progress.mutex);
+        ++progress.done;
+        if (item.action == BatchAction::Convert) progress.bytesDone += item.inputBytes;
+        if (!entry.error.empty()) {
+            ++progress.failed;
+            ClearBar(progress);
+            std::fprintf(stderr, "wordmarc: %s\n", EscapeControls(entry.error).c_str());
+        } else if (item.action != BatchAction::Convert || !entry.reason.empty()) {
+            ++progress.skipped;
+        }
+        progress.changed.notify_all();
+    };
+    // Each worker takes a whole run of items bound for one directory.
     auto worker = [&] {
         for (;;) {
-            size_t i = next.fetch_add(1);
-            if (i >= total) return;
-            const BatchItem &item = plan.items[i];
-            ReportEntry entry;
-            Carry(filter, chars, options, item, entry);
-            if (report) report->Add(entry);
-            std::lock_guard<std::mutex> lock(progress.mutex);
-            ++progress.done;
-            if (item.action == BatchAction::Convert) progress.bytesDone += item.inputBytes;
-            if (!entry.error.empty()) {
-                ++progress.failed;
-                ClearBar(progress);
-                std::fprintf(stderr, "wordmarc: %s\n", EscapeControls(entry.error).c_str());
-            } else if (item.action != BatchAction::Convert) {
-                ++progress.skipped;
-            }
-            progress.changed.notify_all();
+            size_t r = nextRun.fetch_add(1);
+            if (r >= runs.size()) return;
+            for (size_t i = runs[r].begin; i < runs[r].end; ++i) doItem(i);
         }
     };
 
-    unsigned jobs = options.jobs ? options.jobs : 1;
-    if (jobs > total) jobs = static_cast<unsigned>(total);
     auto start = Clock::now();
     std::vector<std::thread> threads;
     for (unsigned j = 0; j < jobs; ++j) threads.emplace_back(worker);

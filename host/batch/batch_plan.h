@@ -22,6 +22,9 @@ struct BatchOptions {
     unsigned jobs = 1;          // documents converted at a time
     std::string reportPath;     // one JSON line per input here; "" for none
     bool progress = false;      // draw a progress bar on standard error
+    // An input the filter finds is not WordMARC is skipped, not failed,
+    // and does not make the exit status non-zero.
+    bool notWordMarcOk = false;
     // What counts as text when judging the files a recursive batch finds.
     wmdetect::Printable charset = wmdetect::Printable::Latin1();
 };

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "batch/batch_report.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 
 #include "common/error.h"
@@ -46,6 +48,7 @@ std::string ReportLine(const ReportEntry &entry) {
     std::snprintf(figures, sizeof figures, ",\"bytes_in\":%llu,\"bytes_out\":%llu,\"seconds\":%.6f",
                   entry.bytesIn, entry.bytesOut, entry.seconds);
     line += figures;
+    if (!entry.sha256.empty()) AddText(line, "sha256", entry.sha256);
     if (entry.error.empty()) {
         line += ",\"error\":null";
     } else {
@@ -62,13 +65,28 @@ BatchReport::BatchReport(const std::string &path) {
         return;
     }
     name_ = path;
-    file_ = std::fopen(path.c_str(), "we");
+    file_ = std::fopen(path.c_str(), "a+e");
     if (!file_) {
         int err = errno;
         throw HostError(Status::CannotWrite, path + ": cannot create the report: " +
                                                  ErrnoText(err));
     }
     owned_ = true;
+    EndLastLine();
+}
+
+void BatchReport::EndLastLine() {
+    // A run stopped part-way through a line (a full disk) leaves it
+    // without its newline; the next run's first line starts on its own.
+    std::fseek(file_, 0, SEEK_END);
+    long size = std::ftell(file_);
+    if (size <= 0) return;
+    int fd = fileno(file_);
+    char last = '\n';
+    if (pread(fd, &last, 1, size - 1) == 1 && last != '\n') {
+        errno = 0;
+        if (std::fputc('\n', file_) == EOF || std::fflush(file_) != 0) error_ = errno ? errno : EIO;
+    }
 }
 
 BatchReport::~BatchReport() {

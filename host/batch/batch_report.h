@@ -22,19 +22,23 @@ struct ReportEntry {
     unsigned long long bytesIn = 0;
     unsigned long long bytesOut = 0;
     double seconds = 0;
+    std::string sha256;  // of the output, for one skipped as up to date; "" for none
 };
 
 // The line for one entry, without its newline:
 //   {"input":"a/x.wmc","output":"OUT/a/x.txt","status":"converted",
 //    "bytes_in":1234,"bytes_out":567,"seconds":0.0012,"error":null}
-// "reason" is added for a skipped input.  A name that is not valid UTF-8
+// "reason" is added for a skipped input, and "sha256" (lowercase
+// hexadecimal) after "seconds" for one whose output was already there.  A name that is not valid UTF-8
 // is written with U+FFFD for its stray bytes, and its exact bytes are added
 // in hexadecimal as "input_hex" or "output_hex".
 std::string ReportLine(const ReportEntry &entry);
 
 class BatchReport {
 public:
-    // Opens `path` ("-" for standard output), emptying a file that exists.
+    // Opens `path` ("-" for standard output) to append to it: a file that
+    // exists keeps the lines of earlier runs, so that a retried batch
+    // adds to the report of the attempt before it.
     // Throws HostError (CannotWrite) when it cannot be opened.
     explicit BatchReport(const std::string &path);
     ~BatchReport();
@@ -49,6 +53,8 @@ public:
     void Finish();
 
 private:
+    void EndLastLine();
+
     std::mutex mutex_;
     std::FILE *file_ = nullptr;
     bool owned_ = false;

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "batch/batch.h"
+#include "batch/cpu_count.h"
 #include "batch/file_list.h"
 #include "batch/progress_bar.h"
 #include "common/error.h"
@@ -167,7 +168,8 @@ int RunConvert(Format format, const ConvertArgs &args, const std::string &filter
     options.skipExisting = args.skipExisting;
     options.reportPath = args.report;
     options.charset = PrintableIn(chars);
-    options.jobs = args.jobs ? args.jobs : std::max(1u, std::thread::hardware_concurrency());
+    options.jobs = args.jobs ? args.jobs : UsableCpus();
+    options.notWordMarcOk = args.notWordMarcOk;
     options.progress = ProgressColumns() > 0;
     return RunBatch(filter, chars, inputs, options);
 }

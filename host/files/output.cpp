@@ -13,14 +13,13 @@
 #include "common/error.h"
 #include "files/interrupt.h"
 #include "files/target.h"
+#include "files/temp_name.h"
 
 namespace wmhost {
 
 namespace {
 
 constexpr size_t kBufferSize = 1024 * 1024;
-// Short, so that it fits beside a name of any length the file system allows.
-constexpr const char kTempName[] = ".wordmarc-XXXXXX";
 // Read, write and execute for owner, group and others, and the sticky bit.
 // Not the set-user-ID and set-group-ID bits: the kernel clears those when
 // someone other than the owner writes a file, and a converted document
@@ -85,7 +84,7 @@ void Output::OpenDirect(const std::string &path) {
 }
 
 void Output::OpenTemporary(const std::string &target, const struct stat *existing) {
-    fd_ = CreateTempFile(DirectoryPart(target) + kTempName, &tempPath_);
+    fd_ = CreateTempFile(TempFileTemplate(DirectoryPart(target)), &tempPath_);
     if (fd_ < 0) {
         int err = errno;
         fd_ = -1;

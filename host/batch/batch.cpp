@@ -141,7 +141,7 @@ int ExecuteBatch(const FilterLibrary &filter, const CharTable &chars, const Batc
     unsigned jobs = options.jobs ? options.jobs : 1;
     if (jobs > total) jobs = static_cast<unsigned>(total);
     const std::vector<ItemRun> runs = RunsByDirectory(plan, jobs);
-    OutputDirectories dirs;
+    OutputDirectories dirs(options.goneWriters);
     Progress progress;
     std::atomic<size_t> nextRun{0};
     auto doItem = [&](size_t i) {

@@ -52,7 +52,7 @@ void OutputDirectories::Ensure(const std::string &dir) {
     struct stat st;
     if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         throw HostError(Status::CannotWrite, dir + ": not a directory");
-    RemoveStaleTempFiles(dir);
+    RemoveStaleTempFiles(dir, gone_);
     Remember(dir);
 }
 

@@ -78,6 +78,13 @@ void AddConvertOptions(CLI::App &sub, ConvertArgs &a, ToolOptions &tool) {
                  "skip inputs that are not WordMARC documents without failing the run")
         ->needs(dir)
         ->group(batch);
+    sub.add_option("--remove-temporaries-of", a.goneWriters,
+                   "also remove the temporary files of process PID on HOST, known to be "
+                   "gone (repeatable)")
+        ->type_name("HOST-PID")
+        ->allow_extra_args(false)
+        ->needs(dir)
+        ->group(batch);
 }
 
 CommandRun WireText(CLI::App &sub, ToolOptions &tool) {

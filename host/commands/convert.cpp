@@ -17,6 +17,7 @@
 #include "driver/document.h"
 #include "files/clash.h"
 #include "files/output.h"
+#include "files/temp_name.h"
 #include "page/layout.h"
 #include "render/html_renderer.h"
 #include "render/printable.h"
@@ -170,6 +171,13 @@ int RunConvert(Format format, const ConvertArgs &args, const std::string &filter
     options.charset = PrintableIn(chars);
     options.jobs = args.jobs ? args.jobs : UsableCpus();
     options.notWordMarcOk = args.notWordMarcOk;
+    for (const std::string &text : args.goneWriters) {
+        TempOwner owner;
+        if (!ParseTempOwner(text, owner))
+            throw HostError(Status::Usage, "--remove-temporaries-of: '" + text +
+                                               "' is not HOST-PID (such as node7-4242)");
+        options.goneWriters.push_back(owner);
+    }
     options.progress = ProgressColumns() > 0;
     return RunBatch(filter, chars, inputs, options);
 }

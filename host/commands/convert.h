@@ -75,6 +75,7 @@ struct ConvertArgs {
     bool skipExisting = false;   // leave inputs whose output is newer than they are
     std::string report;      // one JSON line per input into this file
     bool notWordMarcOk = false;  // inputs that are not WordMARC are skipped, not failed
+    std::vector<std::string> goneWriters;  // HOST-PID of ended writers whose temporaries go
     unsigned width = kDefaultWidth;  // --width (text)
     bool unicode = false;            // --unicode (text)
     std::string lang;                // --lang (html)

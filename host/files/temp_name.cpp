@@ -35,20 +35,38 @@ bool RandomByte(char c) {
 // only when there is no such process.  EPERM means it exists.
 bool ProcessAlive(pid_t pid) { return kill(pid, 0) == 0 || errno != ESRCH; }
 
+// A host name as temporary file names carry it.
+std::string NameForFiles(std::string name) {
+    name = name.substr(0, name.find('.'));
+    if (name.size() > kMaxHostLength) name.resize(kMaxHostLength);
+    for (char &c : name)
+        if (!HostByte(c)) c = '_';
+    return name;
+}
+
 }  // namespace
 
 const std::string &TempHostName() {
     static const std::string host = [] {
         char buffer[HOST_NAME_MAX + 1] = {};
         std::string name;
-        if (gethostname(buffer, sizeof buffer - 1) == 0) name = buffer;
-        name = name.substr(0, name.find('.'));
-        if (name.size() > kMaxHostLength) name.resize(kMaxHostLength);
-        for (char &c : name)
-            if (!HostByte(c)) c = '_';
+        if (gethostname(buffer, sizeof buffer - 1) == 0) name = NameForFiles(buffer);
         return name.empty() ? std::string(kNoHostName) : name;
     }();
     return host;
+}
+
+bool ParseTempOwner(const std::string &text, TempOwner &owner) {
+    std::string::size_type dash = text.rfind('-');
+    if (dash == std::string::npos || dash == 0 || dash + 1 == text.size()) return false;
+    std::string digits = text.substr(dash + 1);
+    if (digits.size() > 9 || digits[0] == '0') return false;
+    for (char c : digits)
+        if (c < '0' || c > '9') return false;
+    owner.host = NameForFiles(text.substr(0, dash));
+    if (owner.host.empty()) return false;
+    owner.pid = static_cast<pid_t>(std::stol(digits));
+    return true;
 }
 
 std::string TempFileTemplate(const std::string &dir) {
@@ -79,7 +97,7 @@ bool ParseTempName(const std::string &name, TempOwner &owner) {
     return true;
 }
 
-size_t RemoveStaleTempFiles(const std::string &dir) {
+size_t RemoveStaleTempFiles(const std::string &dir, const std::vector<TempOwner> &gone) {
     const std::string path = dir.empty() ? std::string(".") : dir;
     int dirFd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0) return 0;
@@ -94,7 +112,9 @@ size_t RemoveStaleTempFiles(const std::string &dir) {
         if (entry->d_name[0] != '.') continue;
         TempOwner owner;
         if (!ParseTempName(entry->d_name, owner)) continue;
-        if (owner.host != host || ProcessAlive(owner.pid)) continue;
+        bool named = false;
+        for (const TempOwner &g : gone) named = named || (g.host == owner.host && g.pid == owner.pid);
+        if (!named && (owner.host != host || ProcessAlive(owner.pid))) continue;
         struct stat st;
         if (fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
             continue;

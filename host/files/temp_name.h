@@ -10,6 +10,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 namespace wmhost {
 
@@ -32,13 +33,19 @@ bool ParseTempName(const std::string &name, TempOwner &owner);
 // '_', at most 64 bytes; "localhost" when it has none.
 const std::string &TempHostName();
 
+// "HOST-PID" as a user names a writer that is gone (a killed earlier
+// attempt on another machine); HOST is taken as TempHostName takes the
+// host name.  Returns false when it is not of that form.
+bool ParseTempOwner(const std::string &text, TempOwner &owner);
+
 // Removes from `dir` every temporary file whose name says it was made on
-// this host by a process that no longer exists.  Only regular files whose
-// names match exactly are touched; a file of a process that is alive, of
-// another host, or that cannot be checked is left alone.  Returns how many
-// were removed.  Errors (an unreadable directory) are not reported: the
-// sweep is housekeeping and the batch goes on without it.
-size_t RemoveStaleTempFiles(const std::string &dir);
+// this host by a process that no longer exists, or by one of `gone`.
+// Only regular files whose names match exactly are touched; a file of a
+// process that is alive, of another host, or that cannot be checked is
+// left alone.  Returns how many were removed.  Errors (an unreadable
+// directory) are not reported: the sweep is housekeeping and the batch
+// goes on without it.
+size_t RemoveStaleTempFiles(const std::string &dir, const std::vector<TempOwner> &gone = {});
 
 }  // namespace wmhost
 

@@ -212,8 +212,16 @@ elseif(CASE STREQUAL "retry")
   batch(0 text a/x.wmc a/y.wmc b/p.wmc --output-dir out --report r.jsonl --not-wordmarc-ok
     --skip-existing)
   says("wordmarc: 0 of 3 files converted, 3 skipped, 0 failed")
-  batch(1 text a/x.wmc b/p.wmc --output-dir out --report r.jsonl)
+  # Told that a writer elsewhere has gone, the batch removes its files too.
+  batch(1 text a/x.wmc b/p.wmc --output-dir out --report r.jsonl
+    --remove-temporaries-of elsewhere.example.org-${dead})
   says("p.wmc: not a WordMARC document")
+  if(EXISTS ${OUT}/out/a/.wordmarc-elsewhere-${dead}-aB3xYz)
+    message(FATAL_ERROR "the temporary file of the writer named gone was left")
+  endif()
+  if(NOT EXISTS ${OUT}/out/a/.wordmarc-${host}-1-aB3xYz)
+    message(FATAL_ERROR "a temporary file of a live process was removed")
+  endif()
   execute_process(COMMAND ${PY} -c [=[
 import hashlib, json, os, sys
 lines = open("r.jsonl", "rb").read().split(b"\n")

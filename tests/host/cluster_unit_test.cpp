@@ -61,6 +61,33 @@ TEST(TempName, TheTemplateNamesThisProcessAndParsesBack) {
     EXPECT_EQ(owner.pid, getpid());
 }
 
+TEST(TempName, AWriterNamedGoneIsHostAndPid) {
+    struct Case {
+        const char *text;
+        bool parsed;
+        const char *host;
+        pid_t pid;
+    } cases[] = {
+        {"node7-4242", true, "node7", 4242},
+        {"node7.cluster.example-4242", true, "node7", 4242},  // as the file names carry it
+        {"rack-2-9", true, "rack-2", 9},
+        {"no de-12", true, "no_de", 12},
+        {"node7", false, "", 0},
+        {"-4242", false, "", 0},
+        {"node7-", false, "", 0},
+        {"node7-0", false, "", 0},
+        {"node7-12x", false, "", 0},
+        {".x-12", false, "", 0},
+    };
+    for (const Case &c : cases) {
+        TempOwner owner;
+        ASSERT_EQ(ParseTempOwner(c.text, owner), c.parsed) << c.text;
+        if (!c.parsed) continue;
+        EXPECT_EQ(owner.host, c.host) << c.text;
+        EXPECT_EQ(owner.pid, c.pid) << c.text;
+    }
+}
+
 TEST(CpuCount, QuotasRoundUpAndNoLimitIsZero) {
     struct Case {
         const char *cpuMax;

@@ -9,7 +9,8 @@
 #    the outputs equal a local run's, and the reports account for every
 #    input exactly once.
 set -euo pipefail
-wm=$1 wmcgen=$2 slow=$3 contrib=$4 work=$5
+wm=$(realpath "$1") wmcgen=$(realpath "$2") slow=$(realpath "$3") contrib=$(realpath "$4")
+work=$(realpath -m "$5")
 here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$work"
 mkdir -p "$work"

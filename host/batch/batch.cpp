@@ -159,7 +159,9 @@ int ExecuteBatch(const FilterLibrary &filter, const CharTable &chars, const Batc
         } else if (item.action != BatchAction::Convert || !entry.reason.empty()) {
             ++progress.skipped;
         }
-        progress.changed.notify_all();
+        // The display wakes by itself to redraw; only the end is worth a
+        // wake-up, not every file.
+        if (progress.done == total) progress.changed.notify_all();
     };
     // Each worker takes a whole run of items bound for one directory.
     auto worker = [&] {

@@ -25,7 +25,9 @@
 # (which also delays the start of a requeued job), sched_interval=2 (a
 # requeued job waits for the scheduler's next pass),
 # SlurmctldTimeout=5, TCPTimeout=2.
-# Status 77 (skipped) when the process may not make namespaces.
+# MEASURE=1 also times the array job on one node; CORPUS sets the number of
+# documents (default 320).  Status 77 (skipped) when the process may not
+# make namespaces.
 set -euo pipefail
 wm=$(realpath "$1") wmcgen=$(realpath "$2") slow=$(realpath "$3") contrib=$(realpath "$4")
 work=$(realpath -m "$5")
@@ -222,7 +224,7 @@ start_node n2 $net.3
 nodes_idle() { [ "$(on ctl sinfo -h -N -t idle -o %N | sort -u | wc -l)" -eq "$1" ]; }
 await 30 nodes_idle 2
 
-"$here/make_corpus.sh" "$wmcgen" "$work" 320
+"$here/make_corpus.sh" "$wmcgen" "$work" "${CORPUS:-320}"
 nchunks=$(find "$work/chunks" -type f | wc -l)
 (cd "$work/in" && "$wm" text --files-from "$work/all.list" -0 --output-dir "$work/ref" \
   --not-wordmarc-ok -j 2 2>/dev/null)

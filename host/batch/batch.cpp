@@ -20,6 +20,8 @@
 #include "common/escape.h"
 #include "common/sha256.h"
 #include "files/clash.h"
+#include "files/interrupt.h"
+#include "files/output_guard.h"
 
 namespace wmhost {
 
@@ -131,6 +133,27 @@ void Carry(const FilterLibrary &filter, const CharTable &chars, const BatchOptio
 
 }  // namespace
 
+void RefuseBatchClashes(const BatchPlan &plan, const BatchOptions &options) {
+    // Nothing is written while any output would replace an input, skipped
+    // inputs and the list of names included, nor while the report would
+    // replace an input or an output.
+    std::vector<IoPair> pairs;
+    pairs.reserve(plan.items.size() + 1);
+    for (const BatchItem &item : plan.items)
+        pairs.push_back({item.input, item.action == BatchAction::Convert ? item.output : ""});
+    if (!options.fileList.empty()) pairs.push_back({options.fileList, ""});
+    RefuseClashes(pairs);
+    if (!options.reportPath.empty()) {
+        std::string clash = FindReportClash(pairs, options.reportPath);
+        if (!clash.empty()) throw HostError(Status::Usage, clash);
+    }
+    // And checked again as each output is made and put in place.
+    std::vector<std::string> inputs;
+    inputs.reserve(pairs.size());
+    for (const IoPair &pair : pairs) inputs.push_back(pair.input);
+    GuardInputs(inputs);
+}
+
 int ExecuteBatch(const FilterLibrary &filter, const CharTable &chars, const BatchPlan &plan,
                  const BatchOptions &options) {
     MakeDirectories(options.outputDir);
@@ -168,7 +191,12 @@ int ExecuteBatch(const FilterLibrary &filter, const CharTable &chars, const Batc
         for (;;) {
             size_t r = nextRun.fetch_add(1);
             if (r >= runs.size()) return;
-            for (size_t i = runs[r].begin; i < runs[r].end; ++i) doItem(i);
+            for (size_t i = runs[r].begin; i < runs[r].end; ++i) {
+                // An interrupt ends the run as soon as the files in hand
+                // are settled: no new one is started meanwhile.
+                if (Interrupted()) return;
+                doItem(i);
+            }
         }
     };
 
@@ -212,13 +240,7 @@ int ExecuteBatch(const FilterLibrary &filter, const CharTable &chars, const Batc
 int RunBatch(const FilterLibrary &filter, const CharTable &chars,
              const std::vector<std::string> &inputs, const BatchOptions &options) {
     BatchPlan plan = PlanBatch(filter, inputs, options);
-    // Nothing is written while any output would replace an input, skipped
-    // inputs included.
-    std::vector<IoPair> pairs;
-    pairs.reserve(plan.items.size());
-    for (const BatchItem &item : plan.items)
-        pairs.push_back({item.input, item.action == BatchAction::Convert ? item.output : ""});
-    RefuseClashes(pairs);
+    RefuseBatchClashes(plan, options);
     return ExecuteBatch(filter, chars, plan, options);
 }
 

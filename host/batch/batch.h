@@ -23,7 +23,13 @@ namespace wmhost {
 int ExecuteBatch(const FilterLibrary &filter, const CharTable &chars, const BatchPlan &plan,
                  const BatchOptions &options);
 
-// Plans the batch of `inputs` and carries it out.
+// Throws HostError (Usage) when an output of the plan would replace an
+// input (skipped ones and options.fileList included), or the report an
+// input or an output; then guards the inputs for the rest of the run
+// (output_guard.h).
+void RefuseBatchClashes(const BatchPlan &plan, const BatchOptions &options);
+
+// Plans the batch of `inputs`, refuses its clashes and carries it out.
 int RunBatch(const FilterLibrary &filter, const CharTable &chars,
              const std::vector<std::string> &inputs, const BatchOptions &options);
 

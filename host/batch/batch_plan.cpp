@@ -11,6 +11,8 @@
 #include "commands/document_verdict.h"
 #include "batch/output_tree.h"
 #include "common/error.h"
+#include "driver/host_file.h"
+#include "files/target.h"
 
 namespace wmhost {
 
@@ -91,12 +93,23 @@ void AddTree(const FilterLibrary &filter, const wmdetect::Printable &charset,
 // later one fails, so that no output is silently overwritten.  Every check
 // of outputs against each other or against the inputs belongs here, over
 // the whole plan, before anything is converted.
+// Outputs are compared by the identity of their directory entry, so that two names that reach one
+// file through a linked directory inside the output tree count as one.
 void MarkNameClashes(BatchPlan &plan) {
     std::map<std::string, size_t> taken;
+    // Looked up once a directory.
+    std::map<std::string, std::string> canonicalDirs;
     for (size_t i = 0; i < plan.items.size(); ++i) {
         BatchItem &item = plan.items[i];
         if (item.action != BatchAction::Convert) continue;
-        auto it = taken.emplace(item.output, i);
+        const std::string dir = DirectoryPart(item.output);
+        auto known = canonicalDirs.find(dir);
+        if (known == canonicalDirs.end())
+            known = canonicalDirs.emplace(dir, EntryIdentity(dir.empty() ? "./" : dir)).first;
+        const std::string key = known->second.empty()
+                                    ? item.output
+                                    : known->second + item.output.substr(dir.size());
+        auto it = taken.emplace(key, i);
         if (it.second) continue;
         item.action = BatchAction::Fail;
         item.error = item.input + ": output " + item.output + " would overwrite that of " +
@@ -145,6 +158,13 @@ BatchPlan PlanBatch(const FilterLibrary &filter, const std::vector<std::string> 
     const char *extension = ExtensionOf(options.render.format);
     for (BatchItem &item : plan.items) {
         if (item.action != BatchAction::Convert) continue;
+        if (item.input == HostFileObject::kStandardInput) {
+            // Its output would be DIR/-.txt, named after no file at all.
+            item.action = BatchAction::Fail;
+            item.error = "standard input: has no file name to name an output after in a batch "
+                         "(convert it alone, with -o)";
+            continue;
+        }
         item.output = MirroredOutputPath(options.outputDir, item.input, extension);
         if (item.output.empty()) {
             item.action = BatchAction::Fail;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "commands/convert.h"
-#include "detect/confidence.h"
+#include "hostkit/detect/confidence.h"
 #include "driver/filter_library.h"
 #include "files/temp_name.h"
 
@@ -22,6 +22,7 @@ struct BatchOptions {
     bool skipExisting = false;  // leave inputs whose output is newer than they are
     unsigned jobs = 1;          // documents converted at a time
     std::string reportPath;     // one JSON line per input here; "" for none
+    std::string fileList;       // the list of names read (--files-from); "" for none
     bool progress = false;      // draw a progress bar on standard error
     // An input the filter finds is not WordMARC is skipped, not failed,
     // and does not make the exit status non-zero.

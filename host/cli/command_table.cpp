@@ -47,7 +47,7 @@ void AddConvertOptions(CLI::App &sub, ConvertArgs &a, ToolOptions &tool) {
     sub.add_option("-j,--jobs", a.jobs,
                    "files converted at a time (default: the CPUs this process may use)")
         ->type_name("N")
-        ->check(WholeNumberIn(1, kMaxJobs))
+        ->transform(WholeNumberIn(1, kMaxJobs))
         ->needs(dir)
         ->group(batch);
     sub.add_flag("-r,--recursive", a.recursive,
@@ -69,6 +69,8 @@ void AddConvertOptions(CLI::App &sub, ConvertArgs &a, ToolOptions &tool) {
                  "leave out files whose output is newer than they are")
         ->needs(dir)
         ->group(batch);
+    sub.add_flag("--force", a.force,
+                 "replace output files that are write-protected");
     sub.add_option("--report", a.report,
                    "add one JSON line per file to FILE ('-': standard output)")
         ->type_name("FILE")
@@ -93,7 +95,7 @@ CommandRun WireText(CLI::App &sub, ToolOptions &tool) {
     sub.add_option("-w,--width", args->width,
                    "wrap paragraphs at N columns; 0 for one line per paragraph (default 80)")
         ->type_name("N")
-        ->check(WholeNumberIn(0, Layout::kMaxWidth));
+        ->transform(WholeNumberIn(0, Layout::kMaxWidth));
     sub.add_flag("--unicode", args->unicode,
                  "write no-break spaces, non-breaking and soft hyphens as those characters");
     return [args, &tool] { return RunConvert(Format::Text, *args, tool.filterPath); };
@@ -143,7 +145,7 @@ CommandRun WireRaw(CLI::App &sub, ToolOptions &tool) {
     sub.add_flag("--io", args->io, "trace the file's read, seek and tell calls too");
     sub.add_option("--read-limit", args->readLimit, "bytes one file read gives at most")
         ->type_name("N")
-        ->check(WholeNumberIn(1, HostFileObject::kMaxRead));
+        ->transform(WholeNumberIn(1, HostFileObject::kMaxRead));
     AddFilterOption(sub, tool);
     return [args, &tool] { return RunRaw(*args, tool.filterPath); };
 }
@@ -189,7 +191,8 @@ CommandRun WireProbe(CLI::App &sub, ToolOptions &tool) {
 void AddFilterOption(CLI::App &app, ToolOptions &tool) {
     app.add_option("--filter", tool.filterPath,
                    "filter library to load instead of the installed libwordmarc.so.1")
-        ->type_name("PATH");
+        ->type_name("PATH")
+        ->check(NonEmpty);
 }
 
 const std::vector<Command> &Commands() {

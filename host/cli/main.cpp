@@ -16,6 +16,7 @@
 #include "common/error.h"
 #include "common/escape.h"
 #include "files/interrupt.h"
+#include "files/standard_streams.h"
 
 using namespace wmhost;
 
@@ -35,6 +36,8 @@ std::string AllExamples() {
 }  // namespace
 
 int main(int argc, char **argv) {
+    // Before anything opens a file, so that none takes a standard number.
+    OpenClosedStandardStreams();
     // When the reader of standard output goes away, end at once and
     // quietly, as the other tools of a pipeline do: by SIGPIPE, even when
     // whoever started the tool ignored it.
@@ -66,9 +69,11 @@ int main(int argc, char **argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &e) {
-        return app.exit(e);
+        int status = app.exit(e);
+        return status ? status : FinishStandardOutput();
     } catch (const CLI::CallForAllHelp &e) {
-        return app.exit(e);
+        int status = app.exit(e);
+        return status ? status : FinishStandardOutput();
     } catch (const CLI::ParseError &e) {
         Fail(wmcli::UsageErrorLine(app, e));
         return static_cast<int>(Status::Usage);

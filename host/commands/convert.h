@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "detect/confidence.h"
+#include "hostkit/detect/confidence.h"
 #include "driver/filter_library.h"
 #include "driver/host_file.h"
 #include "render/encoding.h"
@@ -76,6 +76,7 @@ struct ConvertArgs {
     std::string report;      // one JSON line per input into this file
     bool notWordMarcOk = false;  // inputs that are not WordMARC are skipped, not failed
     std::vector<std::string> goneWriters;  // HOST-PID of ended writers whose temporaries go
+    bool force = false;      // --force: replace outputs that are write-protected
     unsigned width = kDefaultWidth;  // --width (text)
     bool unicode = false;            // --unicode (text)
     std::string lang;                // --lang (html)

@@ -3,6 +3,7 @@
 
 #include <dlfcn.h>
 #include <link.h>
+#include <sys/stat.h>
 
 #include <cstring>
 
@@ -35,6 +36,11 @@ FilterLibrary::FilterLibrary(const std::string &path) {
         // dlopen searches the library path for a bare name; a file name
         // given by the user is meant as a file.
         path_ = path.find('/') == std::string::npos ? "./" + path : path;
+        // The loader opens a FIFO or a device too, and waits on it for good.
+        struct stat st;
+        if (stat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            throw HostError(Status::FilterProblem,
+                            "cannot load filter library " + path_ + ": not a regular file");
     }
     // RTLD_LOCAL: the filter's symbols stay its own, so a second filter
     // loaded with --filter cannot clash with the first.

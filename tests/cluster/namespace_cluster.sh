@@ -319,7 +319,7 @@ await 30 on ctl ssh -F "$s/ssh_config" $net.3 true
 touch "$s/hang-par"
 on ctl env WORDMARC="$s/wordmarc" bash -c 'cd "$1" && exec "${@:2}"' - "$work/in" \
   "$contrib/wordmarc-parallel" "$work/chunks" "$work/par-out" "$work/par-reports" \
-  --will-cite --ssh "ssh -F $s/ssh_config" -S "1/$net.2,1/$net.3" --workdir "$work/in" \
+  --will-cite --ssh "ssh -F $s/ssh_config" -S "1/$net.2,1/$net.3" \
   >"$s/parallel.out" 2>&1 &
 par=$!
 pids+=($par)

@@ -53,7 +53,7 @@ public:
     void Finish();
 
 private:
-    void EndLastLine();
+    void EndLastLine(const std::string &path);
 
     std::mutex mutex_;
     std::FILE *file_ = nullptr;

@@ -112,9 +112,15 @@ size_t RemoveStaleTempFiles(const std::string &dir, const std::vector<TempOwner>
         if (entry->d_name[0] != '.') continue;
         TempOwner owner;
         if (!ParseTempName(entry->d_name, owner)) continue;
-        bool named = false;
-        for (const TempOwner &g : gone) named = named || (g.host == owner.host && g.pid == owner.pid);
-        if (!named && (owner.host != host || ProcessAlive(owner.pid))) continue;
+        // A writer on this host is asked whether it still runs, even when
+        // named as gone; one elsewhere is taken at its word.
+        bool stale = false;
+        if (owner.host == host) {
+            stale = !ProcessAlive(owner.pid);
+        } else {
+            for (const TempOwner &g : gone) stale = stale || (g.host == owner.host && g.pid == owner.pid);
+        }
+        if (!stale) continue;
         struct stat st;
         if (fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
             continue;

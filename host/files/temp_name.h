@@ -39,7 +39,8 @@ const std::string &TempHostName();
 bool ParseTempOwner(const std::string &text, TempOwner &owner);
 
 // Removes from `dir` every temporary file whose name says it was made on
-// this host by a process that no longer exists, or by one of `gone`.
+// this host by a process that no longer exists, or on another host by one
+// of `gone` (a writer of this host named there must be gone too).
 // Only regular files whose names match exactly are touched; a file of a
 // process that is alive, of another host, or that cannot be checked is
 // left alone.  Returns how many were removed.  Errors (an unreadable

@@ -212,9 +212,10 @@ elseif(CASE STREQUAL "retry")
   batch(0 text a/x.wmc a/y.wmc b/p.wmc --output-dir out --report r.jsonl --not-wordmarc-ok
     --skip-existing)
   says("wordmarc: 0 of 3 files converted, 3 skipped, 0 failed")
-  # Told that a writer elsewhere has gone, the batch removes its files too.
+  # Told that a writer elsewhere has gone, the batch removes its files too;
+  # one of this host named gone is still asked.
   batch(1 text a/x.wmc b/p.wmc --output-dir out --report r.jsonl
-    --remove-temporaries-of elsewhere.example.org-${dead})
+    --remove-temporaries-of elsewhere.example.org-${dead} --remove-temporaries-of ${host}-1)
   says("p.wmc: not a WordMARC document")
   if(EXISTS ${OUT}/out/a/.wordmarc-elsewhere-${dead}-aB3xYz)
     message(FATAL_ERROR "the temporary file of the writer named gone was left")

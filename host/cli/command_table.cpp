@@ -46,7 +46,8 @@ void AddConvertOptions(CLI::App &sub, ConvertArgs &a, ToolOptions &tool) {
         "--output-dir", a.outputDir,
         "convert every FILE into DIR, at its own path under it: a batch");
     dir->type_name("DIR")->check(NonEmpty)->group(batch);
-    sub.add_option("-j,--jobs", a.jobs, "files converted at a time (default: cores)")
+    sub.add_option("-j,--jobs", a.jobs,
+                   "files converted at a time (default: the CPUs this process may use)")
         ->type_name("N")
         ->transform(WholeNumberIn(1, kMaxJobs))
         ->needs(dir)
@@ -75,8 +76,19 @@ void AddConvertOptions(CLI::App &sub, ConvertArgs &a, ToolOptions &tool) {
     sub.add_flag("-q,--quiet", a.quiet, "errors only: no summary line, no warning that a file reads weakly")
         ->group(batch);
     sub.add_option("--report", a.report,
-                   "write one JSON line per file into FILE ('-': standard output)")
+                   "add one JSON line per file to FILE ('-': standard output)")
         ->type_name("FILE")
+        ->needs(dir)
+        ->group(batch);
+    sub.add_flag("--not-wordmarc-ok", a.notWordMarcOk,
+                 "skip inputs that are not WordMARC documents without failing the run")
+        ->needs(dir)
+        ->group(batch);
+    sub.add_option("--remove-temporaries-of", a.goneWriters,
+                   "also remove the temporary files of process PID on HOST, known to be "
+                   "gone (repeatable)")
+        ->type_name("HOST-PID")
+        ->allow_extra_args(false)
         ->needs(dir)
         ->group(batch);
 }

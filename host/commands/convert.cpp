@@ -13,6 +13,7 @@
 
 #include "batch/batch.h"
 #include "commands/metadata.h"
+#include "batch/cpu_count.h"
 #include "batch/file_list.h"
 #include "batch/progress_bar.h"
 #include "common/error.h"
@@ -23,6 +24,7 @@
 #include "driver/null_sink.h"
 #include "files/clash.h"
 #include "files/output.h"
+#include "files/temp_name.h"
 #include "files/output_guard.h"
 #include "page/layout.h"
 #include "render/html_renderer.h"
@@ -411,7 +413,15 @@ int RunConvert(Format format, const ConvertArgs &args, const std::string &filter
     options.fileList = args.filesFrom;
     options.quiet = args.quiet;
     options.charset = PrintableIn(chars);
-    options.jobs = args.jobs ? args.jobs : std::max(1u, std::thread::hardware_concurrency());
+    options.jobs = args.jobs ? args.jobs : UsableCpus();
+    options.notWordMarcOk = args.notWordMarcOk;
+    for (const std::string &text : args.goneWriters) {
+        TempOwner owner;
+        if (!ParseTempOwner(text, owner))
+            throw HostError(Status::Usage, "--remove-temporaries-of: '" + text +
+                                               "' is not HOST-PID (such as node7-4242)");
+        options.goneWriters.push_back(owner);
+    }
     options.progress = ProgressColumns() > 0;
     return RunBatch(filter, chars, inputs, options);
 }

@@ -76,7 +76,7 @@ struct ConvertArgs {
     std::vector<std::string> files;
     std::string output;      // -o: one output file
     std::string outputDir;   // --output-dir: a batch into this directory
-    unsigned jobs = 0;       // files at a time in a batch; 0 for one per core
+    unsigned jobs = 0;       // files at a time in a batch; 0 for one per usable CPU
     std::string encoding = "ISO-8859-1";
     PageSize page = PageSize::Letter;  // odt and epub only
     // Batches only (--output-dir):
@@ -85,6 +85,8 @@ struct ConvertArgs {
     bool nullSeparated = false;  // -0: those names end with NUL, not newline
     bool skipExisting = false;   // leave inputs whose output is newer than they are
     std::string report;      // one JSON line per input into this file
+    bool notWordMarcOk = false;  // inputs that are not WordMARC are skipped, not failed
+    std::vector<std::string> goneWriters;  // HOST-PID of ended writers whose temporaries go
     bool force = false;      // --force: replace outputs that are write-protected
     bool quiet = false;      // -q: errors only (no weak-framing warning, no batch summary)
     unsigned width = kDefaultWidth;  // --width (text)

@@ -14,14 +14,13 @@
 #include "files/interrupt.h"
 #include "files/output_guard.h"
 #include "files/target.h"
+#include "files/temp_name.h"
 
 namespace wmhost {
 
 namespace {
 
 constexpr size_t kBufferSize = 1024 * 1024;
-// Short, so that it fits beside a name of any length the file system allows.
-constexpr const char kTempName[] = ".wordmarc-XXXXXX";
 // Read, write and execute for owner, group and others, and the sticky bit.
 // Not the set-user-ID and set-group-ID bits: the kernel clears those when
 // someone other than the owner writes a file, and a converted document
@@ -118,7 +117,7 @@ void Output::OpenDirect(const std::string &path) {
 
 void Output::OpenTemporary(const std::string &target, const struct stat *existing) {
     const std::string dir = DirectoryPart(target);
-    fd_ = CreateTempFile(dir + kTempName, &tempPath_);
+    fd_ = CreateTempFile(TempFileTemplate(dir), &tempPath_);
     if (fd_ < 0) {
         int err = errno;
         fd_ = -1;

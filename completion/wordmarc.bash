@@ -7,18 +7,20 @@
 # Options taken before any command.
 _wordmarc_global_options="-h --help --version --filter"
 # Options shared by the converting commands: the output, and the batches.
-_wordmarc_convert_options="-h --help -o --output --encoding"
+_wordmarc_convert_options="-h --help -o --output --force --encoding"
 _wordmarc_batch_options="--output-dir -j --jobs -r --recursive --files-from -0 --null
-    --skip-existing --report"
+    --skip-existing -q --quiet --report"
 # Subcommands and their options.
 declare -gA _wordmarc_options=(
     [text]="$_wordmarc_convert_options --filter -w --width --unicode $_wordmarc_batch_options"
     [html]="$_wordmarc_convert_options --filter --lang $_wordmarc_batch_options"
     [odt]="$_wordmarc_convert_options --page-size $_wordmarc_batch_options"
     [epub]="$_wordmarc_convert_options --page-size $_wordmarc_batch_options"
+    [json]="$_wordmarc_convert_options --filter $_wordmarc_batch_options"
     [raw]="-h --help --answers --resume --io --read-limit --filter"
     [info]="-h --help --filter"
     [probe]="-h --help --confidence --mime-type -v --verbose --encoding --filter"
+    [meta]="-h --help --encoding --filter"
 )
 # What the argument of an option is: file, dir, library, encoding, page, or
 # any other word for a value that cannot be guessed (a number, a list, a
@@ -30,7 +32,7 @@ declare -gA _wordmarc_arguments=(
     [--encoding]=encoding [--page-size]=page [--lang]=tag [--answers]=list
 )
 # Subcommands whose operands are documents (directories too, with -r).
-_wordmarc_takes_files="text html odt epub raw probe"
+_wordmarc_takes_files="text html odt epub json raw probe meta"
 
 _wordmarc() {
     local cur prev words cword

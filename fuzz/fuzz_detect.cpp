@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "detect/confidence.h"
+#include "hostkit/detect/confidence.h"
 
 namespace {
 

@@ -15,6 +15,8 @@
 
 #include "driver/sink.h"
 #include "files/output.h"
+#include "hostkit/driver/filter_driver.h"
+#include "hostkit/driver/linked_filter.h"
 #include "page/layout.h"
 #include "render/html_renderer.h"
 #include "render/text_renderer.h"
@@ -33,38 +35,45 @@ constexpr int kWrapWidth = 12;
     std::abort();
 }
 
-// Drives the document through the filter into `layout`, as the host's own
-// driver does; false when the filter does not take the file.
-bool Convert(wordmarc::test::FakeHostFile &file, wmhost::Layout &layout) {
-    wmhost::SinkRegistration registration(&layout);
-    FilterProc *proc = XfAllocProc();
-    if (proc == nullptr) Fail("no record");
-    LocalStream *stream = nullptr;
-    XfLocalUp(file.host(), &stream, proc);
-    if (stream == nullptr) Fail("no stream");
-    wmhost::InstallRoutines(&XfSetSoRtn, proc);
-    uint32_t user1 = 0;
-    uint32_t user2 = 0;
-    wmhost::UserValuesFor(&layout, &user1, &user2);
-    XfSetUser(user1, user2, proc);
+// What the shared driver asks of this target: the layout's routines, and
+// a fault of a routine raised again after the call that made it.
+class LayoutClient : public wordmarc::hostkit::DriverClient {
+public:
+    explicit LayoutClient(wmhost::Layout &layout) : layout_(layout) {}
+    void InstallRoutines(XfSetSoRtnEntry setSoRtn, FilterProc *proc) override {
+        wmhost::InstallRoutines(setSoRtn, proc);
+    }
+    void UserValues(uint32_t *user1, uint32_t *user2) const override {
+        wmhost::UserValuesFor(&layout_, user1, user2);
+    }
+    void CheckCalls(const char *) override {
+        if (layout_.pendingError) std::rethrow_exception(layout_.pendingError);
+    }
+    void BeforeRead() override { layout_.endAnswered = false; }
+    bool InputEnded() const override { return layout_.endAnswered; }
 
-    FileDescription description{};
-    bool opened = XfStreamOpen(stream, nullptr, nullptr, &description, proc) == 0;
-    if (opened) {
-        XfStreamSection(stream, proc);
-        // Each read call ends at a break that takes at least one byte.
-        size_t limit = file.data().size() + 16;
-        for (size_t calls = 0;; ++calls) {
-            if (calls > limit) Fail("no end of input");
-            layout.endAnswered = false;
-            XfStreamRead(stream, proc);
-            if (layout.pendingError) std::rethrow_exception(layout.pendingError);
-            if (layout.endAnswered) break;
+private:
+    wmhost::Layout &layout_;
+};
+
+// Drives the document through the filter into `layout` with the driver
+// the host uses; false when the filter does not take the file.
+bool Convert(wordmarc::test::FakeHostFile &file, wmhost::Layout &layout) {
+    using wordmarc::hostkit::FilterDriver;
+    wmhost::SinkRegistration registration(&layout);
+    LayoutClient client(layout);
+    bool opened = false;
+    {
+        FilterDriver driver(wordmarc::hostkit::LinkedFilter(), file.host(), client);
+        if (driver.SetUp() != wordmarc::hostkit::SetUpResult::Ready) Fail("no record or stream");
+        opened = driver.Open() == FilterDriver::kOpened;
+        if (opened) {
+            driver.Section();
+            wordmarc::hostkit::ReadOutcome outcome =
+                driver.ReadToEnd(wordmarc::hostkit::MaxReadCalls(file.data().size()), false);
+            if (outcome.result != wordmarc::hostkit::ReadResult::Ended) Fail("no end of input");
         }
     }
-    HostFile *back = nullptr;
-    XfLocalDown(stream, &back);
-    XfFreeProc(proc);
     uint32_t stray1 = 0;
     uint32_t stray2 = 0;
     if (wmhost::TakeStrayCall(&stray1, &stray2)) Fail("an output call with foreign user values");

@@ -8,13 +8,13 @@ if(TARGET wordmarc_host)
   # The editable formats are the revenge target's concern.
   list(FILTER host_sources EXCLUDE REGEX "^editable/")
   list(TRANSFORM host_sources PREPEND "${host_dir}/")
-  add_executable(fuzz_render fuzz_render.cpp ${host_sources} ${detect_sources})
-  target_include_directories(fuzz_render PRIVATE ${host_dir})
+  add_executable(fuzz_render fuzz_render.cpp ${host_sources} ${hostkit_sources})
+  target_include_directories(fuzz_render PRIVATE ${host_dir} ${PROJECT_SOURCE_DIR})
   # The host finds the shipped filter by these; the target links its own.
   target_compile_definitions(fuzz_render PRIVATE
     WORDMARC_FILTER_SONAME="")
   target_compile_options(fuzz_render PRIVATE ${WORDMARC_FUZZ_FLAGS} -fsanitize=fuzzer)
   target_link_options(fuzz_render PRIVATE -fsanitize=fuzzer)
-  target_link_libraries(fuzz_render PRIVATE wordmarc_fuzz_filter wordmarc_charset ${CMAKE_DL_LIBS}
+  target_link_libraries(fuzz_render PRIVATE wordmarc_fuzz_filter ${CMAKE_DL_LIBS}
     Threads::Threads)
 endif()

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "single_byte_charset.h"
+#include "hostkit/charset/single_byte_charset.h"
 
 namespace wordmarc::revenge {
 

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "hostkit/driver/filter_driver.h"
+#include "hostkit/driver/linked_filter.h"
 #include "stream_host_file.h"
 #include "wordmarc/wordmarc.h"
 
@@ -11,9 +13,8 @@ namespace wordmarc::revenge {
 
 namespace {
 
-constexpr int16_t kOpened = 0;
-// Read calls allowed beyond one per byte of the document.
-constexpr uint64_t kSpareReadCalls = 16;
+using hostkit::FilterDriver;
+using hostkit::SetUpResult;
 
 // The collector of the document being read on this thread.  The filter
 // passes the collector's address back as its two user values; a call that
@@ -66,39 +67,33 @@ uint16_t FormatRoutine(uint32_t code, int32_t a, int32_t b, uint32_t, uint32_t u
     return 0;
 }
 
-// One document's record and stream, released on every way out.
-class FilterSession {
+// What the driver asks of this library: the collector's routines and
+// address, and whether a call it did not follow stops the reading.  Without
+// a collector (a document only opened) no routine is installed.
+class CollectorClient : public hostkit::DriverClient {
 public:
-    explicit FilterSession(librevenge::RVNGInputStream &input) : file_(input) {
-        proc_ = XfAllocProc();
-        if (proc_) XfLocalUp(file_.hostFile(), &stream_, proc_);
-    }
-    ~FilterSession() {
-        if (stream_) {
-            HostFile *file = nullptr;
-            XfLocalDown(stream_, &file);
-        }
-        if (proc_) XfFreeProc(proc_);
-    }
-    FilterSession(const FilterSession &) = delete;
-    FilterSession &operator=(const FilterSession &) = delete;
+    explicit CollectorClient(TextCollector *collector) : collector_(collector) {}
 
-    bool made() const { return proc_ && stream_; }
-    OpenResult Open() {
-        if (!made()) return OpenResult::OutOfMemory;
-        FileDescription description{};
-        return XfStreamOpen(stream_, nullptr, nullptr, &description, proc_) == kOpened
-                   ? OpenResult::Opened
-                   : OpenResult::NotWordMarc;
+    void InstallRoutines(XfSetSoRtnEntry setSoRtn, FilterProc *proc) override {
+        if (!collector_) return;
+        hostkit::OutputRoutines routines;
+        routines.soChar = &CharRoutine;
+        routines.soSpecial = &SpecialRoutine;
+        routines.soTabStop = &TabStopRoutine;
+        routines.soBreak = &BreakRoutine;
+        routines.soSpacing = &SpacingRoutine;
+        routines.soFormat = &FormatRoutine;
+        hostkit::InstallOutputRoutines(setSoRtn, proc, routines);
     }
-    FilterProc *proc() { return proc_; }
-    LocalStream *stream() { return stream_; }
-    const StreamHostFile &file() const { return file_; }
+    void UserValues(uint32_t *user1, uint32_t *user2) const override {
+        *user1 = LowHalf(collector_);
+        *user2 = HighHalf(collector_);
+    }
+    bool InputEnded() const override { return collector_ && collector_->ended(); }
+    bool StopReading() const override { return tStrayCall; }
 
 private:
-    StreamHostFile file_;
-    FilterProc *proc_ = nullptr;
-    LocalStream *stream_ = nullptr;
+    TextCollector *collector_;
 };
 
 // The collector is the current one for as long as the document is read.
@@ -130,42 +125,38 @@ uint64_t ReadableSize(librevenge::RVNGInputStream &input) {
     return end > 0 ? std::min(static_cast<uint64_t>(end), kLargest) : 0;
 }
 
+OpenResult Open(FilterDriver &driver) {
+    if (driver.SetUp() != SetUpResult::Ready) return OpenResult::OutOfMemory;
+    return driver.Open() == FilterDriver::kOpened ? OpenResult::Opened : OpenResult::NotWordMarc;
+}
+
 }  // namespace
 
 OpenResult OpenAsWordMarc(librevenge::RVNGInputStream &input) {
-    FilterSession session(input);
-    return session.Open();
+    StreamHostFile file(input);
+    CollectorClient client(nullptr);
+    FilterDriver driver(hostkit::LinkedFilter(), file.hostFile(), client);
+    return Open(driver);
 }
 
 RunResult RunDocument(librevenge::RVNGInputStream &input, TextCollector &collector) {
-    uint64_t maxReadCalls = ReadableSize(input) + kSpareReadCalls;
-    FilterSession session(input);
-    switch (session.Open()) {
+    uint64_t maxReadCalls = hostkit::MaxReadCalls(ReadableSize(input));
+    StreamHostFile file(input);
+    CollectorClient client(&collector);
+    FilterDriver driver(hostkit::LinkedFilter(), file.hostFile(), client);
+    switch (Open(driver)) {
     case OpenResult::OutOfMemory: return RunResult::OutOfMemory;
     case OpenResult::NotWordMarc:
         // A stream that could not be positioned was never really read.
-        return session.file().seekFailed() ? RunResult::StreamError : RunResult::NotWordMarc;
+        return file.seekFailed() ? RunResult::StreamError : RunResult::NotWordMarc;
     case OpenResult::Opened: break;
     }
-    FilterProc *proc = session.proc();
-    XfSetSoRtn(SoChar, reinterpret_cast<XfProc>(&CharRoutine), proc);
-    XfSetSoRtn(SoSpecial, reinterpret_cast<XfProc>(&SpecialRoutine), proc);
-    XfSetSoRtn(SoTabStop, reinterpret_cast<XfProc>(&TabStopRoutine), proc);
-    XfSetSoRtn(SoBreak, reinterpret_cast<XfProc>(&BreakRoutine), proc);
-    XfSetSoRtn(SoSpacing, reinterpret_cast<XfProc>(&SpacingRoutine), proc);
-    XfSetSoRtn(SoFormat, reinterpret_cast<XfProc>(&FormatRoutine), proc);
-    XfSetUser(LowHalf(&collector), HighHalf(&collector), proc);
-
     ActiveCollector active(collector);
     collector.Begin();
-    XfStreamSection(session.stream(), proc);
-    uint64_t calls = 0;
-    while (!collector.ended() && !tStrayCall && calls < maxReadCalls) {
-        XfStreamRead(session.stream(), proc);
-        ++calls;
-    }
+    driver.Section();
+    driver.ReadToEnd(maxReadCalls, false);
     collector.End();
-    if (session.file().seekFailed()) return RunResult::StreamError;
+    if (file.seekFailed()) return RunResult::StreamError;
     return collector.ended() ? RunResult::Ended : RunResult::NeverEnded;
 }
 

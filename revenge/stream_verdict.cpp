@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "detect/judge_file.h"
+#include "hostkit/detect/judge_file.h"
 
 namespace wordmarc::revenge {
 

@@ -6,7 +6,7 @@
 
 #include <librevenge-stream/librevenge-stream.h>
 
-#include "detect/confidence.h"
+#include "hostkit/detect/confidence.h"
 
 namespace wordmarc::revenge {
 

@@ -7,60 +7,27 @@ namespace wordmarc::revenge {
 
 namespace {
 
-constexpr double kUnitsPerInch = 1440.0;
-// Line spacing in host units: 240 is single spacing.  Below single it is
-// shown as single, and above four lines as four, as the text and HTML
-// outputs show it.
-constexpr uint32_t kSingleSpacing = 2 * HostUnitsPerHalfLine;
-constexpr uint32_t kMaxSpacing = 8 * HostUnitsPerHalfLine;
-// Indents and stops go no further right than the text layout pads.
-constexpr int32_t kMaxColumn = 512;
-constexpr int32_t kMaxPosition = kMaxColumn * HostUnitsPerColumn;
+using hostkit::AlignedMarks;
+using hostkit::kAttrBold;
+using hostkit::kAttrItalic;
+using hostkit::kAttrOverstrike;
+using hostkit::kAttrSubscript;
+using hostkit::kAttrSuperscript;
+using hostkit::kAttrUnderline;
+using hostkit::kMaxPadPosition;
 
-constexpr uint16_t kSpecialTab = 1;
-constexpr uint16_t kSpecialNoBreakSpace = 3;
-constexpr uint16_t kSpecialNewLine = 4;
-constexpr uint16_t kSpecialNonBreakingHyphen = 6;
-constexpr uint16_t kSpecialSoftHyphen = 7;
+constexpr double kUnitsPerInch = 1440.0;
+// Line spacing in host units: 240 is single spacing.
+constexpr uint32_t kSingleSpacing = hostkit::kSingleSpacingHalfLines * HostUnitsPerHalfLine;
+
 constexpr uint32_t kNoBreakSpace = 0x00A0;
 constexpr uint32_t kNonBreakingHyphen = 0x2011;
 constexpr uint32_t kSoftHyphen = 0x00AD;
-constexpr uint32_t kSpacingKindLine = 3;
-constexpr int32_t kParaModeSet = 3;
-constexpr int32_t kNoMark = -1;
-
-// Attribute ids and their bits in the attribute set.
-constexpr int32_t kAttrUnderline = 2;
-constexpr int32_t kAttrItalic = 3;
-constexpr int32_t kAttrBold = 4;
-constexpr int32_t kAttrSuperscript = 10;
-constexpr int32_t kAttrSubscript = 11;
-constexpr int32_t kAttrStrike = 12;
-constexpr uint8_t kUnderline = 1 << 0;
-constexpr uint8_t kItalic = 1 << 1;
-constexpr uint8_t kBold = 1 << 2;
-constexpr uint8_t kSuperscript = 1 << 3;
-constexpr uint8_t kSubscript = 1 << 4;
-constexpr uint8_t kStrike = 1 << 5;
-
-uint8_t AttrBit(int32_t id) {
-    switch (id) {
-    case kAttrUnderline: return kUnderline;
-    case kAttrItalic: return kItalic;
-    case kAttrBold: return kBold;
-    case kAttrSuperscript: return kSuperscript;
-    case kAttrSubscript: return kSubscript;
-    case kAttrStrike: return kStrike;
-    default: return 0;
-    }
-}
 
 // The body font: the documents were laid out at ten characters an inch, so
 // text lined up with spaces must stay lined up.
 constexpr const char *kBodyFont = "Liberation Mono";
 constexpr double kBodyPoints = 12.0;
-// A paragraph in paragraph mode is shaded, as the HTML output shades it.
-constexpr const char *kParaModeShade = "#e8e8e8";
 
 struct Page {
     double width, height;  // inches
@@ -73,9 +40,7 @@ constexpr double kMarginInches = 1.0;
 
 TextCollector::TextCollector(librevenge::RVNGTextInterface &out, const CharSet &chars,
                              PageSize page)
-    : out_(out), chars_(chars), page_(page) {
-    marks_.fill(kNoMark);
-}
+    : out_(out), chars_(chars), page_(page) {}
 
 void TextCollector::Begin() {
     // The metadata follows startDocument, as import libraries send it:
@@ -104,7 +69,7 @@ void TextCollector::End() {
 
 librevenge::RVNGPropertyList TextCollector::ParagraphProperties() const {
     librevenge::RVNGPropertyList props;
-    if (paraMode_) props.insert("fo:background-color", kParaModeShade);
+    if (paraMode_) props.insert("fo:background-color", hostkit::kParaModeShade);
     props.insert("fo:margin-left", indent_ / kUnitsPerInch);
     props.insert("fo:line-height",
                  static_cast<double>(spacing_) / static_cast<double>(kSingleSpacing),
@@ -130,7 +95,7 @@ librevenge::RVNGPropertyList TextCollector::ParagraphProperties() const {
 }
 
 const librevenge::RVNGPropertyList &TextCollector::SpanProperties(uint8_t attrs) {
-    size_t set = attrs % kAttrSets;
+    size_t set = attrs % hostkit::kAttrSets;
     if (!spanPropsMade_[set]) {
         spanProps_[set] = MakeSpanProperties(attrs);
         spanPropsMade_[set] = true;
@@ -144,21 +109,21 @@ librevenge::RVNGPropertyList TextCollector::MakeSpanProperties(uint8_t attrs) co
     props.insert("style:font-family-generic", "modern");
     props.insert("style:font-pitch", "fixed");
     props.insert("fo:font-size", kBodyPoints, librevenge::RVNG_POINT);
-    if (attrs & kUnderline) {
+    if (attrs & kAttrUnderline) {
         props.insert("style:text-underline-type", "single");
         props.insert("style:text-underline-style", "solid");
         props.insert("style:text-underline-width", "auto");
         props.insert("style:text-underline-color", "font-color");
     }
-    if (attrs & kItalic) props.insert("fo:font-style", "italic");
-    if (attrs & kBold) props.insert("fo:font-weight", "bold");
+    if (attrs & kAttrItalic) props.insert("fo:font-style", "italic");
+    if (attrs & kAttrBold) props.insert("fo:font-weight", "bold");
     // A run both raised and lowered stays on the line, as in the HTML output.
-    uint8_t raisedLowered = attrs & (kSuperscript | kSubscript);
-    if (raisedLowered == kSuperscript)
+    uint8_t raisedLowered = attrs & (kAttrSuperscript | kAttrSubscript);
+    if (raisedLowered == kAttrSuperscript)
         props.insert("style:text-position", "super 58%");
-    else if (raisedLowered == kSubscript)
+    else if (raisedLowered == kAttrSubscript)
         props.insert("style:text-position", "sub 58%");
-    if (attrs & kStrike) {
+    if (attrs & kAttrOverstrike) {
         props.insert("style:text-line-through-type", "single");
         props.insert("style:text-line-through-style", "solid");
     }
@@ -222,11 +187,11 @@ void TextCollector::OnChar(uint16_t code) {
 void TextCollector::OnSpecial(uint16_t code) {
     uint32_t character = 0;
     switch (code) {
-    case kSpecialTab: Add(PieceKind::Tab); return;
-    case kSpecialNewLine: Add(PieceKind::LineBreak); return;
-    case kSpecialNoBreakSpace: character = kNoBreakSpace; break;
-    case kSpecialNonBreakingHyphen: character = kNonBreakingHyphen; break;
-    case kSpecialSoftHyphen: character = kSoftHyphen; break;
+    case SpecialTab: Add(PieceKind::Tab); return;
+    case SpecialNewLine: Add(PieceKind::LineBreak); return;
+    case SpecialNoBreakSpace: character = kNoBreakSpace; break;
+    case SpecialNoBreakHyphen: character = kNonBreakingHyphen; break;
+    case SpecialSoftHyphen: character = kSoftHyphen; break;
     default: return;  // no other special is ever sent
     }
     std::string utf8;
@@ -237,11 +202,11 @@ void TextCollector::OnSpecial(uint16_t code) {
 
 void TextCollector::OnTabStop(const TabStopRecord &stop) {
     if (collecting_) {
-        if (pending_.size() < kMaxStops) pending_.push_back(stop);
-    } else if (stop.position > 0 && stops_.size() < kMaxStops) {
+        if (pending_.size() < AlignedMarks::kStops) pending_.push_back(stop);
+    } else if (stop.position > 0 && stops_.size() < AlignedMarks::kStops) {
         // A stop outside a ruler report adds to the ruler in force.
         bool aligned = stop.type == TabStopAligned;
-        stops_.push_back(Stop{std::min(stop.position, kMaxPosition),
+        stops_.push_back(Stop{std::min(stop.position, kMaxPadPosition),
                               static_cast<uint16_t>(aligned ? stop.alignChar : 0)});
     }
 }
@@ -250,10 +215,10 @@ void TextCollector::ApplyRuler() {
     stops_.clear();
     for (size_t i = 0; i < pending_.size(); ++i) {
         const TabStopRecord &r = pending_[i];
-        if (r.type == TabStopAligned) marks_[i] = static_cast<int32_t>(r.alignChar & 0xFFFF);
+        int32_t marked = marks_.Take(i, r);
         if (r.position <= 0) continue;  // a stop at the left edge is never reached
-        uint16_t mark = marks_[i] == kNoMark ? 0 : static_cast<uint16_t>(marks_[i]);
-        stops_.push_back(Stop{std::min(r.position, kMaxPosition), mark});
+        uint16_t mark = marked == AlignedMarks::kNoMark ? 0 : static_cast<uint16_t>(marked);
+        stops_.push_back(Stop{std::min(r.position, kMaxPadPosition), mark});
     }
     pending_.clear();
 }
@@ -271,23 +236,23 @@ uint16_t TextCollector::OnBreak(uint16_t kind) {
 }
 
 void TextCollector::OnSpacing(uint16_t kind, uint32_t value) {
-    if (kind != kSpacingKindLine) return;
-    spacing_ = std::clamp(value, kSingleSpacing, kMaxSpacing);
+    if (kind != SpacingLine) return;
+    spacing_ = hostkit::ShownSpacing(value);
 }
 
 void TextCollector::OnFormat(uint32_t code, int32_t a, int32_t b) {
     switch (code) {
     case FormatAttr: {
-        uint8_t bit = AttrBit(a);
+        uint8_t bit = hostkit::AttrBitFor(a);
         uint8_t attrs = b ? static_cast<uint8_t>(attrs_ | bit) : static_cast<uint8_t>(attrs_ & ~bit);
         attrs_ = attrs;
         return;
     }
     case FormatParaMode:
-        paraMode_ = a == kParaModeSet;
+        paraMode_ = a == hostkit::kParaModeSet;
         return;
     case FormatIndent:
-        indent_ = std::clamp(a, 0, kMaxPosition);
+        indent_ = std::clamp(a, 0, kMaxPadPosition);
         return;
     case FormatRulerBegin:
         collecting_ = true;

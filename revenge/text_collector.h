@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "char_set.h"
+#include "hostkit/page/page_rules.h"
 #include "wordmarc/revenge.h"
 #include "wordmarc/wordmarc.h"
 
@@ -80,21 +81,16 @@ private:
 
     // Paragraph properties in force.
     int32_t indent_ = 0;
-    uint32_t spacing_ = 2 * HostUnitsPerHalfLine;
+    uint32_t spacing_ = hostkit::kSingleSpacingHalfLines * HostUnitsPerHalfLine;
     bool paraMode_ = false;
     std::vector<Stop> stops_;
 
     bool collecting_ = false;
     std::vector<TabStopRecord> pending_;
-    // Stop indices that a ruler report has shown aligned, with their
-    // characters: the filter re-reports rulers with plain stops and keeps
-    // its own marks by index, so they are kept here the same way.
-    static constexpr size_t kMaxStops = 104;
-    std::array<int32_t, kMaxStops> marks_;
+    hostkit::AlignedMarks marks_;
 
-    static constexpr size_t kAttrSets = 64;  // six attributes, one bit each
-    std::array<librevenge::RVNGPropertyList, kAttrSets> spanProps_;
-    std::array<bool, kAttrSets> spanPropsMade_{};
+    std::array<librevenge::RVNGPropertyList, hostkit::kAttrSets> spanProps_;
+    std::array<bool, hostkit::kAttrSets> spanPropsMade_{};
 };
 
 }  // namespace wordmarc::revenge

@@ -14,9 +14,13 @@
 #include "batch/batch_report.h"
 #include "batch/output_tree.h"
 #include "batch/progress_bar.h"
+#include "commands/metadata.h"
+#include "common/sha256.h"
 #include "common/error.h"
 #include "common/escape.h"
 #include "files/clash.h"
+#include "files/interrupt.h"
+#include "files/output_guard.h"
 
 namespace wmhost {
 
@@ -29,6 +33,7 @@ constexpr std::chrono::milliseconds kRedrawInterval(100);
 
 constexpr char kReasonUpToDate[] = "output is newer than the input";
 constexpr char kReasonNotWordMarc[] = "not a WordMARC document";
+constexpr char kReasonSameFile[] = "same file as ";
 
 // Shared by the workers and the progress display.
 struct Progress {
@@ -63,9 +68,22 @@ void DrawBar(Progress &p, const BatchPlan &plan, double seconds) {
     p.barShown = true;
 }
 
+// What a report says of a converted or failed input beyond its status: its
+// metadata, and the checksum of what was written.  A file that cannot be
+// read for it has none; its conversion has said why.
+void Describe(const FilterLibrary &filter, const CharTable &chars, const BatchItem &item,
+              ReportEntry &entry) {
+    try {
+        entry.document = MetadataMembers(ReadMetadata(filter, chars, item.input), nullptr);
+        if (entry.error.empty()) entry.outputSha256 = Sha256OfFile(item.output);
+    } catch (const HostError &e) {
+        if (e.status() == Status::FilterProblem) throw;
+    }
+}
+
 // Converts one item of the plan; fills in what the report says of it.
 void Carry(const FilterLibrary &filter, const CharTable &chars, const BatchOptions &options,
-           const BatchItem &item, ReportEntry &entry) {
+           const BatchItem &item, ReportEntry &entry, bool reported) {
     entry.input = item.input;
     entry.output = item.output;
     entry.bytesIn = item.inputBytes;
@@ -78,6 +96,10 @@ void Carry(const FilterLibrary &filter, const CharTable &chars, const BatchOptio
         entry.status = "skipped";
         entry.reason = kReasonNotWordMarc;
         return;
+    case BatchAction::SkipSameFile:
+        entry.status = "skipped";
+        entry.reason = kReasonSameFile + item.sameAs;
+        return;
     case BatchAction::Fail:
         entry.status = "failed";
         entry.error = item.error;
@@ -89,7 +111,7 @@ void Carry(const FilterLibrary &filter, const CharTable &chars, const BatchOptio
     try {
         MakeDirectories(DirectoryOf(item.output));
         ConvertFile(filter, chars, options.render, item.input, item.output);
-        if (!item.judged) WarnIfWeak(item.input, options.charset);
+        if (!item.judged && !options.quiet) WarnIfWeak(item.input, options.charset);
         struct stat st;
         if (stat(item.output.c_str(), &st) == 0)
             entry.bytesOut = static_cast<unsigned long long>(st.st_size);
@@ -101,9 +123,53 @@ void Carry(const FilterLibrary &filter, const CharTable &chars, const BatchOptio
     }
     if (!entry.error.empty()) entry.status = "failed";
     entry.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (reported) {
+        try {
+            Describe(filter, chars, item, entry);
+        } catch (const HostError &e) {
+            entry.status = "failed";
+            entry.error = e.what();
+        }
+    }
 }
 
 }  // namespace
+
+void RefuseBatchClashes(const BatchPlan &plan, const BatchOptions &options) {
+    // Nothing is written while any output would replace an input, skipped
+    // inputs and the list of names included, nor while the report would
+    // replace an input or an output.
+    std::vector<IoPair> pairs;
+    pairs.reserve(plan.items.size() + 1);
+    for (const BatchItem &item : plan.items)
+        pairs.push_back({item.input, item.action == BatchAction::Convert ? item.output : ""});
+    if (!options.fileList.empty()) pairs.push_back({options.fileList, ""});
+    RefuseClashes(pairs);
+    if (!options.reportPath.empty()) {
+        std::string clash = FindReportClash(pairs, options.reportPath);
+        if (!clash.empty()) throw HostError(Status::Usage, clash);
+    }
+    // And checked again as each output is made and put in place.
+    std::vector<std::string> inputs;
+    inputs.reserve(pairs.size());
+    for (const IoPair &pair : pairs) inputs.push_back(pair.input);
+    GuardInputs(inputs);
+}
+
+std::string SummaryLine(size_t total, size_t converted, size_t skipped, size_t failed) {
+    char line[160];
+    if (total == 1) {
+        // One file has one outcome; "1 of 1 files" says it twice.
+        return failed ? "1 file failed" : skipped ? "1 file skipped" : "1 file converted";
+    }
+    if (skipped)
+        std::snprintf(line, sizeof line, "%zu of %zu files converted, %zu skipped, %zu failed",
+                      converted, total, skipped, failed);
+    else
+        std::snprintf(line, sizeof line, "%zu of %zu files converted, %zu failed", converted,
+                      total, failed);
+    return line;
+}
 
 int ExecuteBatch(const FilterLibrary &filter, const CharTable &chars, const BatchPlan &plan,
                  const BatchOptions &options) {
@@ -116,11 +182,14 @@ int ExecuteBatch(const FilterLibrary &filter, const CharTable &chars, const Batc
     std::atomic<size_t> next{0};
     auto worker = [&] {
         for (;;) {
+            // An interrupt ends the run as soon as the files in hand are
+            // settled: no new one is started meanwhile.
+            if (Interrupted()) return;
             size_t i = next.fetch_add(1);
             if (i >= total) return;
             const BatchItem &item = plan.items[i];
             ReportEntry entry;
-            Carry(filter, chars, options, item, entry);
+            Carry(filter, chars, options, item, entry, report != nullptr);
             if (report) report->Add(entry);
             std::lock_guard<std::mutex> lock(progress.mutex);
             ++progress.done;
@@ -157,12 +226,9 @@ int ExecuteBatch(const FilterLibrary &filter, const CharTable &chars, const Batc
     for (std::thread &t : threads) t.join();
 
     const size_t converted = total - progress.failed - progress.skipped;
-    if (progress.skipped)
-        std::fprintf(stderr, "wordmarc: %zu of %zu files converted, %zu skipped, %zu failed\n",
-                     converted, total, progress.skipped, progress.failed);
-    else
-        std::fprintf(stderr, "wordmarc: %zu of %zu files converted, %zu failed\n", converted,
-                     total, progress.failed);
+    if (!options.quiet)
+        std::fprintf(stderr, "wordmarc: %s\n",
+                     SummaryLine(total, converted, progress.skipped, progress.failed).c_str());
     int status = progress.failed ? static_cast<int>(Status::NotWordMarc) : 0;
     if (report) {
         try {
@@ -178,13 +244,7 @@ int ExecuteBatch(const FilterLibrary &filter, const CharTable &chars, const Batc
 int RunBatch(const FilterLibrary &filter, const CharTable &chars,
              const std::vector<std::string> &inputs, const BatchOptions &options) {
     BatchPlan plan = PlanBatch(filter, inputs, options);
-    // Nothing is written while any output would replace an input, skipped
-    // inputs included.
-    std::vector<IoPair> pairs;
-    pairs.reserve(plan.items.size());
-    for (const BatchItem &item : plan.items)
-        pairs.push_back({item.input, item.action == BatchAction::Convert ? item.output : ""});
-    RefuseClashes(pairs);
+    RefuseBatchClashes(plan, options);
     return ExecuteBatch(filter, chars, plan, options);
 }
 

@@ -11,13 +11,16 @@
 #include "commands/document_verdict.h"
 #include "batch/output_tree.h"
 #include "common/error.h"
+#include "driver/host_file.h"
+#include "files/target.h"
 
 namespace wmhost {
 
 namespace {
 
 std::string Join(const std::string &dir, const std::string &name) {
-    return !dir.empty() && dir.back() == '/' ? dir + name : dir + "/" + name;
+    if (dir.empty()) return name;
+    return dir.back() == '/' ? dir + name : dir + "/" + name;
 }
 
 void AddFailure(BatchPlan &plan, const std::string &input, const std::string &error) {
@@ -41,8 +44,10 @@ struct Excluded {
 
 // Adds the regular files of the tree at `dir`, in name order.  Only
 // regular files are opened: a FIFO or a device could block or never end.
+// Each file's place is its path under the tree, after `place`.
 void AddTree(const FilterLibrary &filter, const wmdetect::Printable &charset,
-             const std::string &dir, const Excluded &outputDir, BatchPlan &plan) {
+             const std::string &dir, const std::string &place, const Excluded &outputDir,
+             BatchPlan &plan) {
     DIR *stream = opendir(dir.c_str());
     if (!stream) {
         int err = errno;
@@ -72,7 +77,8 @@ void AddTree(const FilterLibrary &filter, const wmdetect::Printable &charset,
             continue;
         }
         if (S_ISDIR(st.st_mode)) {
-            if (!outputDir.Is(st)) AddTree(filter, charset, path, outputDir, plan);
+            if (!outputDir.Is(st))
+                AddTree(filter, charset, path, Join(place, name), outputDir, plan);
             continue;
         }
         // A link is taken when it leads to a regular file; a link to a
@@ -81,6 +87,7 @@ void AddTree(const FilterLibrary &filter, const wmdetect::Printable &charset,
         if (!S_ISREG(st.st_mode)) continue;
         BatchItem item;
         item.input = path;
+        item.place = Join(place, name);
         item.judged = true;
         if (!BelongsInRecursiveBatch(filter, path, charset)) item.action = BatchAction::SkipNotWordMarc;
         plan.items.push_back(item);
@@ -91,16 +98,44 @@ void AddTree(const FilterLibrary &filter, const wmdetect::Printable &charset,
 // later one fails, so that no output is silently overwritten.  Every check
 // of outputs against each other or against the inputs belongs here, over
 // the whole plan, before anything is converted.
+// Outputs are compared by the identity of their directory entry, so that two names that reach one
+// file through a linked directory inside the output tree count as one.
 void MarkNameClashes(BatchPlan &plan) {
     std::map<std::string, size_t> taken;
+    // Looked up once a directory.
+    std::map<std::string, std::string> canonicalDirs;
     for (size_t i = 0; i < plan.items.size(); ++i) {
         BatchItem &item = plan.items[i];
         if (item.action != BatchAction::Convert) continue;
-        auto it = taken.emplace(item.output, i);
+        const std::string dir = DirectoryPart(item.output);
+        auto known = canonicalDirs.find(dir);
+        if (known == canonicalDirs.end())
+            known = canonicalDirs.emplace(dir, EntryIdentity(dir.empty() ? "./" : dir)).first;
+        const std::string key = known->second.empty()
+                                    ? item.output
+                                    : known->second + item.output.substr(dir.size());
+        auto it = taken.emplace(key, i);
         if (it.second) continue;
         item.action = BatchAction::Fail;
         item.error = item.input + ": output " + item.output + " would overwrite that of " +
                      plan.items[it.first->second].input + "; not converted";
+    }
+}
+
+// A file named twice (by overlapping globs or lists, or by two names of
+// one file) is converted once: each later naming is skipped, as cp skips a
+// file it was given twice, rather than failing as a clash.
+void MarkSameFiles(BatchPlan &plan) {
+    std::map<std::pair<dev_t, ino_t>, size_t> seen;
+    for (size_t i = 0; i < plan.items.size(); ++i) {
+        BatchItem &item = plan.items[i];
+        if (item.action == BatchAction::Fail) continue;
+        struct stat st;
+        if (stat(item.input.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        auto it = seen.emplace(std::make_pair(st.st_dev, st.st_ino), i);
+        if (it.second) continue;
+        item.action = BatchAction::SkipSameFile;
+        item.sameAs = plan.items[it.first->second].input;
     }
 }
 
@@ -134,18 +169,27 @@ BatchPlan PlanBatch(const FilterLibrary &filter, const std::vector<std::string> 
     for (const std::string &input : inputs) {
         struct stat st;
         if (options.recursive && stat(input.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-            AddTree(filter, options.charset, input, outputDir, plan);
+            AddTree(filter, options.charset, input, TreeRootPlace(input), outputDir, plan);
             continue;
         }
         BatchItem item;
         item.input = input;
+        item.place = NamedFilePlace(input);
         plan.items.push_back(item);
     }
+    MarkSameFiles(plan);
 
     const char *extension = ExtensionOf(options.render.format);
     for (BatchItem &item : plan.items) {
         if (item.action != BatchAction::Convert) continue;
-        item.output = MirroredOutputPath(options.outputDir, item.input, extension);
+        if (item.input == HostFileObject::kStandardInput) {
+            // Its output would be DIR/-.txt, named after no file at all.
+            item.action = BatchAction::Fail;
+            item.error = "standard input: has no file name to name an output after in a batch "
+                         "(convert it alone, with -o)";
+            continue;
+        }
+        item.output = OutputPathAt(options.outputDir, item.place, extension);
         if (item.output.empty()) {
             item.action = BatchAction::Fail;
             item.error = item.input + ": no file name to name an output after";

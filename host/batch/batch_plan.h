@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "commands/convert.h"
-#include "detect/confidence.h"
+#include "hostkit/detect/confidence.h"
 #include "driver/filter_library.h"
 
 namespace wmhost {
@@ -21,7 +21,9 @@ struct BatchOptions {
     bool skipExisting = false;  // leave inputs whose output is newer than they are
     unsigned jobs = 1;          // documents converted at a time
     std::string reportPath;     // one JSON line per input here; "" for none
+    std::string fileList;       // the list of names read (--files-from); "" for none
     bool progress = false;      // draw a progress bar on standard error
+    bool quiet = false;         // errors only: no summary line, no weak-framing warning
     // What counts as text when judging the files a recursive batch finds.
     wmdetect::Printable charset = wmdetect::Printable::Latin1();
 };
@@ -30,6 +32,7 @@ enum class BatchAction {
     Convert,
     SkipUpToDate,     // --skip-existing: the output is newer than the input
     SkipNotWordMarc,  // found in a directory, but not a WordMARC document
+    SkipSameFile,     // the same file (device and inode) as an earlier input
     Fail,             // cannot be converted; `error` says why
 };
 
@@ -38,6 +41,8 @@ struct BatchItem {
     std::string output;  // "" when nothing is to be written for it
     BatchAction action = BatchAction::Convert;
     std::string error;   // for Fail: one line naming the input
+    std::string place;   // the input's path under the output directory
+    std::string sameAs;  // for SkipSameFile: the earlier input it is
     unsigned long long inputBytes = 0;
     // Found in a directory of a recursive batch, where the verdict has
     // already called it WordMARC: not judged again after its conversion.
@@ -60,7 +65,11 @@ bool BelongsInRecursiveBatch(const FilterLibrary &filter, const std::string &pat
 // The plan for `inputs` in the order given; with options.recursive each
 // directory among them is replaced by the regular files of its tree, in
 // name order (symbolic links to directories are not followed, so a link
-// cannot make a loop).
+// cannot make a loop), placed under the directory's own name as cp -r
+// places them (TreeRootPlace).  A named file is placed by NamedFilePlace.
+// An input that is the same file as an earlier one is skipped; different
+// files that would write one output are a clash, and all but the first
+// fail.
 BatchPlan PlanBatch(const FilterLibrary &filter, const std::vector<std::string> &inputs,
                     const BatchOptions &options);
 

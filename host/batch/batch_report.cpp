@@ -42,10 +42,12 @@ std::string ReportLine(const ReportEntry &entry) {
     }
     AddText(line, "status", entry.status);
     if (!entry.reason.empty()) AddText(line, "reason", entry.reason);
+    if (!entry.document.empty()) line += ',' + entry.document;
     char figures[128];
     std::snprintf(figures, sizeof figures, ",\"bytes_in\":%llu,\"bytes_out\":%llu,\"seconds\":%.6f",
                   entry.bytesIn, entry.bytesOut, entry.seconds);
     line += figures;
+    if (!entry.outputSha256.empty()) AddText(line, "output_sha256", entry.outputSha256);
     if (entry.error.empty()) {
         line += ",\"error\":null";
     } else {

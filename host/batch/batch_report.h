@@ -22,12 +22,17 @@ struct ReportEntry {
     unsigned long long bytesIn = 0;
     unsigned long long bytesOut = 0;
     double seconds = 0;
+    // The input's metadata as JSON members (MetadataMembers without the
+    // path), "" when it was not read; and the output's checksum.
+    std::string document;
+    std::string outputSha256;
 };
 
 // The line for one entry, without its newline:
 //   {"input":"a/x.wmc","output":"OUT/a/x.txt","status":"converted",
 //    "bytes_in":1234,"bytes_out":567,"seconds":0.0012,"error":null}
-// "reason" is added for a skipped input.  A name that is not valid UTF-8
+// "reason" is added for a skipped input; the document's metadata after
+// "status", and "output_sha256" before "error", when they are known.  A name that is not valid UTF-8
 // is written with U+FFFD for its stray bytes, and its exact bytes are added
 // in hexadecimal as "input_hex" or "output_hex".
 std::string ReportLine(const ReportEntry &entry);

@@ -35,9 +35,35 @@ std::string ContainedRelativePath(const std::string &path) {
     return out;
 }
 
+namespace {
+
+// rsync's marker: what stands before it only says where to find the file.
+constexpr char kCutMarker[] = "/./";
+
+}  // namespace
+
+std::string NamedFilePlace(const std::string &input) {
+    std::string::size_type cut = input.rfind(kCutMarker);
+    if (cut == std::string::npos) return ContainedRelativePath(input);
+    return ContainedRelativePath(input.substr(cut + sizeof kCutMarker - 1));
+}
+
+std::string TreeRootPlace(const std::string &dir) {
+    if (dir.empty() || dir.back() == '/') return std::string();
+    std::string::size_type slash = dir.rfind('/');
+    std::string name = slash == std::string::npos ? dir : dir.substr(slash + 1);
+    if (name == "." || name == "..") return std::string();
+    return name;
+}
+
 std::string MirroredOutputPath(const std::string &dir, const std::string &input,
                                const char *extension) {
-    std::string relative = ContainedRelativePath(input);
+    return OutputPathAt(dir, NamedFilePlace(input), extension);
+}
+
+std::string OutputPathAt(const std::string &dir, const std::string &place,
+                         const char *extension) {
+    std::string relative = ContainedRelativePath(place);
     if (relative.empty()) return std::string();
     std::string::size_type slash = relative.rfind('/');
     std::string::size_type nameStart = slash == std::string::npos ? 0 : slash + 1;

@@ -15,9 +15,26 @@ namespace wmhost {
 // left, as for "/" or "..".
 std::string ContainedRelativePath(const std::string &path);
 
-// The output of `input` in the directory `dir`: its contained relative
-// path, with `extension` (which has its dot) in place of the extension of
-// its last component.  Empty when the input leaves no name.
+// Where a file named on the command line goes under the output directory:
+// its contained relative path, or, when the path holds the marker "/./"
+// (as rsync -R takes it), only the part after the last such marker, so
+// "/srv/./docs/x.wmc" gives "docs/x.wmc".
+std::string NamedFilePlace(const std::string &input);
+
+// What the tree of a directory given to a recursive batch is placed
+// under, as cp -r DIR OUT and rsync -a DIR OUT do: the directory's own
+// name ("/abs/dir/a" gives "a").  A trailing slash asks for its contents,
+// as rsync's "DIR/" does, and so do "." and "..": "" then.
+std::string TreeRootPlace(const std::string &dir);
+
+// The output for the relative path `place` in the directory `dir`, with
+// `extension` (which has its dot) in place of the extension of its last
+// component.  Empty when `place` is.
+std::string OutputPathAt(const std::string &dir, const std::string &place,
+                         const char *extension);
+
+// The output of the named file `input` in `dir`: OutputPathAt of its
+// NamedFilePlace.  Empty when the input leaves no name.
 std::string MirroredOutputPath(const std::string &dir, const std::string &input,
                                const char *extension);
 

@@ -56,7 +56,11 @@ CLI::Validator WholeNumberIn(unsigned low, unsigned high) {
                 if (c < '0' || c > '9') return refusal;
                 n = n * 10 + static_cast<unsigned>(c - '0');
             }
-            return n < low || n > high ? refusal : std::string();
+            if (n < low || n > high) return refusal;
+            // Handed on without its leading zeros: the option library would
+            // read "010" as octal.
+            value = std::to_string(n);
+            return std::string();
         },
         std::string());
 }

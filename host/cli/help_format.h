@@ -28,7 +28,8 @@ public:
 
 // Accepts a whole number from `low` to `high`, written in decimal digits
 // only; anything else is refused with "'VALUE' is not a whole number from
-// LOW to HIGH".
+// LOW to HIGH".  Give it as a transform, not a check: it hands the number
+// on without leading zeros, which the option library would read as octal.
 CLI::Validator WholeNumberIn(unsigned low, unsigned high);
 
 }  // namespace wmcli

@@ -7,15 +7,17 @@
 #include <thread>
 
 #include "batch/batch.h"
+#include "commands/metadata.h"
 #include "batch/file_list.h"
 #include "batch/progress_bar.h"
 #include "common/error.h"
 #include "common/escape.h"
 #include "common/paths.h"
-#include "detect/judge_file.h"
+#include "hostkit/detect/judge_file.h"
 #include "driver/document.h"
 #include "files/clash.h"
 #include "files/output.h"
+#include "files/output_guard.h"
 #include "page/layout.h"
 #include "render/html_renderer.h"
 #include "render/printable.h"
@@ -32,6 +34,7 @@ const char *ExtensionOf(Format format) {
     case Format::Html: return ".html";
     case Format::Odt: return ".odt";
     case Format::Epub: return ".epub";
+    case Format::Json: return ".json";
     case Format::Text: break;
     }
     return ".txt";
@@ -42,6 +45,7 @@ const char *CommandOf(Format format) {
     case Format::Html: return "html";
     case Format::Odt: return "odt";
     case Format::Epub: return "epub";
+    case Format::Json: return "json";
     case Format::Text: break;
     }
     return "text";
@@ -51,9 +55,7 @@ namespace {
 
 void Drive(const FilterLibrary &filter, HostFileObject &file, Layout &layout) {
     DriveOptions options;
-    // Every read call ends at a break that takes at least one byte, and at
-    // the end; more calls than that mean a faulty filter.
-    options.maxReadCalls = static_cast<uint64_t>(file.size()) + 16;
+    options.maxReadCalls = wordmarc::hostkit::MaxReadCalls(static_cast<uint64_t>(file.size()));
     Document document(filter, file, layout);
     if (!document.Convert(options))
         throw HostError(Status::NotWordMarc, file.path() + ": not a WordMARC document");
@@ -76,6 +78,40 @@ void ConvertEditable(const CharTable &chars, Format format, const std::string &i
     throw HostError(Status::Usage, std::string(CommandOf(format)) +
                                        ": this wordmarc was built without libwordmarc-revenge");
 #endif
+}
+
+// The page title for `input`: its file name, with each control character
+// shown as its Unicode control picture (U+2400 to U+241F, U+2421 for DEL)
+// and each C1 control as U+FFFD, as the document's own text shows them.
+// Raw, a newline or an escape would be part of the title.
+std::string TitleOf(const std::string &input) {
+    constexpr unsigned char kDelete = 0x7F;
+    constexpr unsigned char kUtf8C1Lead = 0xC2;
+    std::string title;
+    const std::string name = BaseName(input);
+    for (size_t i = 0; i < name.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c < 0x20 || c == kDelete) {
+            unsigned picture = c == kDelete ? 0x2421u : 0x2400u + c;
+            title += static_cast<char>(0xE0 | (picture >> 12));
+            title += static_cast<char>(0x80 | ((picture >> 6) & 0x3F));
+            title += static_cast<char>(0x80 | (picture & 0x3F));
+        } else if (c == kUtf8C1Lead && i + 1 < name.size() &&
+                   static_cast<unsigned char>(name[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(name[i + 1]) <= 0x9F) {
+            title += "\xEF\xBF\xBD";
+            ++i;
+        } else {
+            title += name[i];
+        }
+    }
+    return title;
+}
+
+// Refuses a conversion onto its own input, and keeps checking while it runs.
+void GuardSingle(const std::string &input, const std::string &output) {
+    RefuseClashes({{input, output.empty() ? std::string("-") : output}});
+    GuardInputs({input});
 }
 
 }  // namespace
@@ -109,6 +145,15 @@ void ConvertFile(const FilterLibrary &filter, const CharTable &chars,
         ConvertEditable(chars, render.format, input, output, render.page);
         return;
     }
+    if (render.format == Format::Json) {
+        // Made whole before the output is opened: a file that turns out
+        // not to be WordMARC leaves no output behind.
+        std::string json = JsonDocument(filter, chars, input);
+        Output out(output);
+        out.Write(json);
+        out.Commit();
+        return;
+    }
     HostFileObject file(input);
     WarnIfTruncated(file);
     Output out(output);
@@ -120,7 +165,7 @@ void ConvertFile(const FilterLibrary &filter, const CharTable &chars,
         // Nothing reaches the output before the open has succeeded: the
         // page head stays in the buffer until then.  A browser wraps the
         // page itself.
-        HtmlRenderer renderer(out, chars, BaseName(input), render.lang);
+        HtmlRenderer renderer(out, chars, TitleOf(input), render.lang);
         Layout layout(renderer);
         Drive(filter, file, layout);
         renderer.Finish();
@@ -151,10 +196,11 @@ int RunConvert(Format format, const ConvertArgs &args, const std::string &filter
     render.page = args.page;
     CharTable chars(args.encoding);
     FilterLibrary filter(filterPath);
+    SetReplaceProtected(args.force);
     if (args.outputDir.empty()) {
-        RefuseClashes({{args.files[0], args.output}});
+        GuardSingle(args.files[0], args.output);
         ConvertFile(filter, chars, render, args.files[0], args.output);
-        WarnIfWeak(args.files[0], PrintableIn(chars));
+        if (!args.quiet) WarnIfWeak(args.files[0], PrintableIn(chars));
         return 0;
     }
     std::vector<std::string> inputs = args.files;
@@ -166,6 +212,8 @@ int RunConvert(Format format, const ConvertArgs &args, const std::string &filter
     options.recursive = args.recursive;
     options.skipExisting = args.skipExisting;
     options.reportPath = args.report;
+    options.fileList = args.filesFrom;
+    options.quiet = args.quiet;
     options.charset = PrintableIn(chars);
     options.jobs = args.jobs ? args.jobs : std::max(1u, std::thread::hardware_concurrency());
     options.progress = ProgressColumns() > 0;

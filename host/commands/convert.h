@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "detect/confidence.h"
+#include "hostkit/detect/confidence.h"
 #include "driver/filter_library.h"
 #include "driver/host_file.h"
 #include "render/encoding.h"
@@ -15,7 +15,8 @@
 
 namespace wmhost {
 
-enum class Format { Text, Html, Odt, Epub };
+// Json: the document's metadata and its text in one JSON object.
+enum class Format { Text, Html, Odt, Epub, Json };
 
 // The page of the editable formats (odt, epub); text and HTML have none.
 enum class PageSize { Letter, A4 };
@@ -74,6 +75,8 @@ struct ConvertArgs {
     bool nullSeparated = false;  // -0: those names end with NUL, not newline
     bool skipExisting = false;   // leave inputs whose output is newer than they are
     std::string report;      // one JSON line per input into this file
+    bool force = false;      // --force: replace outputs that are write-protected
+    bool quiet = false;      // -q: errors only (no weak-framing warning, no batch summary)
     unsigned width = kDefaultWidth;  // --width (text)
     bool unicode = false;            // --unicode (text)
     std::string lang;                // --lang (html)

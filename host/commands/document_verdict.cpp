@@ -4,7 +4,7 @@
 #include <cerrno>
 
 #include "common/error.h"
-#include "detect/judge_file.h"
+#include "hostkit/detect/judge_file.h"
 #include "driver/document.h"
 #include "driver/host_file.h"
 #include "driver/null_sink.h"

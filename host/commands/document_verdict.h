@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "detect/confidence.h"
+#include "hostkit/detect/confidence.h"
 #include "driver/filter_library.h"
 
 namespace wmhost {

@@ -2,6 +2,7 @@
 #include "commands/probe.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -10,6 +11,7 @@
 #include "commands/document_verdict.h"
 #include "common/escape.h"
 #include "driver/filter_library.h"
+#include "files/clash.h"
 #include "files/output.h"
 #include "render/encoding.h"
 #include "render/printable.h"
@@ -38,6 +40,10 @@ const char *InodeType(const std::string &path) {
 }  // namespace
 
 int RunProbe(const ProbeOptions &options, const std::string &filterPath) {
+    // Verdicts appended to one of the files they are about.
+    struct stat written;
+    if (fstat(STDOUT_FILENO, &written) == 0 && S_ISREG(written.st_mode))
+        for (const std::string &path : options.files) RefuseClashes({{path, "-"}});
     FilterLibrary filter(filterPath);
     wmdetect::Printable charset = PrintableIn(CharTable(options.encoding));
     Output out("");

@@ -6,6 +6,7 @@
 #include "common/error.h"
 #include "driver/document.h"
 #include "driver/filter_library.h"
+#include "files/clash.h"
 #include "files/output.h"
 #include "render/raw_trace.h"
 
@@ -13,6 +14,8 @@ namespace wmhost {
 
 int RunRaw(const RawArgs &args, const std::string &filterPath) {
     std::vector<uint16_t> answers = ParseAnswers(args.answers);
+    // A trace appended to the document it reads (raw x.wmc >> x.wmc).
+    RefuseClashes({{args.file, "-"}});
     FilterLibrary filter(filterPath);
     HostFileObject file(args.file);
     file.setReadLimit(args.readLimit);
@@ -23,7 +26,7 @@ int RunRaw(const RawArgs &args, const std::string &filterPath) {
     options.resume = args.resume;
     // Breaks answered with anything but 1 do not end a read call, so the
     // count of calls stays bounded by the size as for the other commands.
-    options.maxReadCalls = static_cast<uint64_t>(file.size()) + 16;
+    options.maxReadCalls = wordmarc::hostkit::MaxReadCalls(static_cast<uint64_t>(file.size()));
     bool ok;
     {
         Document document(filter, file, trace);

@@ -8,23 +8,35 @@
 
 namespace wmhost {
 
+using wordmarc::hostkit::ReadOutcome;
+using wordmarc::hostkit::ReadResult;
+using wordmarc::hostkit::RebuildResult;
+using wordmarc::hostkit::SetUpResult;
+
 Document::Document(const FilterLibrary &filter, HostFileObject &file, Sink &sink)
-    : xf_(filter.entries()), file_(file), sink_(sink), registration_(&sink) {}
+    : file_(file), sink_(sink), registration_(&sink), driver_(filter.entries(), file.hostFile(), *this) {}
 
 Document::~Document() {
     Close();
 }
 
+void Document::InstallRoutines(XfSetSoRtnEntry setSoRtn, FilterProc *proc) {
+    wmhost::InstallRoutines(setSoRtn, proc, sink_);
+}
+
+void Document::UserValues(uint32_t *user1, uint32_t *user2) const {
+    UserValuesFor(&sink_, user1, user2);
+}
+
 void Document::SetUp() {
-    proc_ = xf_.allocProc();
-    if (!proc_) throw HostError(Status::FilterProblem, "the filter could not allocate a record");
-    xf_.localUp(file_.hostFile(), &stream_, proc_);
-    if (!stream_)
+    switch (driver_.SetUp()) {
+    case SetUpResult::NoRecord:
+        throw HostError(Status::FilterProblem, "the filter could not allocate a record");
+    case SetUpResult::NoStream:
         throw HostError(Status::FilterProblem, "the filter could not allocate a stream");
-    InstallRoutines(xf_.setSoRtn, proc_, sink_);
-    uint32_t user1, user2;
-    UserValuesFor(&sink_, &user1, &user2);
-    xf_.setUser(user1, user2, proc_);
+    case SetUpResult::Ready:
+        break;
+    }
 }
 
 void Document::CheckCalls(const char *after) {
@@ -50,79 +62,73 @@ void Document::CheckCalls(const char *after) {
     }
 }
 
-void Document::CheckRead() {
+void Document::CheckFile() {
     if (file_.readError())
         throw HostError(Status::CannotRead,
                         file_.path() + ": cannot read: " + ErrnoText(file_.readError()));
 }
 
+void Document::BeforeRead() {
+    sink_.BeforeRead();
+    sink_.endAnswered = false;
+}
+
 int16_t Document::Open() {
     SetUp();
-    FileDescription description{};
-    int16_t result = xf_.streamOpen(stream_, nullptr, nullptr, &description, proc_);
-    CheckCalls("XfStreamOpen");
-    // What the filter made of a file it could not read says nothing about it.
-    CheckRead();
+    int16_t result = driver_.Open();
     sink_.OnOpened(result);
     return result;
 }
 
 void Document::Section() {
-    xf_.streamSection(stream_, proc_);
-    CheckCalls("XfStreamSection");
+    driver_.Section();
 }
 
 bool Document::ReadOnce() {
-    sink_.BeforeRead();
-    sink_.endAnswered = false;
-    xf_.streamRead(stream_, proc_);
-    CheckCalls("XfStreamRead");
-    return sink_.endAnswered;
+    return driver_.ReadOnce();
+}
+
+void Document::RebuildFailed(RebuildResult result, uint32_t position) {
+    switch (result) {
+    case RebuildResult::NoRecord:
+        throw HostError(Status::FilterProblem, "the filter could not allocate a record");
+    case RebuildResult::NoStream:
+        throw HostError(Status::FilterProblem, "the filter could not allocate a stream");
+    case RebuildResult::SeekFailed:
+    case RebuildResult::Rebuilt:
+        break;
+    }
+    throw HostError(Status::CannotRead, file_.path() + ": cannot seek to " + std::to_string(position));
 }
 
 uint32_t Document::Rebuild() {
     uint32_t position = 0;
-    xf_.streamTell(stream_, &position);
-    alignas(8) unsigned char state[SavedStateSize];
-    xf_.getData(state, proc_);
-    Close();
-    SetUp();
-    xf_.setData(state, proc_);
-    if (xf_.streamSeek(stream_, &position) != 0)
-        throw HostError(Status::CannotRead, file_.path() + ": cannot seek to " +
-                                                std::to_string(position));
-    sink_.OnResumed(position);
+    RebuildResult result = driver_.Rebuild(&position);
+    if (result != RebuildResult::Rebuilt) RebuildFailed(result, position);
     return position;
 }
 
 void Document::Close() {
-    if (stream_) {
-        HostFile *back = nullptr;
-        xf_.localDown(stream_, &back);
-        stream_ = nullptr;
-    }
-    if (proc_) {
-        xf_.freeProc(proc_);
-        proc_ = nullptr;
-    }
+    driver_.Close();
 }
 
 bool Document::Convert(const DriveOptions &options) {
-    if (Open() != 0) {
+    if (Open() != wordmarc::hostkit::FilterDriver::kOpened) {
         Close();
         return false;
     }
     Section();
-    uint64_t calls = 0;
-    for (;;) {
-        if (options.maxReadCalls && ++calls > options.maxReadCalls)
-            throw HostError(Status::FilterProblem,
-                            "the filter did not reach the end of " + file_.path() + " after " +
-                                std::to_string(options.maxReadCalls) + " read calls");
-        bool end = ReadOnce();
-        CheckRead();
-        if (end) break;
-        if (options.resume) Rebuild();
+    ReadOutcome outcome = driver_.ReadToEnd(options.maxReadCalls, options.resume);
+    switch (outcome.result) {
+    case ReadResult::TooManyCalls:
+        throw HostError(Status::FilterProblem,
+                        "the filter did not reach the end of " + file_.path() + " after " +
+                            std::to_string(options.maxReadCalls) + " read calls");
+    case ReadResult::RebuildFailed:
+        RebuildFailed(outcome.rebuild, outcome.position);
+    case ReadResult::Ended:
+    case ReadResult::Stopped:
+        break;
     }
     Close();
     return true;

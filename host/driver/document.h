@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Drives one document through the filter in the order its entry points
-// require: allocate, wrap the file, install the routines and user values,
-// open, announce the section, read until the end of input.
+// The tool's side of driving one document through the filter: the
+// sink's routines and user values, and every fault of the filter or the
+// file as a HostError.  The order of the entry points is the shared
+// driver's.
 #ifndef WORDMARC_HOST_DOCUMENT_H
 #define WORDMARC_HOST_DOCUMENT_H
 
@@ -10,6 +11,7 @@
 #include "driver/filter_library.h"
 #include "driver/host_file.h"
 #include "driver/sink.h"
+#include "hostkit/driver/filter_driver.h"
 
 namespace wmhost {
 
@@ -24,26 +26,21 @@ struct DriveOptions {
     uint64_t maxReadCalls = 0;
 };
 
-class Document {
+class Document : private wordmarc::hostkit::DriverClient {
 public:
     Document(const FilterLibrary &filter, HostFileObject &file, Sink &sink);
     ~Document();  // releases whatever is still held
     Document(const Document &) = delete;
     Document &operator=(const Document &) = delete;
 
-    // Everything up to and including XfStreamOpen.  Returns its result, 0
-    // when the file is WordMARC, -1 when not.  Throws HostError
-    // (CannotRead) when a read of the file failed, whatever the result.
+    // The steps of the shared driver (hostkit/driver/filter_driver.h).  Open
+    // returns XfStreamOpen's result, 0 when the file is WordMARC, and throws
+    // HostError (CannotRead) when a read of the file failed, whatever the
+    // result; a failed allocation or seek throws as well.
     int16_t Open();
-    // XfStreamSection.
     void Section();
-    // One XfStreamRead.  Returns true once an end-of-input break has been
-    // answered 1.
     bool ReadOnce();
-    // Saves position and state, rebuilds record and stream from them;
-    // returns the saved position.
-    uint32_t Rebuild();
-    // XfLocalDown and XfFreeProc.
+    uint32_t Rebuild();  // returns the position reading resumes at
     void Close();
 
     // Open, Section and reads to the end.  Returns false (and reads
@@ -51,16 +48,23 @@ public:
     bool Convert(const DriveOptions &options);
 
 private:
-    void SetUp();                // XfAllocProc, XfLocalUp, routines, user values
-    void CheckCalls(const char *after);  // throws what the routines left behind
-    void CheckRead();    // throws CannotRead once a read of the file has failed
+    void SetUp();  // XfAllocProc, XfLocalUp, routines, user values
+    // Throws the HostError of a rebuild that failed at `position`.
+    [[noreturn]] void RebuildFailed(wordmarc::hostkit::RebuildResult result, uint32_t position);
 
-    const FilterEntries &xf_;
+    // What the driver asks of the tool.
+    void InstallRoutines(XfSetSoRtnEntry setSoRtn, FilterProc *proc) override;
+    void UserValues(uint32_t *user1, uint32_t *user2) const override;
+    void CheckCalls(const char *after) override;  // throws what the routines left behind
+    void CheckFile() override;  // throws CannotRead once a read of the file has failed
+    void BeforeRead() override;
+    bool InputEnded() const override { return sink_.endAnswered; }
+    void Resumed(uint32_t position) override { sink_.OnResumed(position); }
+
     HostFileObject &file_;
     Sink &sink_;
     SinkRegistration registration_;
-    FilterProc *proc_ = nullptr;
-    LocalStream *stream_ = nullptr;
+    wordmarc::hostkit::FilterDriver driver_;
 };
 
 }  // namespace wmhost

@@ -3,7 +3,10 @@
 
 #include <dlfcn.h>
 #include <link.h>
+#include <sys/stat.h>
 
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "common/error.h"
@@ -22,6 +25,19 @@ Entry SlotAs(XfProc slot) {
     return reinterpret_cast<Entry>(slot);
 }
 
+// The dynamic linker names a library found through an $ORIGIN RPATH by the
+// path it tried ("/usr/bin/../lib/..."); the directory is resolved so that
+// the path shown is the plain one, while the file keeps the name it was
+// loaded by (the SONAME link, not the versioned file behind it).
+std::string CanonicalDirectory(const std::string &path) {
+    const std::string::size_type slash = path.rfind('/');
+    if (slash == std::string::npos || slash == 0) return path;
+    char resolved[PATH_MAX];
+    if (!realpath(path.substr(0, slash).c_str(), resolved)) return path;
+    const std::string directory = resolved;
+    return (directory == "/" ? "" : directory) + path.substr(slash);
+}
+
 }  // namespace
 
 FilterLibrary::FilterLibrary(const std::string &path) {
@@ -35,6 +51,11 @@ FilterLibrary::FilterLibrary(const std::string &path) {
         // dlopen searches the library path for a bare name; a file name
         // given by the user is meant as a file.
         path_ = path.find('/') == std::string::npos ? "./" + path : path;
+        // The loader opens a FIFO or a device too, and waits on it for good.
+        struct stat st;
+        if (stat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            throw HostError(Status::FilterProblem,
+                            "cannot load filter library " + path_ + ": not a regular file");
     }
     // RTLD_LOCAL: the filter's symbols stay its own, so a second filter
     // loaded with --filter cannot clash with the first.
@@ -51,7 +72,7 @@ FilterLibrary::FilterLibrary(const std::string &path) {
         struct link_map *map = nullptr;
         if (dlinfo(handle_, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name &&
             *map->l_name)
-            path_ = map->l_name;
+            path_ = CanonicalDirectory(map->l_name);
     }
     // Only XfGetRtns and XfGetVersion are looked up by name; the rest come
     // from the table.  A filter without XfGetVersion is still a filter.

@@ -10,28 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "hostkit/driver/filter_driver.h"
 #include "wordmarc/wordmarc.h"
 
 namespace wmhost {
 
-// The entry points a host drives a document with, cast back to their own
-// types from the table's generic slots.
-struct FilterEntries {
-    XfStreamOpenEntry streamOpen = nullptr;
-    XfStreamSectionEntry streamSection = nullptr;
-    XfStreamReadEntry streamRead = nullptr;
-    XfStreamTellEntry streamTell = nullptr;
-    XfStreamSeekEntry streamSeek = nullptr;
-    XfGetInfoEntry getInfo = nullptr;
-    XfGetDataEntry getData = nullptr;
-    XfSetDataEntry setData = nullptr;
-    XfLocalUpEntry localUp = nullptr;
-    XfLocalDownEntry localDown = nullptr;
-    XfAllocProcEntry allocProc = nullptr;
-    XfFreeProcEntry freeProc = nullptr;
-    XfSetUserEntry setUser = nullptr;
-    XfSetSoRtnEntry setSoRtn = nullptr;
-};
+// The entry points a host drives a document with.
+using FilterEntries = wordmarc::hostkit::FilterEntries;
 
 class FilterLibrary {
 public:

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <vector>
 
+#include "hostkit/driver/filter_driver.h"
+
 namespace wmhost {
 
 namespace {
@@ -150,11 +152,17 @@ uint16_t FormatTrampoline(uint32_t code, int32_t a, int32_t b, uint32_t d, uint3
     return 0;
 }
 
-// The routines go into the filter's slots as the generic XfProc; the
-// filter calls each through its own type again.
-template <typename Routine>
-XfProc AsProc(Routine routine) {
-    return reinterpret_cast<XfProc>(routine);
+// Every routine of the registry; the character routine may be a sink's own.
+wordmarc::hostkit::OutputRoutines RegistryRoutines() {
+    wordmarc::hostkit::OutputRoutines routines;
+    routines.soChar = &CharThroughRegistry;
+    routines.soSpecial = &SpecialTrampoline;
+    routines.soTabStop = &TabStopTrampoline;
+    routines.soBreak = &BreakTrampoline;
+    routines.soSection = &SectionTrampoline;
+    routines.soSpacing = &SpacingTrampoline;
+    routines.soFormat = &FormatTrampoline;
+    return routines;
 }
 
 }  // namespace
@@ -176,19 +184,13 @@ __attribute__((noinline)) uint16_t CharThroughRegistry(uint16_t character, uint3
 }
 
 void InstallRoutines(XfSetSoRtnEntry setSoRtn, FilterProc *proc, Sink &sink) {
-    InstallRoutines(setSoRtn, proc);
-    if (SoCharRoutine charRoutine = sink.CharRoutine())
-        setSoRtn(SoChar, AsProc<SoCharRoutine>(charRoutine), proc);
+    wordmarc::hostkit::OutputRoutines routines = RegistryRoutines();
+    if (SoCharRoutine charRoutine = sink.CharRoutine()) routines.soChar = charRoutine;
+    wordmarc::hostkit::InstallOutputRoutines(setSoRtn, proc, routines);
 }
 
 void InstallRoutines(XfSetSoRtnEntry setSoRtn, FilterProc *proc) {
-    setSoRtn(SoChar, AsProc<SoCharRoutine>(&CharThroughRegistry), proc);
-    setSoRtn(SoSpecial, AsProc<SoSpecialRoutine>(&SpecialTrampoline), proc);
-    setSoRtn(SoTabStop, AsProc<SoTabStopRoutine>(&TabStopTrampoline), proc);
-    setSoRtn(SoBreak, AsProc<SoBreakRoutine>(&BreakTrampoline), proc);
-    setSoRtn(SoSection, AsProc<SoSectionRoutine>(&SectionTrampoline), proc);
-    setSoRtn(SoSpacing, AsProc<SoSpacingRoutine>(&SpacingTrampoline), proc);
-    setSoRtn(SoFormat, AsProc<SoFormatRoutine>(&FormatTrampoline), proc);
+    wordmarc::hostkit::InstallOutputRoutines(setSoRtn, proc, RegistryRoutines());
 }
 
 SinkRegistration::SinkRegistration(Sink *sink) : sink_(sink) {

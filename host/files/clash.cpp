@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "files/clash.h"
 
-#include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <map>
-#include <memory>
 #include <unordered_map>
 #include <utility>
 
@@ -18,24 +17,7 @@ namespace wmhost {
 
 namespace {
 
-bool IsStandardStream(const std::string &path) {
-    return path.empty() || path == "-";
-}
-
-// The canonical absolute form of `path`, or "" when it cannot be had.
-std::string RealPath(const std::string &path) {
-    std::unique_ptr<char, decltype(&free)> real(realpath(path.c_str(), nullptr), &free);
-    return real ? std::string(real.get()) : std::string();
-}
-
-// The canonical form of a file that may not exist yet: its directory made
-// canonical, its name as it is.
-std::string RealPathOfNew(const std::string &path) {
-    std::string dir = DirectoryPart(path);
-    std::string real = RealPath(dir.empty() ? std::string(".") : dir);
-    if (real.empty()) return real;
-    return real + (real.back() == '/' ? "" : "/") + path.substr(dir.size());
-}
+bool IsStandard(const std::string &path) { return path == "-"; }
 
 using FileId = std::pair<unsigned long long, unsigned long long>;  // device, inode
 
@@ -44,54 +26,122 @@ FileId IdOf(const struct stat &st) {
             static_cast<unsigned long long>(st.st_ino)};
 }
 
-}  // namespace
-
-std::vector<std::string> FindClashes(const std::vector<IoPair> &pairs) {
-    // Every input that is a regular file, by identity; one that cannot be
-    // looked at, by canonical path.  (realpath costs a look at every
-    // component, so it is kept for what the identity cannot settle.)
+// Every input that is a regular file, by identity; one that cannot be
+// looked at, by the identity of its directory entry (EntryIdentity).
+struct InputIndex {
     std::map<FileId, size_t> byId;
     std::unordered_map<std::string, size_t> byPath;
-    for (size_t i = 0; i < pairs.size(); ++i) {
-        const std::string &input = pairs[i].input;
-        if (IsStandardStream(input)) continue;
-        struct stat st;
-        if (stat(input.c_str(), &st) == 0) {
-            if (S_ISREG(st.st_mode)) byId.emplace(IdOf(st), i);
-            continue;
+
+    explicit InputIndex(const std::vector<IoPair> &pairs) {
+        for (size_t i = 0; i < pairs.size(); ++i) {
+            const std::string &input = pairs[i].input;
+            struct stat st;
+            if (IsStandard(input)) {
+                if (fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode)) byId.emplace(IdOf(st), i);
+                continue;
+            }
+            if (stat(input.c_str(), &st) == 0) {
+                if (S_ISREG(st.st_mode)) byId.emplace(IdOf(st), i);
+                continue;
+            }
+            std::string entry = EntryIdentity(input);
+            if (!entry.empty()) byPath.emplace(entry, i);
         }
-        std::string real = RealPath(input);
-        if (!real.empty()) byPath.emplace(real, i);
     }
+    bool empty() const { return byId.empty() && byPath.empty(); }
+};
+
+// Where a write to `output` would land: the regular file it would change
+// (set in `st`, returning true for `hasId`), and its directory entry when
+// it is or would become a regular file at a path.
+struct Landing {
+    bool hasId = false;
+    struct stat st {};
+    std::string entry;
+};
+
+bool LandingOf(const std::string &output, Landing &landing, bool wantEntry) {
+    if (IsStandard(output)) {
+        landing.hasId = fstat(STDOUT_FILENO, &landing.st) == 0 && S_ISREG(landing.st.st_mode);
+        return true;
+    }
+    OutputTarget target;
+    try {
+        target = ResolveOutput(output);
+    } catch (const HostError &) {
+        return false;  // a link loop: writing it fails, and says so, for this file alone
+    }
+    landing.st = target.st;
+    landing.hasId = target.kind == OutputTarget::Kind::Regular ||
+                    (target.kind == OutputTarget::Kind::Descriptor && S_ISREG(target.st.st_mode));
+    // The entry costs a walk of the path: looked up only where it is compared.
+    if (wantEntry &&
+        (target.kind == OutputTarget::Kind::Regular || target.kind == OutputTarget::Kind::Missing))
+        landing.entry = EntryIdentity(target.path);
+    return true;
+}
+
+// The index of the input `landing` would replace, or `none`.
+size_t InputHit(const InputIndex &inputs, const Landing &landing, size_t none) {
+    if (landing.hasId) {
+        auto it = inputs.byId.find(IdOf(landing.st));
+        if (it != inputs.byId.end()) return it->second;
+    }
+    if (!inputs.byPath.empty() && !landing.entry.empty()) {
+        auto it = inputs.byPath.find(landing.entry);
+        if (it != inputs.byPath.end()) return it->second;
+    }
+    return none;
+}
+
+}  // namespace
+
+std::string InputName(const std::string &input) {
+    return IsStandard(input) ? std::string("standard input") : input;
+}
+
+std::string OutputName(const std::string &output) {
+    return IsStandard(output) ? std::string("standard output") : output;
+}
+
+std::vector<std::string> FindClashes(const std::vector<IoPair> &pairs) {
+    InputIndex inputs(pairs);
     std::vector<std::string> clashes;
-    if (byId.empty() && byPath.empty()) return clashes;
+    if (inputs.empty()) return clashes;
     for (const IoPair &pair : pairs) {
-        if (IsStandardStream(pair.output)) continue;
-        OutputTarget target;
-        try {
-            target = ResolveOutput(pair.output);
-        } catch (const HostError &) {
-            continue;  // a link loop: writing it fails, and says so, for this file alone
-        }
-        size_t hit = pairs.size();
-        bool regular = S_ISREG(target.st.st_mode);
-        if (target.kind == OutputTarget::Kind::Regular ||
-            (target.kind == OutputTarget::Kind::Descriptor && regular)) {
-            auto it = byId.find(IdOf(target.st));
-            if (it != byId.end()) hit = it->second;
-        }
-        if (hit == pairs.size() && !byPath.empty() &&
-            (target.kind == OutputTarget::Kind::Regular ||
-             target.kind == OutputTarget::Kind::Missing)) {
-            auto it = byPath.find(RealPathOfNew(target.path));
-            if (it != byPath.end()) hit = it->second;
-        }
+        if (pair.output.empty()) continue;
+        Landing landing;
+        if (!LandingOf(pair.output, landing, !inputs.byPath.empty())) continue;
+        size_t hit = InputHit(inputs, landing, pairs.size());
         if (hit < pairs.size())
-            clashes.push_back(pair.input + ": output " + pair.output +
-                              " would replace the input " + pairs[hit].input +
+            clashes.push_back(InputName(pair.input) + ": output " + OutputName(pair.output) +
+                              " would replace the input " + InputName(pairs[hit].input) +
                               "; nothing written");
     }
     return clashes;
+}
+
+std::string FindReportClash(const std::vector<IoPair> &pairs, const std::string &report) {
+    Landing landing;
+    if (!LandingOf(report, landing, true)) return std::string();
+    const std::string name = "--report " + OutputName(report);
+    InputIndex inputs(pairs);
+    size_t hit = InputHit(inputs, landing, pairs.size());
+    if (hit < pairs.size())
+        return name + " would replace the input " + InputName(pairs[hit].input) +
+               "; nothing written";
+    if (IsStandard(report) && !landing.hasId) return std::string();
+    for (const IoPair &pair : pairs) {
+        if (pair.output.empty() || IsStandard(pair.output)) continue;
+        Landing out;
+        if (!LandingOf(pair.output, out, true)) continue;
+        bool same = (landing.hasId && out.hasId && IdOf(landing.st) == IdOf(out.st)) ||
+                    (!landing.entry.empty() && landing.entry == out.entry);
+        if (same)
+            return name + " would replace the output " + pair.output + " of " +
+                   InputName(pair.input) + "; nothing written";
+    }
+    return std::string();
 }
 
 void RefuseClashes(const std::vector<IoPair> &pairs) {

@@ -10,8 +10,9 @@
 
 namespace wmhost {
 
-// One input and the output it is to be converted into.  "" or "-" stands
-// for standard input or output.
+// One input and the output it is to be converted into.  "-" stands for
+// standard input and for standard output.  An input with output "" is only
+// read (a skipped file, a list of names): it is protected all the same.
 struct IoPair {
     std::string input;
     std::string output;
@@ -19,13 +20,24 @@ struct IoPair {
 
 // One message per pair whose output is one of the inputs (of any pair):
 // the same regular file after following links, by path or by device and
-// inode (so a hard link of an input counts too).  In the order of the pairs.
+// inode (so a hard link of an input counts too).  Standard input and
+// standard output take part when they are regular files, as a shell's
+// redirection makes them.  In the order of the pairs.
 std::vector<std::string> FindClashes(const std::vector<IoPair> &pairs);
+
+// The message when a batch's report, `report` ("-": standard output),
+// would replace one of the inputs or outputs of `pairs`; "" when not.
+std::string FindReportClash(const std::vector<IoPair> &pairs, const std::string &report);
 
 // Throws HostError (Usage) when FindClashes finds anything: with one
 // clash its message; with several, every other one is written to
 // standard error first, a line each, so that all are named.
 void RefuseClashes(const std::vector<IoPair> &pairs);
+
+// What messages call an input or output: "standard input" and "standard
+// output" for "-", otherwise the path.
+std::string InputName(const std::string &input);
+std::string OutputName(const std::string &output);
 
 }  // namespace wmhost
 

@@ -9,6 +9,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <thread>
 #include <vector>
@@ -28,9 +29,15 @@ std::vector<std::string> &gTempFiles = *new std::vector<std::string>;
 
 const int kCaught[] = {SIGINT, SIGTERM, SIGHUP};
 
+// Set when an interrupt arrives, before it waits for the lock.
+std::atomic<bool> gInterrupted{false};
+
 [[noreturn]] void RemoveTempFilesAndDie(int sig) {
     // Never unlocked: nothing may be renamed into place after the removal.
-    // Held alone, so no one else touches the list.
+    // Held alone, so no one else touches the list.  The flag first: the
+    // lock prefers those who share it, and workers that kept taking it
+    // would keep the interrupt waiting.
+    gInterrupted = true;
     gMutex.lock();
     for (const std::string &path : gTempFiles) unlink(path.c_str());
     // Die of the signal itself, so that the parent sees what happened.
@@ -68,8 +75,14 @@ void CatchInterrupts() {
 }
 
 std::shared_lock<std::shared_mutex> LockTempFiles() {
-    return std::shared_lock<std::shared_mutex>(gMutex);
+    // Signals are blocked in every thread but by sigwait, so the sleep
+    // lasts until the interrupt ends the process.
+    while (gInterrupted) pause();
+    std::shared_lock<std::shared_mutex> lock(gMutex);
+    return lock;
 }
+
+bool Interrupted() { return gInterrupted; }
 
 void AddTempFile(const std::string &path) {
     std::lock_guard<std::mutex> lock(gListMutex);

@@ -25,7 +25,14 @@ void CatchInterrupts();
 // interrupt that arrives meanwhile waits for the lock, and then finds the
 // file either registered or finished with.  Shared: the workers of a
 // batch do not wait for each other, only the interrupt waits for them.
+// Once an interrupt has arrived no one gets the lock any more (the call
+// waits until the process ends), so that the interrupt waits only for
+// those who hold it already, however many workers there are.
 std::shared_lock<std::shared_mutex> LockTempFiles();
+
+// Whether an interrupt has arrived: the run is about to end, and a worker
+// should take no further work.
+bool Interrupted();
 // With the lock held: `path` is removed if the run is interrupted ...
 void AddTempFile(const std::string &path);
 // ... until it is dropped again.

@@ -12,6 +12,7 @@
 
 #include "common/error.h"
 #include "files/interrupt.h"
+#include "files/output_guard.h"
 #include "files/target.h"
 
 namespace wmhost {
@@ -27,6 +28,8 @@ constexpr const char kTempName[] = ".wordmarc-XXXXXX";
 // has no use for them.
 constexpr mode_t kKeptModeBits = 01777;
 constexpr mode_t kNewFileMode = 0666;
+// The longest name a directory entry holds on the usual file systems.
+constexpr long kDefaultNameMax = 255;
 
 // The process's umask, read once: umask() can only be read by setting
 // it, which would race with other threads creating files.
@@ -62,14 +65,43 @@ Output::Output(const std::string &path) : buffer_(new char[kBufferSize]) {
         OpenDirect(target.path);
         break;
     case OutputTarget::Kind::Regular:
+        CheckBeforeCreating(target);
         OpenTemporary(target.path, &target.st);
         break;
     case OutputTarget::Kind::Missing:
         if (!target.path.empty() && target.path.back() == '/')
             throw HostError(Status::CannotWrite, path + ": not a file name");
+        CheckBeforeCreating(target);
         OpenTemporary(target.path, nullptr);
         break;
     }
+}
+
+void Output::CheckBeforeCreating(const OutputTarget &target) {
+    // A name the directory cannot hold would fail only at the rename,
+    // after the whole conversion: refused before it starts.
+    const std::string dir = DirectoryPart(target.path);
+    const std::string base = target.path.substr(dir.size());
+    // (Asked of the file system only for a name longer than usual: the
+    // question costs a walk of the path.)
+    long nameMax = kDefaultNameMax;
+    if (base.size() > static_cast<size_t>(kDefaultNameMax)) {
+        nameMax = pathconf(dir.empty() ? "." : dir.c_str(), _PC_NAME_MAX);
+        if (nameMax < 0) nameMax = kDefaultNameMax;
+    }
+    if (base.size() > static_cast<size_t>(nameMax))
+        throw HostError(Status::CannotWrite, name_ + ": cannot create: " + ErrnoText(ENAMETOOLONG));
+    // A file the process may not write is left alone, as a shell's
+    // redirection leaves it, unless asked otherwise.
+    if (target.kind == OutputTarget::Kind::Regular && !ReplaceProtected() &&
+        faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) {
+        int err = errno;
+        if (err == EACCES || err == EPERM)
+            throw HostError(Status::CannotWrite, name_ + ": " + ErrnoText(err) +
+                                                     " (write-protected; --force replaces it)");
+    }
+    GuardOutput(name_, target.path, true,
+                target.kind == OutputTarget::Kind::Regular ? &target.st : nullptr);
 }
 
 void Output::OpenDirect(const std::string &path) {
@@ -85,11 +117,16 @@ void Output::OpenDirect(const std::string &path) {
 }
 
 void Output::OpenTemporary(const std::string &target, const struct stat *existing) {
-    fd_ = CreateTempFile(DirectoryPart(target) + kTempName, &tempPath_);
+    const std::string dir = DirectoryPart(target);
+    fd_ = CreateTempFile(dir + kTempName, &tempPath_);
     if (fd_ < 0) {
         int err = errno;
         fd_ = -1;
-        throw HostError(Status::CannotWrite, name_ + ": cannot create: " + ErrnoText(err));
+        // The file is made in its directory first: name the directory,
+        // which is what refused (the output itself may well exist).
+        throw HostError(Status::CannotWrite, name_ + ": cannot create a file in " +
+                                                 (dir.empty() ? std::string("./") : dir) + ": " +
+                                                 ErrnoText(err));
     }
     ownsFd_ = true;
     temporary_ = true;
@@ -101,6 +138,8 @@ void Output::OpenTemporary(const std::string &target, const struct stat *existin
             (void)!fchown(fd_, static_cast<uid_t>(-1), existing->st_gid);
         fchmod(fd_, existing->st_mode & kKeptModeBits);
         inPlace_ = existing->st_nlink > 1;
+        targetDevice_ = existing->st_dev;
+        targetInode_ = existing->st_ino;
     } else {
         // mkstemp makes the file private; a new output gets the usual mode.
         fchmod(fd_, kNewFileMode & ~Umask());
@@ -160,9 +199,32 @@ void Output::WriteSlow(const char *data, size_t size) {
     }
 }
 
-void Output::CopyOverTarget() {
-    int to = open(path_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+int Output::OpenTargetInPlace() {
+    // Not through a link, and only the very file that was looked at when
+    // the output was opened: a link put in its place meanwhile could lead
+    // the copy anywhere.
+    int to = open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
     if (to < 0) Fail("cannot open", errno);
+    struct stat st;
+    if (fstat(to, &st) != 0 || st.st_dev != targetDevice_ || st.st_ino != targetInode_) {
+        close(to);
+        throw HostError(Status::CannotWrite,
+                        name_ + ": was replaced by another file while converting; not written");
+    }
+    // Room for the whole output before a byte of the old one is touched:
+    // on a full disk the old contents stay as they were.  (glibc does the
+    // reservation by hand on file systems without fallocate, without
+    // changing bytes already there.)
+    const off_t size = static_cast<off_t>(flushed_);
+    int err = size > 0 ? posix_fallocate(to, 0, size) : 0;
+    if (err != 0 && err != EOPNOTSUPP && err != ENOSYS && err != EINVAL) {
+        close(to);
+        Fail("cannot write", err);
+    }
+    return to;
+}
+
+void Output::CopyOverTarget(int to) {
     off_t at = 0;
     for (;;) {
         ssize_t n = pread(fd_, buffer_.get(), kBufferSize, at);
@@ -174,7 +236,7 @@ void Output::CopyOverTarget() {
         }
         if (n == 0) break;
         for (ssize_t done = 0; done < n;) {
-            ssize_t w = ::write(to, buffer_.get() + done, static_cast<size_t>(n - done));
+            ssize_t w = pwrite(to, buffer_.get() + done, static_cast<size_t>(n - done), at + done);
             if (w < 0 && errno == EINTR) continue;
             if (w < 0) {
                 int err = errno;
@@ -184,6 +246,12 @@ void Output::CopyOverTarget() {
             done += w;
         }
         at += n;
+    }
+    // What is left of a longer old output goes only now.
+    if (ftruncate(to, at) != 0) {
+        int err = errno;
+        close(to);
+        Fail("cannot write", err);
     }
     if (close(to) != 0) Fail("cannot write", errno);
 }
@@ -206,9 +274,12 @@ void Output::Commit() {
     // it comes after the output is in place, or before, when the
     // temporary file goes and the old output stays as it was.
     std::shared_lock<std::shared_mutex> lock = LockTempFiles();
+    // Where the output goes may have changed since it was opened.
+    GuardOutput(name_, path_, false);
     if (inPlace_) {
+        int to = OpenTargetInPlace();
         try {
-            CopyOverTarget();
+            CopyOverTarget(to);
         } catch (const HostError &e) {
             // The original may be cut short by now: the complete output
             // stays where it is, and the message says where.

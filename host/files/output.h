@@ -19,6 +19,8 @@
 
 namespace wmhost {
 
+struct OutputTarget;
+
 class Output {
 public:
     // An empty path or "-" means standard output.  Throws HostError
@@ -65,9 +67,13 @@ public:
 private:
     void WriteSlow(const char *data, size_t size);
     [[noreturn]] void Fail(const std::string &what, int err);
+    void CheckBeforeCreating(const OutputTarget &target);
     void OpenDirect(const std::string &path);
     void OpenTemporary(const std::string &target, const struct stat *existing);
-    void CopyOverTarget();  // for a file with several links
+    // For a file with several links: the file opened for the copy, with
+    // room made for the output, and the copy itself.
+    int OpenTargetInPlace();
+    void CopyOverTarget(int to);
     void RemoveTemporary();
 
     std::unique_ptr<char[]> buffer_;  // left uninitialised: it is always written first
@@ -79,6 +85,8 @@ private:
     bool inPlace_ = false;     // copied over path_ rather than renamed
     bool committed_ = false;
     unsigned long long flushed_ = 0;
+    dev_t targetDevice_ = 0;  // the file copied over, when inPlace_
+    ino_t targetInode_ = 0;
     std::string name_;      // what errors call the output
     std::string path_;      // the file replaced: the path with its links followed
     std::string tempPath_;  // the file being written

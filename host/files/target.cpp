@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "files/target.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -43,6 +44,46 @@ int DescriptorNamed(const std::string &path) {
 std::string DirectoryPart(const std::string &path) {
     std::string::size_type slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string EntryIdentity(const std::string &path) {
+    std::string dir = DirectoryPart(path);
+    std::string name = path.substr(dir.size());
+    if (name.empty() || name == "." || name == "..") {
+        // A name that is itself a directory step: the directory whole.
+        dir = path;
+        name.clear();
+    }
+    // The deepest directory of the path that exists, by identity (one walk
+    // of the path, where resolving it to a string would take one for each
+    // of its components); the components below it, which do not exist
+    // yet, kept as they are.
+    std::string rest;
+    std::string base = dir.empty() ? std::string(".") : dir;
+    for (;;) {
+        struct stat st;
+        if (stat(base.c_str(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode)) return std::string();
+            return std::to_string(static_cast<unsigned long long>(st.st_dev)) + ":" +
+                   std::to_string(static_cast<unsigned long long>(st.st_ino)) + "/" + rest + name;
+        }
+        // Only a directory that is not there yet is stepped over; a path
+        // too long, a loop or a directory that may not be searched has no
+        // such form.
+        if (errno != ENOENT) return std::string();
+        while (base.size() > 1 && base.back() == '/') base.pop_back();
+        std::string::size_type slash = base.rfind('/');
+        std::string last = slash == std::string::npos ? base : base.substr(slash + 1);
+        if (slash == std::string::npos && last == ".") return std::string();  // no working directory
+        if (last != ".") rest = last + "/" + rest;
+        if (slash == std::string::npos) {
+            base = ".";
+        } else if (slash == 0) {
+            base = "/";
+        } else {
+            base = base.substr(0, slash);
+        }
+    }
 }
 
 OutputTarget ResolveOutput(const std::string &path) {

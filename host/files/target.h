@@ -34,6 +34,15 @@ OutputTarget ResolveOutput(const std::string &path);
 // The directory part of `path` with its trailing slash ("" for a bare name).
 std::string DirectoryPart(const std::string &path);
 
+// A name for the directory entry `path` leads to: the identity (device
+// and inode) of its directory, with every link and "." or ".." of the
+// directories resolved as far as they exist (the rest appended as it is),
+// and its last component as it is.  Two paths that reach the same
+// directory entry have the same form; it is for comparing, not for
+// showing.  "" when it cannot be had (a path too long, a directory that
+// may not be searched).
+std::string EntryIdentity(const std::string &path);
+
 }  // namespace wmhost
 
 #endif

@@ -8,17 +8,7 @@ namespace wmhost {
 
 namespace {
 
-uint8_t AttrBitFor(int32_t id) {
-    switch (id) {
-    case 2: return kAttrUnderline;
-    case 3: return kAttrItalic;
-    case 4: return kAttrBold;
-    case 10: return kAttrSuperscript;
-    case 11: return kAttrSubscript;
-    case 12: return kAttrOverstrike;
-    default: return 0;
-    }
-}
+using wordmarc::hostkit::AlignedMarks;
 
 int ColumnOf(int32_t hostUnits) {
     if (hostUnits <= 0) return 0;
@@ -30,17 +20,12 @@ uint16_t PageCodeOf(uint16_t character) {
     return character < 256 ? character : static_cast<uint16_t>(kCodeUnknown);
 }
 
-// The paragraph mode argument of FormatParaMode that sets the mode.
-constexpr int32_t kParaModeSet = 3;
-
 }  // namespace
 
 Layout::Layout(LineWriter &writer, int width)
     : writer_(writer),
       splitAtAttrs_(writer.ShowsAttributes()),
-      width_(width < 0 ? 0 : std::min(width, kMaxWidth)) {
-    marks_.fill(-1);
-}
+      width_(width < 0 ? 0 : std::min(width, kMaxWidth)) {}
 
 uint16_t Layout::FastChar(uint16_t character, uint32_t user1, uint32_t user2) {
     // The common case: the user values are those of this thread's current
@@ -302,19 +287,18 @@ void Layout::ApplyRuler(std::vector<TabStopRecord> &records) {
     stops_.clear();
     for (size_t i = 0; i < records.size(); ++i) {
         const TabStopRecord &r = records[i];
-        if (i < marks_.size() && r.type == TabStopAligned)
-            marks_[i] = static_cast<int32_t>(r.alignChar & 0xFFFF);
-        bool aligned = i < marks_.size() && marks_[i] >= 0;
+        int32_t mark = marks_.Take(i, r);
+        bool aligned = mark != AlignedMarks::kNoMark;
         if (r.position <= 0) continue;  // a stop at the left edge is never reached
         stops_.push_back(Stop{ColumnOf(r.position), aligned,
-                              static_cast<uint16_t>(aligned ? marks_[i] : 0)});
+                              static_cast<uint16_t>(aligned ? mark : 0)});
     }
 }
 
 void Layout::OnTabStop(const TabStopRecord &stop) {
     if (collecting_) {
-        if (pending_.size() < marks_.size()) pending_.push_back(stop);
-    } else if (stop.position > 0 && stops_.size() < marks_.size()) {
+        if (pending_.size() < AlignedMarks::kStops) pending_.push_back(stop);
+    } else if (stop.position > 0 && stops_.size() < AlignedMarks::kStops) {
         // A stop outside a ruler report adds to the ruler in force.
         bool aligned = stop.type == TabStopAligned;
         stops_.push_back(Stop{ColumnOf(stop.position), aligned,
@@ -340,7 +324,7 @@ void Layout::OnSpacing(uint16_t kind, uint32_t value, uint32_t, uint32_t) {
 void Layout::OnFormat(uint32_t code, int32_t a, int32_t b, uint32_t) {
     switch (code) {
     case FormatAttr: {
-        uint8_t bit = AttrBitFor(a);
+        uint8_t bit = wordmarc::hostkit::AttrBitFor(a);
         if (b)
             attrs_ = static_cast<uint8_t>(attrs_ | bit);
         else
@@ -357,7 +341,7 @@ void Layout::OnFormat(uint32_t code, int32_t a, int32_t b, uint32_t) {
         break;
     }
     case FormatParaMode:
-        paraMode_ = a == kParaModeSet;
+        paraMode_ = a == wordmarc::hostkit::kParaModeSet;
         break;
     case FormatIndent:
         // Applies from the next line that receives text.

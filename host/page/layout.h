@@ -13,18 +13,18 @@
 #include <vector>
 
 #include "driver/sink.h"
+#include "hostkit/page/page_rules.h"
 
 namespace wmhost {
 
 // Attribute bits of a laid-out character.
-enum AttrBit : uint8_t {
-    kAttrUnderline = 1 << 0,    // attribute 2 (the single-character pair's first)
-    kAttrItalic = 1 << 1,       // attribute 3 (the pair's second)
-    kAttrBold = 1 << 2,         // attribute 4
-    kAttrSuperscript = 1 << 3,  // attribute 10 (a run raised above the line)
-    kAttrSubscript = 1 << 4,    // attribute 11 (a run lowered below the line)
-    kAttrOverstrike = 1 << 5,   // attribute 12
-};
+using wordmarc::hostkit::AttrBit;
+using wordmarc::hostkit::kAttrBold;
+using wordmarc::hostkit::kAttrItalic;
+using wordmarc::hostkit::kAttrOverstrike;
+using wordmarc::hostkit::kAttrSubscript;
+using wordmarc::hostkit::kAttrSuperscript;
+using wordmarc::hostkit::kAttrUnderline;
 
 // What the layout hands its writer for each character: a character code
 // of the document from 0 to 255 as it is, or one of these.
@@ -73,7 +73,7 @@ class Layout : public Sink {
 public:
     // Columns beyond which the layout never pads: tab stops and indents
     // further out are taken as standing at this column.
-    static constexpr int kMaxPadColumn = 512;
+    static constexpr int kMaxPadColumn = wordmarc::hostkit::kMaxPadColumn;
     // Tab stops, every 8 columns, used where the ruler has no stop further
     // right.
     static constexpr int kDefaultTabWidth = 8;
@@ -149,12 +149,7 @@ private:
     std::vector<Stop> stops_;
     bool collecting_ = false;
     std::vector<TabStopRecord> pending_;
-    // Stop indices that a report has shown aligned, with their characters.
-    // The filter re-reports rulers plain and keeps its marks by index, so
-    // the marks are kept here the same way.  Stops stand at columns 1 to
-    // kMaxPadColumn, so a ruler with more stops than that has some that
-    // can never be reached: they are not kept.
-    std::array<int32_t, kMaxPadColumn> marks_;
+    wordmarc::hostkit::AlignedMarks marks_;
 
     // Text after an aligned tab waits in the run until the next tab or
     // line end shows where the alignment character falls.

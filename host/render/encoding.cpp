@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "common/error.h"
-#include "single_byte_charset.h"
+#include "hostkit/charset/single_byte_charset.h"
 
 namespace wmhost {
 
@@ -42,7 +42,7 @@ CharTable::CharTable(const std::string &name) : name_(name) {
     replacement_ = MakeGlyph(rep);
 
     std::array<std::string, wordmarc::charset::kByteValues> table;
-    switch (wordmarc::charset::BuildUtf8Table(name, table)) {
+    switch (wordmarc::charset::BuildUtf8Table(name, table, &printable_)) {
     case wordmarc::charset::TableResult::Unknown:
         throw HostError(Status::Usage, "--encoding: unknown character set '" + name + "'");
     case wordmarc::charset::TableResult::MultiByte:
@@ -53,7 +53,10 @@ CharTable::CharTable(const std::string &name) : name_(name) {
     }
     for (size_t b = 0; b < table.size(); ++b) {
         std::string utf8 = table[b];
-        if (utf8.size() > sizeof(Glyph::text)) utf8 = rep;
+        if (utf8.size() > sizeof(Glyph::text)) {
+            utf8 = rep;
+            printable_[b] = false;
+        }
         text_[b] = MakeGlyph(utf8);
         html_[b] = MakeGlyph(HtmlEscaped(utf8));
     }

@@ -47,10 +47,15 @@ public:
     // The same, escaped for HTML text and attribute values.
     const Glyph &Html(uint16_t code) const { return code < 256 ? html_[code] : replacement_; }
     const std::string &name() const { return name_; }
+    // Whether each byte shows as a character of its own, as the character
+    // set says: not as a control picture and not as U+FFFD (undefined, a C1
+    // control, or too long for a glyph).
+    const std::array<bool, 256> &printable() const { return printable_; }
 
 private:
     std::array<Glyph, 256> text_{};
     std::array<Glyph, 256> html_{};
+    std::array<bool, 256> printable_{};
     Glyph replacement_{};
     std::string name_;
 };

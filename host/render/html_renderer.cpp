@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/utf8.h"
+#include "hostkit/page/page_rules.h"
 #include "render/text_renderer.h"
 
 namespace wmhost {
@@ -15,10 +16,8 @@ namespace {
 constexpr size_t kMaxHeldLine = 64 * 1024;
 // The most of the page's width an indent takes.
 constexpr int kMaxIndentPercent = 40;
-// Line spacing is shown from single spacing up to as far as the text
-// output's blank lines go.
-constexpr unsigned kSingleSpacing = 2;
-constexpr unsigned kMaxHalfLines = 2 * (kMaxBlankLines + 1);
+constexpr unsigned kSingleSpacing = wordmarc::hostkit::kSingleSpacingHalfLines;
+constexpr unsigned kMaxHalfLines = wordmarc::hostkit::kMaxSpacingHalfLines;
 // CSS line heights for 0 to kMaxHalfLines half-lines, 0.6 per half-line.
 const char *const kLineHeights[kMaxHalfLines + 1] = {"", "", "1.2", "1.8", "2.4",
                                                      "3", "3.6", "4.2", "4.8"};
@@ -210,9 +209,7 @@ void HtmlRenderer::BeginProseLine() {
             tag += " class=\"pm\"";
         else if (heldLen_ == 0)
             tag += " class=\"blank\"";
-        unsigned halfLines = line_.halfLines < kSingleSpacing ? kSingleSpacing
-                             : line_.halfLines > kMaxHalfLines ? kMaxHalfLines
-                                                               : line_.halfLines;
+        unsigned halfLines = wordmarc::hostkit::ShownHalfLines(line_.halfLines);
         std::string style;
         // A wide indent gives way on a narrow window.
         if (line_.indent > 0)

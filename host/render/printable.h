@@ -4,7 +4,7 @@
 #ifndef WORDMARC_HOST_PRINTABLE_H
 #define WORDMARC_HOST_PRINTABLE_H
 
-#include "detect/confidence.h"
+#include "hostkit/detect/confidence.h"
 #include "render/encoding.h"
 
 namespace wmhost {

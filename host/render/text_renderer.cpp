@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "hostkit/page/page_rules.h"
+
 namespace wmhost {
 
 namespace {
@@ -50,8 +52,9 @@ void TextRenderer::Blanks(size_t count) {
 }
 
 void TextRenderer::LineEnd(unsigned halfLines, bool) {
-    unsigned blank = halfLines >= 4 ? halfLines / 2 - 1 : 0;
-    if (blank > kMaxBlankLines) blank = kMaxBlankLines;
+    // Blank lines after a line are (half-lines / 2) - 1 of the spacing as it
+    // is shown, so double spacing shows one and four lines three.
+    unsigned blank = wordmarc::hostkit::ShownHalfLines(halfLines) / 2 - 1;
     out_.Write("\n\n\n\n", 1 + blank);
 }
 

@@ -9,10 +9,6 @@
 
 namespace wmhost {
 
-// Blank lines after a line are (half-lines / 2) - 1, so double spacing
-// shows one; never more than this many.
-constexpr unsigned kMaxBlankLines = 3;
-
 // How the special characters are written.
 enum class SpecialChars {
     Searchable,  // a no-break space as a space, a non-breaking hyphen as '-', a soft hyphen as nothing

@@ -9,7 +9,7 @@
  * other librevenge consumer what it makes of text documents.
  *
  *   librevenge::RVNGFileStream input("letter.wmc");
- *   if (wordmarc::WordMarcDocument::isSupported(&input) ==
+ *   if (wordmarc::WordMarcDocument::isSupported(&input) >=
  *       wordmarc::WordMarcDocument::Confidence::Supported) {
  *       OdtGenerator odt;   // with its document handlers added
  *       wordmarc::WordMarcDocument::parse(&input, &odt, wordmarc::ParseOptions());

@@ -209,7 +209,7 @@ typedef struct TabStopRecord {
  * stop, 3 a no-break space, 4 a new line within the paragraph, 6 a
  * non-breaking hyphen, 7 a soft hyphen; FormatIndent the left indent of the
  * lines that follow; FormatParaMode 3/1 a paragraph mode set/reset; a ruler
- * report replaces the tab stops in force.  Its README has the details.
+ * report replaces the tab stops in force.
  */
 typedef uint16_t (*SoCharRoutine)(uint16_t character, uint32_t user1, uint32_t user2);
 typedef uint16_t (*SoSpecialRoutine)(uint16_t code, uint32_t user1, uint32_t user2);

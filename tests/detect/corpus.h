@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "detect/confidence.h"
+#include "hostkit/detect/confidence.h"
 #include "support/bytes.h"
 
 namespace wordmarc::test {

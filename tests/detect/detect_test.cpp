@@ -12,9 +12,9 @@
 #include <random>
 #include <string>
 
-#include "detect/confidence.h"
+#include "hostkit/detect/confidence.h"
 #include "detect/corpus.h"
-#include "detect/judge_file.h"
+#include "hostkit/detect/judge_file.h"
 #include "reliability/documents.h"
 #include "support/records.h"
 

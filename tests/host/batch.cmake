@@ -18,9 +18,9 @@ foreach(ex letter table report)
     message(FATAL_ERROR "${OUT}/examples/${ex}.txt differs from ${EXP}/${ex}.txt")
   endif()
 endforeach()
+# The letter named a second time is the same file: skipped, not failed.
 foreach(want "plain.txt: not a WordMARC document" "no-such.wmc: cannot open"
-    "letter.wmc: output .*letter.txt would overwrite that of examples/letter.wmc"
-    "wordmarc: 3 of 6 files converted, 3 failed")
+    "wordmarc: 3 of 6 files converted, 1 skipped, 2 failed")
   if(NOT err MATCHES "${want}")
     message(FATAL_ERROR "stderr lacks '${want}':\n${err}")
   endif()

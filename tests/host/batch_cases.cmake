@@ -142,11 +142,10 @@ elseif(CASE STREQUAL "files_from")
   report(r.jsonl "a b/letter.wmc=converted" hex:6eff2e776d63=converted
     hex:6e6f0a737563682e776d63=failed)
   # Newline-separated from a file, after the names on the command line: the
-  # same name twice is one output, and the second is reported as a clash.
+  # same name twice is one file, converted once; the second is skipped.
   file(WRITE ${OUT}/list "a b/letter.wmc\n\n")
-  batch(1 html "a b/letter.wmc" --files-from list --output-dir h)
-  says("wordmarc: 1 of 2 files converted, 1 failed")
-  says("would overwrite")
+  batch(0 html "a b/letter.wmc" --files-from list --output-dir h)
+  says("wordmarc: 1 of 2 files converted, 1 skipped, 0 failed")
   same("h/a b/letter.html" letter.html)
   # A NUL-separated list read as lines is refused, not cut short.
   execute_process(COMMAND printf "a b/letter.wmc\\0n\\377.wmc\\0" OUTPUT_FILE ${OUT}/list0)
@@ -174,6 +173,90 @@ elseif(CASE STREQUAL "skip_existing")
   # Without the option, every output is made again.
   batch(0 text a.wmc b.wmc --output-dir out)
   same(out/b.txt table.txt)
+
+elseif(CASE STREQUAL "placement")
+  # Where each kind of input lands: one row a run, "ARGS => OUTPUTS", the
+  # arguments and the outputs under the row's own output directory
+  # separated by spaces.  @ stands for OUT without its leading slash.
+  place(letter srv/docs/x.wmc)
+  place(letter tree/a/one.wmc)
+  place(table tree/a/sub/two.wmc)
+  string(REGEX REPLACE "^/" "" at "${OUT}")
+  get_filename_component(base ${OUT} NAME)
+  set(rows
+    "srv/docs/x.wmc => srv/docs/x.txt"
+    "${OUT}/srv/docs/x.wmc => @/srv/docs/x.txt"
+    "srv/../srv/docs/x.wmc => srv/docs/x.txt"
+    "../${base}/srv/docs/x.wmc => ${base}/srv/docs/x.txt"
+    "${OUT}/srv/./docs/x.wmc => docs/x.txt"
+    "./srv/docs/./x.wmc => x.txt"
+    "srv/./docs/./x.wmc => x.txt"
+    "-r tree/a => a/one.txt a/sub/two.txt"
+    "-r ${OUT}/tree/a => a/one.txt a/sub/two.txt"
+    "-r tree/a/ => one.txt sub/two.txt"
+    "-r tree/a/. => one.txt sub/two.txt"
+    "-r tree/a/sub/.. => one.txt sub/two.txt"
+    "-r tree/./a => a/one.txt a/sub/two.txt"
+    "-r tree => tree/a/one.txt tree/a/sub/two.txt")
+  set(n 0)
+  foreach(row ${rows})
+    math(EXPR n "${n} + 1")
+    string(REGEX MATCH "^(.*) => (.*)$" _ "${row}")
+    separate_arguments(args UNIX_COMMAND "${CMAKE_MATCH_1}")
+    separate_arguments(wants UNIX_COMMAND "${CMAKE_MATCH_2}")
+    batch(0 text ${args} --output-dir o${n})
+    file(GLOB_RECURSE found RELATIVE ${OUT}/o${n} ${OUT}/o${n}/*)
+    set(expected)
+    foreach(want ${wants})
+      string(REPLACE "@" "${at}" want "${want}")
+      list(APPEND expected ${want})
+    endforeach()
+    list(SORT found)
+    list(SORT expected)
+    if(NOT found STREQUAL expected)
+      message(FATAL_ERROR "${args}: wrote ${found}, expected ${expected}")
+    endif()
+  endforeach()
+
+elseif(CASE STREQUAL "same_file")
+  # One file under several names is converted once; the later names are
+  # skipped with the name it was first given.  Two files that the cut
+  # marker maps to one output are still a clash.
+  place(letter a/x.wmc)
+  place(table b/x.wmc)
+  file(CREATE_LINK ${OUT}/a/x.wmc ${OUT}/a/hard.wmc)
+  batch(0 text a/x.wmc ./a/x.wmc a/hard.wmc --output-dir o --report r.jsonl)
+  says("wordmarc: 1 of 3 files converted, 2 skipped, 0 failed")
+  report(r.jsonl a/x.wmc=converted ./a/x.wmc=skipped a/hard.wmc=skipped)
+  file(READ ${OUT}/r.jsonl lines)
+  if(NOT lines MATCHES "\"input\":\"a/hard.wmc\",\"output\":null,\"status\":\"skipped\",\"reason\":\"same file as a/x.wmc\"")
+    message(FATAL_ERROR "no same-file reason in the report:\n${lines}")
+  endif()
+  only_files(a/x.wmc a/hard.wmc b/x.wmc o/a/x.txt r.jsonl)
+  batch(1 text a/./x.wmc b/./x.wmc --output-dir c)
+  says("b/./x.wmc: output c/x.txt would overwrite that of a/./x.wmc")
+  same(c/x.txt letter.txt)
+
+elseif(CASE STREQUAL "quiet")
+  # -q leaves standard error to errors; one file's summary says "1 file".
+  place(letter a.wmc)
+  file(COPY_FILE ${PLAIN} ${OUT}/plain.wmc)
+  get_filename_component(data ${PLAIN} DIRECTORY)
+  file(COPY_FILE ${data}/binary-with-escape.bin ${OUT}/weak.wmc)
+  batch(0 text a.wmc --output-dir o)
+  if(NOT err STREQUAL "wordmarc: 1 file converted\n")
+    message(FATAL_ERROR "one file's summary: '${err}'")
+  endif()
+  batch(0 text -q a.wmc weak.wmc --output-dir o)
+  if(NOT err STREQUAL "")
+    message(FATAL_ERROR "-q wrote '${err}'")
+  endif()
+  batch(1 text --quiet a.wmc plain.wmc --output-dir o)
+  if(NOT err STREQUAL "wordmarc: plain.wmc: not a WordMARC document\n")
+    message(FATAL_ERROR "-q with a failure wrote '${err}'")
+  endif()
+  batch(1 text plain.wmc --output-dir o)
+  says("wordmarc: 1 file failed")
 
 else()
   message(FATAL_ERROR "unknown case ${CASE}")

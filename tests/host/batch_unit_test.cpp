@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/batch.h"
 #include "batch/batch_report.h"
 #include "batch/file_list.h"
 #include "batch/output_tree.h"
@@ -53,6 +54,49 @@ TEST(OutputTree, TheExtensionOfTheLastComponentIsReplaced) {
     };
     for (const Case &c : cases)
         EXPECT_EQ(MirroredOutputPath(c.dir, c.input, ".txt"), c.output) << c.input;
+}
+
+TEST(OutputTree, NamedFilesAreCutAtTheLastMarker) {
+    struct Case {
+        const char *input;
+        const char *place;
+    } cases[] = {
+        {"/srv/./docs/x.wmc", "docs/x.wmc"},
+        {"a/./b/./x.wmc", "x.wmc"},   // the last marker cuts
+        {"./a/x.wmc", "a/x.wmc"},     // a leading "./" is no marker
+        {"/srv/./../x.wmc", "x.wmc"}, // what follows the cut stays contained
+        {"a/./", ""},
+        {"/srv/x.wmc", "srv/x.wmc"},
+    };
+    for (const Case &c : cases) EXPECT_EQ(NamedFilePlace(c.input), c.place) << c.input;
+}
+
+TEST(OutputTree, ATreeIsPlacedUnderItsDirectorysOwnName) {
+    struct Case {
+        const char *dir;
+        const char *place;
+    } cases[] = {
+        {"/abs/dir/a", "a"}, {"a", "a"},     {"a/b", "b"}, {"../up", "up"},
+        {"a/", ""},          {"/abs/a//", ""}, {".", ""},  {"a/..", ""},
+        {"/", ""},           {"..", ""},
+    };
+    for (const Case &c : cases) EXPECT_EQ(TreeRootPlace(c.dir), c.place) << c.dir;
+}
+
+TEST(Summary, OneFileIsNotCountedAsOneOfOne) {
+    struct Case {
+        size_t total, converted, skipped, failed;
+        const char *line;
+    } cases[] = {
+        {1, 1, 0, 0, "1 file converted"},
+        {1, 0, 1, 0, "1 file skipped"},
+        {1, 0, 0, 1, "1 file failed"},
+        {2, 1, 0, 1, "1 of 2 files converted, 1 failed"},
+        {5, 3, 2, 0, "3 of 5 files converted, 2 skipped, 0 failed"},
+        {0, 0, 0, 0, "0 of 0 files converted, 0 failed"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(SummaryLine(c.total, c.converted, c.skipped, c.failed), c.line) << c.line;
 }
 
 TEST(Json, StringsAreEscapedAndAlwaysValidUtf8) {

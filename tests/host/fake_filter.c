@@ -50,7 +50,11 @@ static uint16_t Read(LocalStream *s, FilterProc *p) {
     if (pthread_create(&thread, NULL, CallFromHere, p) == 0) pthread_join(thread, NULL);
 #elif defined(SLOW)
     ((SoCharRoutine)p->routines[SoChar])(65, p->user1, p->user2);
-    sleep(60);
+    {
+        /* A minute unless the test asks for less. */
+        const char *seconds = getenv("WORDMARC_SLOW_SECONDS");
+        sleep(seconds ? (unsigned)atoi(seconds) : 60u);
+    }
 #else
     /* The wrong user values: the host must refuse them, not follow them. */
     ((SoCharRoutine)p->routines[SoChar])(65, p->user1 ^ 0x5A5A5A5Au, p->user2 ^ 0x1234u);

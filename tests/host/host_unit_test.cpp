@@ -10,11 +10,14 @@
 #include <string>
 #include <vector>
 
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/error.h"
 #include "driver/host_file.h"
 #include "files/output.h"
+#include "files/target.h"
 #include "page/layout.h"
 #include "render/encoding.h"
 #include "render/html_renderer.h"
@@ -90,6 +93,39 @@ TEST(RawTrace, CharRoutineWritesEveryCodesLineAcrossBufferFlushes) {
 // forth between two places, across block ends and past the end of the
 // file, must still give the file's bytes at each position, and bytes the
 // file gains after its end was read must be seen.
+// Paths that reach one directory entry have one identity, whether their
+// directories exist yet or not; other entries have others.
+TEST(EntryIdentity, SameForPathsToOneEntryOnly) {
+    char dir[] = "/tmp/wordmarc_entry_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string d = dir;
+    ASSERT_EQ(mkdir((d + "/a").c_str(), 0777), 0);
+    ASSERT_EQ(symlink("a", (d + "/b").c_str()), 0);
+    const std::string x = EntryIdentity(d + "/a/x.txt");
+    const std::string deep = EntryIdentity(d + "/a/new/deeper/x.txt");
+    const std::string linkItself = EntryIdentity(d + "/b");
+    ASSERT_FALSE(x.empty());
+    struct Case {
+        std::string path, identity;
+    } cases[] = {
+        {d + "/b/x.txt", x},  // through a linked directory
+        {d + "/./a/../b/x.txt", x},
+        {d + "//a/x.txt", x},
+        {d + "/b/new/deeper/x.txt", deep},  // directories not made yet
+        {d + "/a/./new/deeper/x.txt", deep},
+        {d + "/b/", EntryIdentity(d + "/a/.")},  // a directory step: the directory
+    };
+    for (const Case &c : cases) EXPECT_EQ(EntryIdentity(c.path), c.identity) << c.path;
+    // The last component is not followed: the link is an entry of its own.
+    EXPECT_NE(linkItself, EntryIdentity(d + "/a"));
+    EXPECT_NE(x, EntryIdentity(d + "/a/y.txt"));
+    EXPECT_NE(deep, EntryIdentity(d + "/a/new/x.txt"));
+    EXPECT_EQ(EntryIdentity(std::string(5000, 'd') + "/x"), "");  // too long to look at
+    unlink((d + "/b").c_str());
+    rmdir((d + "/a").c_str());
+    rmdir(dir);
+}
+
 TEST(HostFileObject, ReadsJumpingBetweenPlacesGiveTheFilesBytes) {
     char dir[] = "/tmp/host_file_test.XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
@@ -154,8 +190,29 @@ TEST(CharTable, OtherSingleByteSets) {
     EXPECT_EQ(Text(cp437, 0xC8), "\xE2\x95\x9A");   // box drawing
 }
 
+// The detector counts a byte as text only when the set shows it as a
+// character of its own.
+TEST(CharTable, PrintableBytesAreThoseTheSetShowsAsCharacters) {
+    struct Case {
+        const char *set;
+        uint8_t byte;
+        bool printable;
+    };
+    const Case cases[] = {
+        {"ISO-8859-1", 'A', true},   {"ISO-8859-1", 0xE9, true},  {"ISO-8859-1", 0xA0, true},
+        {"ISO-8859-1", 0x01, false}, {"ISO-8859-1", 0x7F, false}, {"ISO-8859-1", 0x85, false},
+        {"CP1252", 0x80, true},      {"CP1252", 0x81, false},     {"CP437", 0xC8, true},
+        {"ISO-8859-7", 0xAE, false},  // undefined in the set
+    };
+    for (const Case &c : cases) {
+        CharTable t(c.set);
+        EXPECT_EQ(t.printable()[c.byte], c.printable) << c.set << " byte " << int(c.byte);
+    }
+}
+
 TEST(CharTable, RefusesUnknownAndMultiByteSets) {
-    for (const char *name : {"NO-SUCH-SET", "UTF-8", "UTF-16", "SHIFT_JIS", "UCS-4"}) {
+    // "" would be the locale's own set to iconv, whatever the locale.
+    for (const char *name : {"NO-SUCH-SET", "UTF-8", "UTF-16", "SHIFT_JIS", "UCS-4", ""}) {
         try {
             CharTable t(name);
             ADD_FAILURE() << "accepted " << name;

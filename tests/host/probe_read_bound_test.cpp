@@ -14,7 +14,7 @@
 #include <fstream>
 #include <string>
 
-#include "detect/confidence.h"
+#include "hostkit/detect/confidence.h"
 
 namespace {
 

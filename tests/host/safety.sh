@@ -57,6 +57,18 @@ make_document() {
 }
 
 letter=$EX/letter.wmc
+# Whether this tool has the editable commands.
+has_editable() { "$WM" --help | grep -q '^  odt '; }
+# Runs a command as an unprivileged user: as root, as nobody (for whom the
+# scratch directory is opened up); otherwise as the user running the tests.
+unprivileged() {
+    if [ "$(id -u)" = 0 ]; then
+        chmod 0777 "$dir"
+        setpriv --reuid=nobody --regid=nogroup --clear-groups -- "$@"
+    else
+        "$@"
+    fi
+}
 
 case $case_name in
 
@@ -296,6 +308,7 @@ empty_values)
     # An empty value names no directory and no character set.
     run 2 "--output-dir: may not be empty" "$WM" text "$letter" --output-dir ""
     run 2 "--encoding: may not be empty" "$WM" text "$letter" --encoding ""
+    run 2 "--filter: may not be empty" "$WM" text "$letter" --filter ""
     ;;
 
 standard_input)
@@ -347,6 +360,243 @@ closed_pipe)
     trap - PIPE
     # A full file is still an error.
     run 5 "standard output: cannot write: No space left" bash -c "\"$WM\" text big.wmc >/dev/full"
+    ;;
+
+clash_report)
+    # The report is an output too: never an input, the list of names, an
+    # output of the batch, or a standard output that is an input.
+    cp "$letter" a.wmc
+    cp "$EX/table.wmc" b.wmc
+    echo a.wmc >list
+    for case in "a.wmc|--report a.wmc would replace the input a.wmc" \
+        "out/b.txt|--report out/b.txt would replace the output out/b.txt of b.wmc" \
+        "list|--report list would replace the input list"; do
+        report=${case%%|*}
+        run 2 "${case#*|}" "$WM" text b.wmc --files-from list --output-dir out --report "$report"
+    done
+    "$WM" text a.wmc b.wmc --output-dir out --report - >>a.wmc 2>stderr
+    [ $? = 2 ] || fail "--report - appended to an input: not refused"
+    grep -q "^wordmarc: --report standard output would replace the input a.wmc" stderr ||
+        fail "$(cat stderr)"
+    same a.wmc "$letter"
+    same b.wmc "$EX/table.wmc"
+    [ "$(cat list)" = a.wmc ] || fail "the list was replaced"
+    [ -e out ] && fail "a refused batch wrote out/"
+    ;;
+
+clash_standard_streams)
+    # Standard input or output that a shell made the input file itself.
+    cp "$letter" x.wmc
+    run 2 "standard input: output x.wmc would replace the input standard input" \
+        bash -c '"$0" text - -o x.wmc <x.wmc' "$WM"
+    run 2 "x.wmc: output standard output would replace the input x.wmc" \
+        bash -c '"$0" text x.wmc >>x.wmc' "$WM"
+    run 2 "x.wmc: output standard output would replace the input x.wmc" \
+        bash -c '"$0" html x.wmc 1<>x.wmc' "$WM"
+    if has_editable; then
+        run 2 "would replace the input standard input" bash -c '"$0" odt - -o x.wmc <x.wmc' "$WM"
+    fi
+    # A trace or verdicts appended to a file being read.
+    run 2 "x.wmc: output standard output would replace the input x.wmc" \
+        bash -c '"$0" raw x.wmc >>x.wmc' "$WM"
+    run 2 "x.wmc: output standard output would replace the input x.wmc" \
+        bash -c '"$0" probe "$1" x.wmc >>x.wmc' "$WM" "$EX/table.wmc"
+    same x.wmc "$letter"
+    # Another regular file on standard input or output is no clash.
+    "$WM" text - <x.wmc >got.txt || fail "text - from a file into a file"
+    same got.txt "$EXP/letter.txt"
+    no_temporary_files
+    ;;
+
+closed_descriptors)
+    # With standard output closed, the report lines of a batch went into
+    # whichever output had taken descriptor 1; with it on /dev/null they
+    # fail as writes to a closed descriptor do, and the outputs are whole.
+    make_document 4000 big.wmc
+    for i in 1 2 3 4; do cp "$letter" l$i.wmc; done
+    if has_editable; then
+        format=odt
+    else
+        format=html
+    fi
+    "$WM" $format l1.wmc -o want-l.$format || fail "$format of the letter"
+    "$WM" $format big.wmc -o want-big.$format || fail "$format of big.wmc"
+    "$WM" $format big.wmc l1.wmc l2.wmc l3.wmc l4.wmc --output-dir out -j 2 --report - >&- 2>stderr
+    [ $? = 5 ] || fail "report on a closed standard output: not status 5: $(cat stderr)"
+    grep -q "standard output: cannot write the report: Bad file descriptor" stderr ||
+        fail "$(cat stderr)"
+    # (Zip packages carry their time, so the sizes are compared.)
+    for name in big l1 l2 l3 l4; do
+        want=want-l.$format
+        [ $name = big ] && want=want-big.$format
+        [ "$(stat -c %s out/$name.$format)" = "$(stat -c %s $want)" ] ||
+            fail "out/$name.$format is not what it should be: $(head -c 80 out/$name.$format)"
+    done
+    # Error lines with standard error closed reach no output either.
+    cp "$PWD/want-l.$format" notwm.wmc
+    "$WM" $format big.wmc notwm.wmc l1.wmc l2.wmc --output-dir out2 -j 2 2>&-
+    [ $? = 1 ] || fail "batch with standard error closed: not status 1"
+    for name in big l1 l2; do
+        want=want-l.$format
+        [ $name = big ] && want=want-big.$format
+        [ "$(stat -c %s out2/$name.$format)" = "$(stat -c %s $want)" ] ||
+            fail "out2/$name.$format is not what it should be"
+    done
+    # Single runs: what cannot be written or read says so.
+    run 5 "standard output: cannot write: Bad file descriptor" bash -c '"$0" text "$1" >&-' "$WM" "$letter"
+    run 3 "standard input: cannot read: Bad file descriptor" bash -c '"$0" text - <&-' "$WM"
+    no_temporary_files
+    ;;
+
+changed_output_tree)
+    # A link made in the output tree while the batch runs does not lead a
+    # write onto an input.  The slow filter takes a second a file.
+    mkdir in
+    cp "$letter" in/victim.wmc
+    cp "$EX/table.wmc" in/first.wmc
+    WORDMARC_SLOW_SECONDS=1 "$WM" text in/first.wmc in/victim.wmc --output-dir out -j 1 \
+        --filter "$SLOW" 2>stderr &
+    pid=$!
+    for _ in $(seq 200); do
+        [ -d out/in ] && break
+        sleep 0.02
+    done
+    ln -s ../../in/victim.wmc out/in/victim.txt || fail "no output directory appeared"
+    wait $pid
+    [ $? = 1 ] || fail "a link onto an input: not status 1: $(cat stderr)"
+    grep -q "out/in/victim.txt: would replace the input in/victim.wmc" stderr || fail "$(cat stderr)"
+    same in/victim.wmc "$letter"
+    # Two outputs that are one file through a linked directory: the second fails.
+    mkdir -p in/a in/b o/in/a
+    cp "$letter" in/a/x.wmc
+    cp "$EX/table.wmc" in/b/x.wmc
+    ln -s a o/in/b
+    "$WM" text in/a/x.wmc in/b/x.wmc --output-dir o 2>stderr
+    [ $? = 1 ] || fail "two outputs in one file: not status 1: $(cat stderr)"
+    grep -q "o/in/b/x.txt would overwrite that of in/a/x.wmc" stderr || fail "$(cat stderr)"
+    same o/in/a/x.txt "$EXP/letter.txt"
+    # The same, with the linked directory made only once the batch runs.
+    rm -rf o
+    mkdir -p o/in
+    ln -s a o/in/b
+    "$WM" text in/a/x.wmc in/b/x.wmc --output-dir o -j 1 2>stderr
+    [ $? = 1 ] || fail "two outputs in one file, found late: not status 1: $(cat stderr)"
+    grep -q "o/in/b/x.txt: is the same file as the output o/in/a/x.txt" stderr || fail "$(cat stderr)"
+    same o/in/a/x.txt "$EXP/letter.txt"
+    no_temporary_files
+    ;;
+
+interrupt_wide_batch)
+    # Many workers taking the lock on temporary files in turn kept an
+    # interrupt waiting until the batch was nearly done: it must end the
+    # run while most of it is still to do.
+    mkdir -p in/0
+    cp "$letter" in/0/f0.wmc
+    # Copies, not links: a batch skips a file it was given once already.
+    for i in $(seq 99); do cp in/0/f0.wmc in/0/f$i.wmc; done
+    for d in $(seq 99); do cp -a in/0 in/$d; done
+    find in -name '*.wmc' >list
+    "$WM" text --files-from list --output-dir out -j 64 2>/dev/null &
+    pid=$!
+    for _ in $(seq 500); do
+        [ -d out/in ] && break
+        sleep 0.01
+    done
+    sleep 0.1
+    kill -TERM $pid
+    wait $pid
+    status=$?
+    [ $status = 143 ] || fail "status $status, not 143"
+    done=$(find out -name '*.txt' | wc -l)
+    # Stopped at once, the run has done a small part (here about a tenth);
+    # kept waiting, nearly all of it.
+    [ "$done" -lt 5000 ] || fail "$done of 10000 files were converted after the interrupt"
+    no_temporary_files out
+    ;;
+
+full_disk_hard_link)
+    # A file with two links is rewritten in place; on a full disk it keeps
+    # its old contents.  Needs a small file system of its own.
+    if [ "$(id -u)" != 0 ] || ! mkdir small || ! mount -t tmpfs -o size=1m tmpfs small 2>/dev/null; then
+        echo "cannot mount a small file system: skipped"
+        exit 0
+    fi
+    trap 'umount "$dir/small"' EXIT
+    make_document 4000 big.wmc
+    "$WM" text big.wmc -o want.txt || fail "big.wmc"
+    echo old >small/one.txt
+    ln small/one.txt small/two.txt
+    # Room for the temporary file, not for a second copy.
+    avail=$(df --output=avail -B1 small | tail -1)
+    head -c $((avail - $(stat -c %s want.txt) - 65536)) /dev/zero >small/filler
+    run 5 "small/one.txt: cannot write: No space left on device" "$WM" text big.wmc -o small/one.txt
+    [ "$(cat small/two.txt)" = old ] || fail "the old output was cut: $(stat -c %s small/two.txt) bytes"
+    no_temporary_files small
+    # With room, both links get the new contents.
+    rm small/filler
+    run 0 "" "$WM" text big.wmc -o small/one.txt
+    same small/two.txt want.txt
+    ;;
+
+decimal_numbers)
+    # A leading zero does not make a number octal; the value is as written.
+    make_document 50 doc.wmc
+    for case in "text -w 10|text -w 010" "text -w 9|text -w 09" "raw --io --read-limit 10|raw --io --read-limit 010"; do
+        "$WM" ${case%%|*} doc.wmc >want 2>stderr || fail "${case%%|*}: $(cat stderr)"
+        "$WM" ${case#*|} doc.wmc >got 2>stderr || fail "${case#*|}: $(cat stderr)"
+        same got want
+    done
+    cp doc.wmc a.wmc
+    cp doc.wmc b.wmc
+    run 0 "2 of 2 files converted" "$WM" text a.wmc b.wmc --output-dir out -j 08
+    run 2 "--jobs: '1e1' is not a whole number from 1 to 1024" "$WM" text a.wmc --output-dir out -j 1e1
+    ;;
+
+write_protected)
+    # A file its user may not write stays as it is, as a shell's redirection
+    # leaves it, unless --force.
+    cp "$letter" in.wmc
+    chmod 0644 in.wmc
+    echo old >kept.txt
+    chmod 0444 kept.txt
+    [ "$(id -u)" = 0 ] && chown nobody kept.txt
+    run 5 "kept.txt: Permission denied" unprivileged "$WM" text in.wmc -o kept.txt
+    [ "$(cat kept.txt)" = old ] || fail "a write-protected output was replaced"
+    run 0 "" unprivileged "$WM" text in.wmc -o kept.txt --force
+    same kept.txt "$EXP/letter.txt"
+    ;;
+
+small_mends)
+    # A filter that is a FIFO is refused without waiting on it.
+    mkfifo fifo.so
+    run 4 "fifo.so: not a regular file" timeout 20 "$WM" text "$letter" --filter fifo.so
+    # A name too long for its directory fails before converting (the slow
+    # filter would take a minute).
+    long=$(printf 'n%.0s' $(seq 256))
+    run 5 "cannot create: File name too long" timeout 20 "$WM" text "$letter" -o "$long" --filter "$SLOW"
+    # Help that cannot be written is an error.
+    run 5 "standard output: cannot write: No space left" bash -c '"$0" --help >/dev/full' "$WM"
+    # The page title shows control characters of the name, not the raw bytes.
+    name=$'ti\ttle\e.wmc'
+    cp "$letter" "$name"
+    "$WM" html "$name" >page.html || fail "html of $name"
+    grep -q $'<title>ti\u2409tle\u241b.wmc</title>' page.html || fail "title: $(grep '<title>' page.html)"
+    # Standard input in a batch has no name for its output.
+    "$WM" text - "$letter" --output-dir out <"$letter" 2>stderr
+    [ $? = 1 ] || fail "- in a batch: not status 1"
+    grep -q "standard input: has no file name to name an output after" stderr || fail "$(cat stderr)"
+    [ -e out/-.txt ] && fail "- in a batch wrote out/-.txt"
+    # In a directory that may not be written, the directory is named.
+    mkdir locked
+    echo old >locked/x.txt
+    chmod 0666 locked/x.txt
+    chmod 0555 locked
+    if [ "$(id -u)" = 0 ] || [ ! -w locked ]; then
+        run 5 "locked/x.txt: cannot create a file in locked/: Permission denied" \
+            unprivileged "$WM" text "$letter" -o locked/x.txt
+    fi
+    chmod 0755 locked
+    no_temporary_files
     ;;
 
 *)

@@ -75,6 +75,8 @@ TEST(Parse, RefusalsCallNothing) {
         {"empty", junk, 0, "ISO-8859-1", Document::Result::NotWordMarc},
         {"unknown set", letter.data(), static_cast<unsigned>(letter.size()), "NO-SUCH-SET",
          Document::Result::BadEncoding},
+        {"no set name", letter.data(), static_cast<unsigned>(letter.size()), "",
+         Document::Result::BadEncoding},
         {"multi-byte set", letter.data(), static_cast<unsigned>(letter.size()), "UTF-8",
          Document::Result::BadEncoding},
     };

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "detect/confidence.h"
+#include "hostkit/detect/confidence.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "detect/record_walk.h"
+#include "hostkit/detect/record_walk.h"
 
 namespace wmdetect {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "detect/record_walk.h"
+#include "hostkit/detect/record_walk.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "single_byte_charset.h"
+#include "hostkit/charset/single_byte_charset.h"
 
 #include <iconv.h>
 
@@ -33,6 +33,13 @@ uint32_t FirstCodePoint(const std::string &s, int *count) {
         i += len;
     }
     return first;
+}
+
+// Whether `utf8` is one control picture.
+bool IsControlPicture(const std::string &utf8) {
+    int count = 0;
+    uint32_t cp = FirstCodePoint(utf8, &count);
+    return count == 1 && cp >= kControlPictures && cp <= kDeletePicture;
 }
 
 std::string Visible(const std::string &utf8) {
@@ -71,7 +78,11 @@ void AppendUtf8(std::string &out, uint32_t cp) {
     }
 }
 
-TableResult BuildUtf8Table(const std::string &name, std::array<std::string, kByteValues> &table) {
+TableResult BuildUtf8Table(const std::string &name, std::array<std::string, kByteValues> &table,
+                           std::array<bool, kByteValues> *shown) {
+    // iconv takes "" for the locale's own set, which would make the result
+    // depend on the environment rather than on the name asked for.
+    if (name.empty()) return TableResult::Unknown;
     std::string rep;
     AppendUtf8(rep, kReplacement);
     iconv_t cd = iconv_open("UTF-8", name.c_str());
@@ -97,6 +108,7 @@ TableResult BuildUtf8Table(const std::string &name, std::array<std::string, kByt
             result = TableResult::MultiByte;  // a byte that only shifts state
         }
         table[b] = Visible(utf8);
+        if (shown) (*shown)[b] = table[b] != rep && !IsControlPicture(table[b]);
     }
     iconv_close(cd);
     return result;

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "detect/confidence.h"
+#include "hostkit/detect/confidence.h"
 
 namespace wmdetect {
 

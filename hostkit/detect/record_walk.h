@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "detect/confidence.h"
+#include "hostkit/detect/confidence.h"
 
 namespace wmdetect {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "detect/judge_file.h"
+#include "hostkit/detect/judge_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

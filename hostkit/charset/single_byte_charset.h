@@ -24,9 +24,12 @@ enum class TableResult {
 // Control characters are made visible, since they would be layout (or
 // invalid XML) if they reached an output as themselves: C0 controls and DEL
 // become their Unicode control pictures (U+2400 to U+241F, U+2421), C1
-// controls U+FFFD, as do bytes the set leaves undefined.  On any result but
-// Ok the table is not usable.
-TableResult BuildUtf8Table(const std::string &name, std::array<std::string, kByteValues> &table);
+// controls U+FFFD, as do bytes the set leaves undefined.  When `shown` is
+// given, it says for every byte whether it shows as a character of its own:
+// false for those made a control picture or U+FFFD.  On any result but Ok
+// the tables are not usable.
+TableResult BuildUtf8Table(const std::string &name, std::array<std::string, kByteValues> &table,
+                           std::array<bool, kByteValues> *shown = nullptr);
 
 // Appends the UTF-8 form of `codepoint` to `out`.
 void AppendUtf8(std::string &out, uint32_t codepoint);

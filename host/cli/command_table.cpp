@@ -1,0 +1,235 @@
+// SPDX-License-Identifier: MIT
+// Each command's options, wired in a function of its own.
+#include "cli/command_table.h"
+
+#include <memory>
+#include <string>
+
+#include "cli/help_format.h"
+#include "commands/convert.h"
+#include "commands/info.h"
+#include "commands/metadata.h"
+#include "commands/probe.h"
+#include "commands/raw.h"
+#include "driver/filter_library.h"
+#include "driver/host_file.h"
+#include "files/output.h"
+#include "page/layout.h"
+
+using namespace wmhost;
+
+namespace wmcli {
+namespace {
+
+constexpr unsigned kMaxJobs = 1024;
+
+// An option whose value may not be empty: "" would name no file or set.
+const CLI::Validator NonEmpty(
+    [](std::string &value) { return value.empty() ? std::string("may not be empty") : std::string(); },
+    "", "NonEmpty");
+
+// The options every converting command has: inputs, one output or a batch.
+void AddConvertOptions(CLI::App &sub, ConvertArgs &a, ToolOptions &tool) {
+    sub.add_option("FILE", a.files,
+                   "WordMARC documents (directories too, with -r); - for standard input");
+    sub.add_option("-o,--output", a.output, "output file (default: standard output)")
+        ->type_name("FILE");
+    sub.add_option("--encoding", a.encoding,
+                   "single-byte character set of the text (default ISO-8859-1)")
+        ->type_name("NAME")
+        ->check(NonEmpty);
+    AddFilterOption(sub, tool);
+
+    const char *batch = "Batches";
+    CLI::Option *dir = sub.add_option(
+        "--output-dir", a.outputDir,
+        "convert every FILE into DIR, at its own path under it: a batch");
+    dir->type_name("DIR")->check(NonEmpty)->group(batch);
+    sub.add_option("-j,--jobs", a.jobs, "files converted at a time (default: cores)")
+        ->type_name("N")
+        ->transform(WholeNumberIn(1, kMaxJobs))
+        ->needs(dir)
+        ->group(batch);
+    sub.add_flag("-r,--recursive", a.recursive,
+                 "convert the WordMARC files found under each FILE that is a directory")
+        ->needs(dir)
+        ->group(batch);
+    CLI::Option *filesFrom =
+        sub.add_option("--files-from", a.filesFrom,
+                       "also convert the files named in FILE, one a line ('-': standard "
+                       "input)")
+            ->type_name("FILE")
+            ->needs(dir)
+            ->group(batch);
+    sub.add_flag("-0,--null", a.nullSeparated,
+                 "the names in --files-from end with a NUL byte, as find -print0 writes")
+        ->needs(filesFrom)
+        ->group(batch);
+    sub.add_flag("--skip-existing", a.skipExisting,
+                 "leave out files whose output is newer than they are")
+        ->needs(dir)
+        ->group(batch);
+    sub.add_flag("--force", a.force,
+                 "replace output files that are write-protected");
+    sub.add_flag("-q,--quiet", a.quiet, "errors only: no summary line, no warning that a file reads weakly")
+        ->group(batch);
+    sub.add_option("--report", a.report,
+                   "write one JSON line per file into FILE ('-': standard output)")
+        ->type_name("FILE")
+        ->needs(dir)
+        ->group(batch);
+}
+
+CommandRun WireText(CLI::App &sub, ToolOptions &tool) {
+    auto args = std::make_shared<ConvertArgs>();
+    AddConvertOptions(sub, *args, tool);
+    sub.add_option("-w,--width", args->width,
+                   "wrap paragraphs at N columns; 0 for one line per paragraph (default 80)")
+        ->type_name("N")
+        ->transform(WholeNumberIn(0, Layout::kMaxWidth));
+    sub.add_flag("--unicode", args->unicode,
+                 "write no-break spaces, non-breaking and soft hyphens as those characters");
+    return [args, &tool] { return RunConvert(Format::Text, *args, tool.filterPath); };
+}
+
+CommandRun WireHtml(CLI::App &sub, ToolOptions &tool) {
+    auto args = std::make_shared<ConvertArgs>();
+    AddConvertOptions(sub, *args, tool);
+    sub.add_option("--lang", args->lang, "the document's language, such as en or de-CH")
+        ->type_name("TAG");
+    return [args, &tool] { return RunConvert(Format::Html, *args, tool.filterPath); };
+}
+
+#ifdef WORDMARC_HAVE_EDITABLE
+// The editable formats are read through libwordmarc-revenge, which uses the
+// filter it is linked with: they take no --filter.
+CommandRun WireEditable(CLI::App &sub, ToolOptions &tool, Format format) {
+    auto args = std::make_shared<ConvertArgs>();
+    auto page = std::make_shared<std::string>("letter");
+    AddConvertOptions(sub, *args, tool);
+    sub.remove_option(sub.get_option("--filter"));
+    sub.add_option("--page-size", *page, "page of the document: letter (default) or a4")
+        ->type_name("letter|a4")
+        // The placeholder already lists the names; without an empty
+        // description CLI11 appends them to it once more in the help.
+        ->check(CLI::IsMember({"letter", "a4"}, CLI::ignore_case).description(""));
+    return [args, page, format, &tool] {
+        // The name has been checked; any case is taken.
+        args->page = *page == "a4" || *page == "A4" ? PageSize::A4 : PageSize::Letter;
+        return RunConvert(format, *args, tool.filterPath);
+    };
+}
+CommandRun WireOdt(CLI::App &sub, ToolOptions &tool) { return WireEditable(sub, tool, Format::Odt); }
+CommandRun WireEpub(CLI::App &sub, ToolOptions &tool) {
+    return WireEditable(sub, tool, Format::Epub);
+}
+#endif
+
+CommandRun WireRaw(CLI::App &sub, ToolOptions &tool) {
+    auto args = std::make_shared<RawArgs>();
+    sub.add_option("FILE", args->file, "WordMARC document")->required();
+    sub.add_option("--answers", args->answers,
+                   "answers to successive breaks, comma-separated, cycled (default 1)")
+        ->type_name("LIST");
+    sub.add_flag("--resume", args->resume,
+                 "rebuild record and stream from the saved state after every read call");
+    sub.add_flag("--io", args->io, "trace the file's read, seek and tell calls too");
+    sub.add_option("--read-limit", args->readLimit, "bytes one file read gives at most")
+        ->type_name("N")
+        ->transform(WholeNumberIn(1, HostFileObject::kMaxRead));
+    AddFilterOption(sub, tool);
+    return [args, &tool] { return RunRaw(*args, tool.filterPath); };
+}
+
+CommandRun WireInfo(CLI::App &sub, ToolOptions &tool) {
+    AddFilterOption(sub, tool);
+    return [&tool] {
+        FilterLibrary filter(tool.filterPath);
+        Output out("");
+        WriteInfo(filter, out);
+        out.Commit();
+        return 0;
+    };
+}
+
+CommandRun WireProbe(CLI::App &sub, ToolOptions &tool) {
+    auto args = std::make_shared<ProbeOptions>();
+    auto confidence = std::make_shared<bool>(false);
+    auto mimeType = std::make_shared<bool>(false);
+    sub.add_option("FILE", args->files, "files to test; - for standard input")
+        ->required()
+        ->type_name("FILE...");
+    CLI::Option *level = sub.add_flag("--confidence", *confidence,
+                                      "print the level: certain, likely, weak or no");
+    sub.add_flag("--mime-type", *mimeType,
+                 "print the media type: application/x-wordmarc or another")
+        ->excludes(level);
+    sub.add_flag("-v,--verbose", args->verbose, "print the reasons behind each verdict");
+    sub.add_option("--encoding", args->encoding,
+                   "single-byte character set of the text (default ISO-8859-1)")
+        ->type_name("NAME")
+        ->check(NonEmpty);
+    AddFilterOption(sub, tool);
+    return [args, confidence, mimeType, &tool] {
+        if (*confidence) args->show = ProbeOptions::Show::Confidence;
+        if (*mimeType) args->show = ProbeOptions::Show::MimeType;
+        return RunProbe(*args, tool.filterPath);
+    };
+}
+
+CommandRun WireJson(CLI::App &sub, ToolOptions &tool) {
+    auto args = std::make_shared<ConvertArgs>();
+    AddConvertOptions(sub, *args, tool);
+    return [args, &tool] { return RunConvert(Format::Json, *args, tool.filterPath); };
+}
+
+CommandRun WireMeta(CLI::App &sub, ToolOptions &tool) {
+    auto args = std::make_shared<MetaArgs>();
+    sub.add_option("FILE", args->files, "documents to describe")
+        ->required()
+        ->type_name("FILE...");
+    sub.add_option("--encoding", args->encoding,
+                   "single-byte character set of the text (default ISO-8859-1)")
+        ->type_name("NAME")
+        ->check(NonEmpty);
+    AddFilterOption(sub, tool);
+    return [args, &tool] { return RunMeta(*args, tool.filterPath); };
+}
+
+}  // namespace
+
+void AddFilterOption(CLI::App &app, ToolOptions &tool) {
+    app.add_option("--filter", tool.filterPath,
+                   "filter library to load instead of the installed libwordmarc.so.1")
+        ->type_name("PATH")
+        ->check(NonEmpty);
+}
+
+const std::vector<Command> &Commands() {
+    static const std::vector<Command> commands = {
+        {"text", "plain UTF-8 text, laid out in columns", "wordmarc text letter.wmc | less",
+         WireText},
+        {"html", "one standalone HTML5 page",
+         "wordmarc html -r archive --output-dir site --skip-existing --report site.jsonl",
+         WireHtml},
+#ifdef WORDMARC_HAVE_EDITABLE
+        {"odt", "an OpenDocument text (.odt) for word processors",
+         "wordmarc odt letter.wmc -o letter.odt", WireOdt},
+        {"epub", "an EPUB 3 book", "wordmarc epub report.wmc --page-size a4 -o report.epub",
+         WireEpub},
+#endif
+        {"json", "the document's metadata and text in one JSON object, for search ingest",
+         "wordmarc json -r archive --output-dir index", WireJson},
+        {"raw", "trace of every call the filter makes",
+         "wordmarc raw letter.wmc --io --answers 0,1", WireRaw},
+        {"info", "the filter's information items and tables",
+         "wordmarc info --filter ./libwordmarc.so.1", WireInfo},
+        {"probe", "tell for each file whether it is WordMARC", "wordmarc probe *.wmc",
+         WireProbe},
+        {"meta", "one JSON line of metadata and checksum per document", "wordmarc meta *.wmc",
+         WireMeta},
+    };
+    return commands;
+}
+
+}  // namespace wmcli

@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: MIT
+// SHA-256 checksums of files and of bytes in memory, in the lower-case
+// hexadecimal that sha256sum prints, through nettle.
+#ifndef WORDMARC_HOST_SHA256_H
+#define WORDMARC_HOST_SHA256_H
+
+#include <string>
+
+namespace wmhost {
+
+// The checksum of the whole file at `path`.  Throws HostError (CannotRead)
+// when it cannot be opened or read.
+std::string Sha256OfFile(const std::string &path);
+
+// The checksum of `bytes`.
+std::string Sha256Of(const std::string &bytes);
+
+}  // namespace wmhost
+
+#endif

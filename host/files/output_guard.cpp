@@ -1,0 +1,103 @@
+// SPDX-License-Identifier: MIT
+#include "files/output_guard.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <set>
+#include <utility>
+
+#include "common/error.h"
+#include "files/target.h"
+
+namespace wmhost {
+
+namespace {
+
+using FileId = std::pair<unsigned long long, unsigned long long>;  // device, inode
+
+FileId IdOf(const struct stat &st) {
+    return {static_cast<unsigned long long>(st.st_dev),
+            static_cast<unsigned long long>(st.st_ino)};
+}
+
+struct Guard {
+    std::mutex mutex;
+    bool armed = false;
+    std::map<FileId, std::string> inputIds;     // regular inputs, by identity
+    std::map<std::string, std::string> inputPaths;  // every input, by EntryIdentity
+    std::map<std::string, std::string> claimed;     // output's EntryIdentity -> its name
+};
+
+Guard &TheGuard() {
+    static Guard *guard = new Guard;  // never destroyed: workers may outlive main's objects
+    return *guard;
+}
+
+std::atomic<bool> gReplaceProtected{false};
+
+}  // namespace
+
+void GuardInputs(const std::vector<std::string> &inputs) {
+    Guard &g = TheGuard();
+    std::lock_guard<std::mutex> lock(g.mutex);
+    g.inputIds.clear();
+    g.inputPaths.clear();
+    g.claimed.clear();
+    for (const std::string &input : inputs) {
+        const std::string name = input == "-" ? std::string("standard input") : input;
+        struct stat st;
+        if (input == "-") {
+            if (fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode))
+                g.inputIds.emplace(IdOf(st), name);
+            continue;
+        }
+        // A file that is there is known by its identity; only one that is
+        // not needs its entry (looking that up costs a walk of the path).
+        if (stat(input.c_str(), &st) == 0) {
+            if (S_ISREG(st.st_mode)) g.inputIds.emplace(IdOf(st), name);
+            continue;
+        }
+        std::string entry = EntryIdentity(input);
+        if (!entry.empty()) g.inputPaths.emplace(entry, name);
+    }
+    g.armed = true;
+}
+
+void GuardOutput(const std::string &name, const std::string &path, bool claim,
+                 const struct stat *existing) {
+    Guard &g = TheGuard();
+    std::lock_guard<std::mutex> lock(g.mutex);
+    if (!g.armed) return;
+    const std::string entry = EntryIdentity(path);
+    const std::string *input = nullptr;
+    auto byPath = g.inputPaths.find(entry);
+    if (byPath != g.inputPaths.end()) input = &byPath->second;
+    struct stat st;
+    if (!input && existing) st = *existing;
+    if (!input && (existing || lstat(path.c_str(), &st) == 0) && S_ISREG(st.st_mode)) {
+        auto byId = g.inputIds.find(IdOf(st));
+        if (byId != g.inputIds.end()) input = &byId->second;
+    }
+    if (input)
+        throw HostError(Status::CannotWrite,
+                        name + ": would replace the input " + *input + "; nothing written");
+    if (entry.empty()) return;
+    auto owner = g.claimed.find(entry);
+    if (claim) {
+        if (owner != g.claimed.end() && owner->second != name)
+            throw HostError(Status::CannotWrite, name + ": is the same file as the output " +
+                                                     owner->second + "; not written");
+        g.claimed.emplace(entry, name);
+    } else if (owner == g.claimed.end() || owner->second != name) {
+        throw HostError(Status::CannotWrite,
+                        name + ": its directory was changed while it was written; not written");
+    }
+}
+
+void SetReplaceProtected(bool replace) { gReplaceProtected = replace; }
+bool ReplaceProtected() { return gReplaceProtected; }
+
+}  // namespace wmhost

@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: MIT
+// What the outputs of a run may replace, settled when each output is made
+// and again just before it is put in place.  The clash check of a run
+// looks at the file system before anything is converted; links made in
+// the output tree while the run goes on (by someone else, or through a
+// linked directory the check could not see) could still lead an output
+// onto an input or onto another output of the run.  Output consults the
+// guard with the path it is about to create or replace.
+#ifndef WORDMARC_HOST_OUTPUT_GUARD_H
+#define WORDMARC_HOST_OUTPUT_GUARD_H
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+namespace wmhost {
+
+// Records the identities of `inputs` ("-": standard input) and arms the
+// guard: from now on every output is checked against them, and no two
+// outputs of the run may be one file.  Call before any output is made
+// (before workers start); each call replaces what an earlier one recorded.
+void GuardInputs(const std::vector<std::string> &inputs);
+
+// Throws HostError (CannotWrite) when the regular file at `path` (links
+// already followed; it may not exist yet) is one of the guarded inputs,
+// or, with `claim`, when another output of the run has claimed the same
+// file; with `claim` it is then claimed for `name`.  Without `claim` it
+// must be the file `name` claimed before.  `name` is what the message
+// calls the output.  `existing`, when given, is what lstat says of `path`
+// now (it is looked at otherwise).  Does nothing before GuardInputs.
+void GuardOutput(const std::string &name, const std::string &path, bool claim,
+                 const struct stat *existing = nullptr);
+
+// Whether an existing output that the process may not write (a
+// write-protected file) is replaced anyway: the tool's --force.  Off by
+// default, so that a conversion treats such a file as a shell's
+// redirection does.
+void SetReplaceProtected(bool replace);
+bool ReplaceProtected();
+
+}  // namespace wmhost
+
+#endif

@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: MIT
+// The entry points of a filter linked into the program, for the driver.
+// Header-only: the tool loads its filter at run time and never names these
+// symbols, so only a program that links the filter includes this.
+#ifndef WORDMARC_HOSTKIT_LINKED_FILTER_H
+#define WORDMARC_HOSTKIT_LINKED_FILTER_H
+
+#include "hostkit/driver/filter_driver.h"
+#include "wordmarc/wordmarc.h"
+
+namespace wordmarc::hostkit {
+
+inline const FilterEntries &LinkedFilter() {
+    static const FilterEntries entries = [] {
+        FilterEntries e;
+        e.streamOpen = &XfStreamOpen;
+        e.streamSection = &XfStreamSection;
+        e.streamRead = &XfStreamRead;
+        e.streamTell = &XfStreamTell;
+        e.streamSeek = &XfStreamSeek;
+        e.getInfo = &XfGetInfo;
+        e.getData = &XfGetData;
+        e.setData = &XfSetData;
+        e.localUp = &XfLocalUp;
+        e.localDown = &XfLocalDown;
+        e.allocProc = &XfAllocProc;
+        e.freeProc = &XfFreeProc;
+        e.setUser = &XfSetUser;
+        e.setSoRtn = &XfSetSoRtn;
+        return e;
+    }();
+    return entries;
+}
+
+}  // namespace wordmarc::hostkit
+
+#endif

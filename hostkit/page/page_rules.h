@@ -1,0 +1,83 @@
+// SPDX-License-Identifier: MIT
+// The rules both hosts follow when they turn the filter's calls into a
+// page: which attribute ids are shown and as which bit, which paragraph
+// mode argument sets the mode, how far right the page reaches, which line
+// spacings are shown, and the aligned marks a host keeps by stop index.
+// The tool's layout and libwordmarc-revenge's collector both take them
+// from here, so that text, HTML, OpenDocument and EPUB agree.
+#ifndef WORDMARC_HOSTKIT_PAGE_RULES_H
+#define WORDMARC_HOSTKIT_PAGE_RULES_H
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "wordmarc/wordmarc.h"
+
+namespace wordmarc::hostkit {
+
+// The bit of each shown attribute in a set of attributes.
+enum AttrBit : uint8_t {
+    kAttrUnderline = 1 << 0,    // attribute 2 (the single-character pair's first)
+    kAttrItalic = 1 << 1,       // attribute 3 (the pair's second)
+    kAttrBold = 1 << 2,         // attribute 4
+    kAttrSuperscript = 1 << 3,  // attribute 10 (a run raised above the line)
+    kAttrSubscript = 1 << 4,    // attribute 11 (a run lowered below the line)
+    kAttrOverstrike = 1 << 5,   // attribute 12
+};
+// How many sets of attributes there are: six attributes, one bit each.
+constexpr size_t kAttrSets = 64;
+
+// The bit of FormatAttr's attribute id, 0 for an attribute not shown.
+uint8_t AttrBitFor(int32_t attributeId);
+
+// The argument of FormatParaMode that sets the paragraph mode; any other
+// clears it.
+constexpr int32_t kParaModeSet = 3;
+// How a paragraph in paragraph mode is shaded in the word-processor
+// outputs.
+constexpr const char *kParaModeShade = "#e8e8e8";
+
+// The column beyond which no host pads: tab stops and indents further out
+// are taken as standing at this column.
+constexpr int kMaxPadColumn = 512;
+// The same in host units, from the left margin.
+constexpr int32_t kMaxPadPosition = kMaxPadColumn * HostUnitsPerColumn;
+
+// Line spacing is shown from single spacing up to four lines: closer
+// spacing as single, wider as four lines.
+constexpr unsigned kSingleSpacingHalfLines = 2;
+constexpr unsigned kMaxSpacingHalfLines = 8;
+// A spacing in half-lines as it is shown.
+unsigned ShownHalfLines(unsigned halfLines);
+// A spacing in host units as it is shown.
+uint32_t ShownSpacing(uint32_t hostUnits);
+
+// Stop indices that a ruler report has shown aligned, with their
+// characters.  The filter re-reports rulers with plain stops and keeps its
+// own marks by stop index, never clearing one, so a host keeps them the
+// same way.  The filter marks at most kStops stops; a ruler report or a
+// ruler in force holds no more than that many stops either.
+class AlignedMarks {
+public:
+    static constexpr size_t kStops = 104;
+    static constexpr int32_t kNoMark = -1;
+
+    AlignedMarks() { marks_.fill(kNoMark); }
+
+    // Takes in entry `index` of a ruler report: an aligned entry marks its
+    // index with its character.  Returns the character that the stop at
+    // `index` aligns on, or kNoMark for a plain stop.
+    int32_t Take(size_t index, const TabStopRecord &entry) {
+        if (index >= kStops) return kNoMark;
+        if (entry.type == TabStopAligned) marks_[index] = static_cast<int32_t>(entry.alignChar & 0xFFFF);
+        return marks_[index];
+    }
+
+private:
+    std::array<int32_t, kStops> marks_;
+};
+
+}  // namespace wordmarc::hostkit
+
+#endif

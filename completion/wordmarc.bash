@@ -9,13 +9,13 @@ _wordmarc_global_options="-h --help --version --filter"
 # Options shared by the converting commands: the output, and the batches.
 _wordmarc_convert_options="-h --help -o --output --force --encoding"
 _wordmarc_batch_options="--output-dir -j --jobs -r --recursive --files-from -0 --null
-    --skip-existing -q --quiet --report"
+    --skip-existing -q --quiet --report --not-wordmarc-ok --remove-temporaries-of"
 # Subcommands and their options.
 declare -gA _wordmarc_options=(
-    [text]="$_wordmarc_convert_options --filter -w --width --unicode $_wordmarc_batch_options"
+    [text]="$_wordmarc_convert_options --filter -w --width --unicode --line-spacing $_wordmarc_batch_options"
     [html]="$_wordmarc_convert_options --filter --lang $_wordmarc_batch_options"
-    [odt]="$_wordmarc_convert_options --page-size $_wordmarc_batch_options"
-    [epub]="$_wordmarc_convert_options --page-size $_wordmarc_batch_options"
+    [odt]="$_wordmarc_convert_options --filter --page-size $_wordmarc_batch_options"
+    [epub]="$_wordmarc_convert_options --filter --lang $_wordmarc_batch_options"
     [json]="$_wordmarc_convert_options --filter $_wordmarc_batch_options"
     [raw]="-h --help --answers --resume --io --read-limit --filter"
     [info]="-h --help --filter"
@@ -30,6 +30,7 @@ declare -gA _wordmarc_arguments=(
     [--files-from]=file [--report]=file
     [-j]=number [--jobs]=number [-w]=number [--width]=number [--read-limit]=number
     [--encoding]=encoding [--page-size]=page [--lang]=tag [--answers]=list
+    [--remove-temporaries-of]=owner
 )
 # Subcommands whose operands are documents (directories too, with -r).
 _wordmarc_takes_files="text html odt epub json raw probe meta"

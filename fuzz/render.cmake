@@ -15,6 +15,9 @@ if(TARGET wordmarc_host)
     WORDMARC_FILTER_SONAME="")
   target_compile_options(fuzz_render PRIVATE ${WORDMARC_FUZZ_FLAGS} -fsanitize=fuzzer)
   target_link_options(fuzz_render PRIVATE -fsanitize=fuzzer)
+  # The host's checksums come from nettle, as in the tool.
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(FUZZ_NETTLE REQUIRED IMPORTED_TARGET nettle)
   target_link_libraries(fuzz_render PRIVATE wordmarc_fuzz_filter ${CMAKE_DL_LIBS}
-    Threads::Threads)
+    Threads::Threads PkgConfig::FUZZ_NETTLE)
 endif()

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 
 #include "hostkit/driver/filter_driver.h"
 #include "hostkit/driver/linked_filter.h"
@@ -21,6 +22,10 @@ using hostkit::SetUpResult;
 // brings any other values is not followed.
 thread_local TextCollector *tCollector = nullptr;
 thread_local bool tStrayCall = false;
+// The first exception the collector (that is, the consumer it calls)
+// threw: kept until the filter has returned, since it must not cross the
+// filter's frames; no call reaches the collector after it.
+thread_local std::exception_ptr tError;
 
 uint32_t LowHalf(const void *p) {
     return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
@@ -30,6 +35,7 @@ uint32_t HighHalf(const void *p) {
 }
 
 TextCollector *CollectorFor(uint32_t user1, uint32_t user2) {
+    if (tError) return nullptr;
     TextCollector *c = tCollector;
     if (c == nullptr || user1 != LowHalf(c) || user2 != HighHalf(c)) {
         tStrayCall = true;
@@ -38,33 +44,49 @@ TextCollector *CollectorFor(uint32_t user1, uint32_t user2) {
     return c;
 }
 
+// Runs one call on the collector, keeping what it throws.
+template <typename Call>
+uint16_t Deliver(uint32_t user1, uint32_t user2, uint16_t none, Call call) {
+    TextCollector *c = CollectorFor(user1, user2);
+    if (!c) return none;
+    try {
+        return call(*c);
+    } catch (...) {
+        tError = std::current_exception();
+        return none;
+    }
+}
+
 uint16_t CharRoutine(uint16_t code, uint32_t u1, uint32_t u2) {
-    if (TextCollector *c = CollectorFor(u1, u2)) c->OnChar(code);
-    return 0;
+    return Deliver(u1, u2, 0, [&](TextCollector &c) { c.OnChar(code); return uint16_t(0); });
 }
 uint16_t SpecialRoutine(uint16_t code, uint32_t u1, uint32_t u2) {
-    if (TextCollector *c = CollectorFor(u1, u2)) c->OnSpecial(code);
-    return 0;
+    return Deliver(u1, u2, 0, [&](TextCollector &c) { c.OnSpecial(code); return uint16_t(0); });
 }
 uint16_t TabStopRoutine(const TabStopRecord *stop, uint32_t u1, uint32_t u2) {
-    TextCollector *c = CollectorFor(u1, u2);
-    if (c && stop) c->OnTabStop(*stop);
-    return 0;
+    return Deliver(u1, u2, 0, [&](TextCollector &c) {
+        if (stop) c.OnTabStop(*stop);
+        return uint16_t(0);
+    });
 }
 uint16_t BreakRoutine(uint16_t kind, uint16_t, uint32_t u1, uint32_t u2) {
-    // A stray call is answered 1 so that the read call returns.
-    TextCollector *c = CollectorFor(u1, u2);
-    return c ? c->OnBreak(kind) : 1;
+    // A stray call, or one after a failure, is answered 1 so that the read
+    // call returns.
+    return Deliver(u1, u2, 1, [&](TextCollector &c) { return c.OnBreak(kind); });
 }
 uint16_t SpacingRoutine(uint16_t kind, uint32_t value, uint32_t, uint32_t, uint32_t u1,
                         uint32_t u2) {
-    if (TextCollector *c = CollectorFor(u1, u2)) c->OnSpacing(kind, value);
-    return 0;
+    return Deliver(u1, u2, 0, [&](TextCollector &c) {
+        c.OnSpacing(kind, value);
+        return uint16_t(0);
+    });
 }
 uint16_t FormatRoutine(uint32_t code, int32_t a, int32_t b, uint32_t, uint32_t u1,
                        uint32_t u2) {
-    if (TextCollector *c = CollectorFor(u1, u2)) c->OnFormat(code, a, b);
-    return 0;
+    return Deliver(u1, u2, 0, [&](TextCollector &c) {
+        c.OnFormat(code, a, b);
+        return uint16_t(0);
+    });
 }
 
 // What the driver asks of this library: the collector's routines and
@@ -72,7 +94,8 @@ uint16_t FormatRoutine(uint32_t code, int32_t a, int32_t b, uint32_t, uint32_t u
 // a collector (a document only opened) no routine is installed.
 class CollectorClient : public hostkit::DriverClient {
 public:
-    explicit CollectorClient(TextCollector *collector) : collector_(collector) {}
+    CollectorClient(TextCollector *collector, const StreamHostFile &file)
+        : collector_(collector), file_(file) {}
 
     void InstallRoutines(XfSetSoRtnEntry setSoRtn, FilterProc *proc) override {
         if (!collector_) return;
@@ -90,10 +113,15 @@ public:
         *user2 = HighHalf(collector_);
     }
     bool InputEnded() const override { return collector_ && collector_->ended(); }
-    bool StopReading() const override { return tStrayCall; }
+    // A call not followed, a consumer that threw, or a stream that failed
+    // stops the reading.
+    bool StopReading() const override {
+        return tStrayCall || tError || file_.error() || file_.readFailed();
+    }
 
 private:
     TextCollector *collector_;
+    const StreamHostFile &file_;
 };
 
 // The collector is the current one for as long as the document is read.
@@ -102,8 +130,12 @@ public:
     explicit ActiveCollector(TextCollector &c) : previous_(tCollector) {
         tCollector = &c;
         tStrayCall = false;
+        tError = nullptr;
     }
-    ~ActiveCollector() { tCollector = previous_; }
+    ~ActiveCollector() {
+        tCollector = previous_;
+        tError = nullptr;
+    }
     ActiveCollector(const ActiveCollector &) = delete;
     ActiveCollector &operator=(const ActiveCollector &) = delete;
 
@@ -134,7 +166,7 @@ OpenResult Open(FilterDriver &driver) {
 
 OpenResult OpenAsWordMarc(librevenge::RVNGInputStream &input) {
     StreamHostFile file(input);
-    CollectorClient client(nullptr);
+    CollectorClient client(nullptr, file);
     FilterDriver driver(hostkit::LinkedFilter(), file.hostFile(), client);
     return Open(driver);
 }
@@ -142,21 +174,28 @@ OpenResult OpenAsWordMarc(librevenge::RVNGInputStream &input) {
 RunResult RunDocument(librevenge::RVNGInputStream &input, TextCollector &collector) {
     uint64_t maxReadCalls = hostkit::MaxReadCalls(ReadableSize(input));
     StreamHostFile file(input);
-    CollectorClient client(&collector);
+    CollectorClient client(&collector, file);
     FilterDriver driver(hostkit::LinkedFilter(), file.hostFile(), client);
     switch (Open(driver)) {
     case OpenResult::OutOfMemory: return RunResult::OutOfMemory;
     case OpenResult::NotWordMarc:
-        // A stream that could not be positioned was never really read.
-        return file.seekFailed() ? RunResult::StreamError : RunResult::NotWordMarc;
+        if (file.error()) std::rethrow_exception(file.error());
+        // A stream that could not be positioned or read was never really read.
+        return file.seekFailed() || file.readFailed() ? RunResult::StreamError
+                                                      : RunResult::NotWordMarc;
     case OpenResult::Opened: break;
     }
+    if (file.error()) std::rethrow_exception(file.error());
     ActiveCollector active(collector);
     collector.Begin();
     driver.Section();
     driver.ReadToEnd(maxReadCalls, false);
+    // What the consumer or the stream threw goes on once the filter is out
+    // of the way; the consumer hears nothing more.
+    if (tError) std::rethrow_exception(tError);
+    if (file.error()) std::rethrow_exception(file.error());
     collector.End();
-    if (file.seekFailed()) return RunResult::StreamError;
+    if (file.seekFailed() || file.readFailed()) return RunResult::StreamError;
     return collector.ended() ? RunResult::Ended : RunResult::NeverEnded;
 }
 

@@ -31,23 +31,48 @@ StreamHostFile *StreamHostFile::From(HostFile *file) {
 
 int32_t StreamHostFile::Read(HostFile *file, uint8_t *buffer, uint32_t size, uint32_t *count) {
     StreamHostFile *self = From(file);
-    unsigned long got = 0;
-    const unsigned char *data = self->input_->read(size, got);
-    // A stream may give more than asked; never more than the buffer holds.
-    if (got > size) got = size;
-    if (data == nullptr) got = 0;
-    if (got) std::memcpy(buffer, data, got);
-    *count = static_cast<uint32_t>(got);
-    return kOk;
+    *count = 0;
+    if (self->error_ || self->readFailed_) return kFailed;
+    try {
+        // A stream may give fewer bytes than asked at a time: read on until
+        // the buffer is full or the stream ends.  No bytes short of its end
+        // is a failed read.
+        uint32_t done = 0;
+        while (done < size) {
+            unsigned long got = 0;
+            const unsigned char *data = self->input_->read(size - done, got);
+            if (data == nullptr) got = 0;
+            // Never more than the buffer holds.
+            if (got > size - done) got = size - done;
+            if (got == 0) {
+                if (!self->input_->isEnd()) self->readFailed_ = true;
+                break;
+            }
+            std::memcpy(buffer + done, data, got);
+            done += static_cast<uint32_t>(got);
+        }
+        *count = done;
+    } catch (...) {
+        self->error_ = std::current_exception();
+        self->readFailed_ = true;
+    }
+    return self->readFailed_ ? kFailed : kOk;
 }
 
 int32_t StreamHostFile::Seek(HostFile *file, int32_t, uint32_t offset) {
     StreamHostFile *self = From(file);
-    // A seek past the end of the data leaves a stream at its end, as a file
-    // would be, where reading finds no more data: that is not a failure,
-    // although streams answer it with an error.
-    int r = self->input_->seek(static_cast<long>(offset), librevenge::RVNG_SEEK_SET);
-    if (r != 0 && !self->input_->isEnd()) {
+    if (self->error_) return kFailed;
+    try {
+        // A seek past the end of the data leaves a stream at its end, as a
+        // file would be, where reading finds no more data: that is not a
+        // failure, although streams answer it with an error.
+        int r = self->input_->seek(static_cast<long>(offset), librevenge::RVNG_SEEK_SET);
+        if (r != 0 && !self->input_->isEnd()) {
+            self->seekFailed_ = true;
+            return kFailed;
+        }
+    } catch (...) {
+        self->error_ = std::current_exception();
         self->seekFailed_ = true;
         return kFailed;
     }
@@ -55,7 +80,17 @@ int32_t StreamHostFile::Seek(HostFile *file, int32_t, uint32_t offset) {
 }
 
 int32_t StreamHostFile::Tell(HostFile *file, uint32_t *position) {
-    long at = From(file)->input_->tell();
+    StreamHostFile *self = From(file);
+    long at = 0;
+    if (!self->error_) {
+        try {
+            at = self->input_->tell();
+        } catch (...) {
+            self->error_ = std::current_exception();
+            *position = 0;
+            return kFailed;
+        }
+    }
     if (at < 0) at = 0;
     if (at > kLargestPosition) at = kLargestPosition;
     *position = static_cast<uint32_t>(at);

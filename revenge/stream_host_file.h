@@ -6,6 +6,8 @@
 
 #include <librevenge-stream/librevenge-stream.h>
 
+#include <exception>
+
 #include "wordmarc/wordmarc.h"
 
 namespace wordmarc::revenge {
@@ -22,6 +24,14 @@ public:
     // Whether a seek the filter asked for failed: the bytes it then read
     // may not be the ones it meant.
     bool seekFailed() const { return seekFailed_; }
+    // Whether a read failed: the stream gave no bytes before its end.  The
+    // filter is told (its read returns failure) and what it then made of
+    // the document lacks text.
+    bool readFailed() const { return readFailed_; }
+    // The first exception a call on the stream threw, kept so that it can
+    // be thrown again once the filter has returned: it must not cross the
+    // filter's frames.  The call it came from failed.
+    std::exception_ptr error() const { return error_; }
 
 private:
     static int32_t Read(HostFile *file, uint8_t *buffer, uint32_t size, uint32_t *count);
@@ -32,6 +42,8 @@ private:
     HostFile file_;  // must stay first
     librevenge::RVNGInputStream *input_;
     bool seekFailed_ = false;
+    bool readFailed_ = false;
+    std::exception_ptr error_;
 };
 
 }  // namespace wordmarc::revenge

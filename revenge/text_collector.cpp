@@ -43,6 +43,7 @@ TextCollector::TextCollector(librevenge::RVNGTextInterface &out, const CharSet &
     : out_(out), chars_(chars), page_(page) {}
 
 void TextCollector::Begin() {
+    if (direct_) return;
     // The metadata follows startDocument, as import libraries send it:
     // libepubgen has nowhere to put it before.
     out_.startDocument(librevenge::RVNGPropertyList());
@@ -50,7 +51,11 @@ void TextCollector::Begin() {
     meta.insert("meta:generator", WordMarcDocument::generator());
     out_.setDocumentMetaData(meta);
 
-    const Page &size = page_ == PageSize::A4 ? kA4 : kLetter;
+    out_.openPageSpan(PageProperties(page_));
+}
+
+librevenge::RVNGPropertyList TextCollector::PageProperties(PageSize page) {
+    const Page &size = page == PageSize::A4 ? kA4 : kLetter;
     librevenge::RVNGPropertyList span;
     span.insert("fo:page-width", size.width);
     span.insert("fo:page-height", size.height);
@@ -58,30 +63,31 @@ void TextCollector::Begin() {
     span.insert("fo:margin-right", kMarginInches);
     span.insert("fo:margin-top", kMarginInches);
     span.insert("fo:margin-bottom", kMarginInches);
-    out_.openPageSpan(span);
+    return span;
 }
 
 void TextCollector::End() {
     if (!held_.empty()) WriteParagraph();
+    if (direct_) return;
     out_.closePageSpan();
     out_.endDocument();
 }
 
-librevenge::RVNGPropertyList TextCollector::ParagraphProperties() const {
+librevenge::RVNGPropertyList TextCollector::ParagraphProperties(const Shape &shape) const {
     librevenge::RVNGPropertyList props;
-    if (paraMode_) props.insert("fo:background-color", hostkit::kParaModeShade);
-    props.insert("fo:margin-left", indent_ / kUnitsPerInch);
+    if (shape.paraMode) props.insert("fo:background-color", hostkit::kParaModeShade);
+    props.insert("fo:margin-left", shape.indent / kUnitsPerInch);
     props.insert("fo:line-height",
-                 static_cast<double>(spacing_) / static_cast<double>(kSingleSpacing),
+                 static_cast<double>(shape.spacing) / static_cast<double>(kSingleSpacing),
                  librevenge::RVNG_PERCENT);
     // Word processors measure stops from the paragraph's own left margin;
     // the ruler's are measured from the page's, and those at or left of the
     // indent can never be reached by a tab.
     librevenge::RVNGPropertyListVector tabs;
-    for (const Stop &stop : stops_) {
-        if (stop.position <= indent_) continue;
+    for (const Stop &stop : shape.stops) {
+        if (stop.position <= shape.indent) continue;
         librevenge::RVNGPropertyList tab;
-        tab.insert("style:position", (stop.position - indent_) / kUnitsPerInch);
+        tab.insert("style:position", (stop.position - shape.indent) / kUnitsPerInch);
         if (stop.alignChar) {
             tab.insert("style:type", "char");
             tab.insert("style:char", chars_.Text(stop.alignChar).c_str());
@@ -131,7 +137,14 @@ librevenge::RVNGPropertyList TextCollector::MakeSpanProperties(uint8_t attrs) co
 }
 
 void TextCollector::WriteParagraph() {
-    out_.openParagraph(ParagraphProperties());
+    if (direct_) {
+        direct_->Paragraph(shape_, held_);
+        held_.clear();
+        heldBytes_ = 0;
+        afterText_ = false;
+        return;
+    }
+    out_.openParagraph(ParagraphProperties(shape_));
     bool spanOpen = false;
     uint8_t spanAttrs = 0;
     for (const Piece &piece : held_) {
@@ -154,15 +167,26 @@ void TextCollector::WriteParagraph() {
     afterText_ = false;
 }
 
+void TextCollector::PassPart() {
+    direct_->Part(shape_, held_);
+    held_.clear();
+    heldBytes_ = 0;
+}
+
 void TextCollector::Add(PieceKind kind) {
+    if (direct_ && held_.size() >= kMostHeldPieces) PassPart();
     held_.push_back(Piece{kind, attrs_, std::string()});
     afterText_ = false;
 }
 
 void TextCollector::AddText(const std::string &utf8) {
+    if (direct_ && (held_.size() >= kMostHeldPieces || heldBytes_ >= kMostHeldBytes)) PassPart();
     if (held_.empty() || held_.back().kind != PieceKind::Text || held_.back().attrs != attrs_)
         held_.push_back(Piece{PieceKind::Text, attrs_, std::string()});
-    held_.back().text += utf8;
+    // Counted also when the text is skipped: the parts must fall where
+    // they fall when it is kept.
+    heldBytes_ += utf8.size();
+    if (!skipText_) held_.back().text += utf8;
 }
 
 // A space after a visible character is text; a space at the start of a
@@ -203,22 +227,22 @@ void TextCollector::OnSpecial(uint16_t code) {
 void TextCollector::OnTabStop(const TabStopRecord &stop) {
     if (collecting_) {
         if (pending_.size() < AlignedMarks::kStops) pending_.push_back(stop);
-    } else if (stop.position > 0 && stops_.size() < AlignedMarks::kStops) {
+    } else if (stop.position > 0 && shape_.stops.size() < AlignedMarks::kStops) {
         // A stop outside a ruler report adds to the ruler in force.
         bool aligned = stop.type == TabStopAligned;
-        stops_.push_back(Stop{std::min(stop.position, kMaxPadPosition),
+        shape_.stops.push_back(Stop{std::min(stop.position, kMaxPadPosition),
                               static_cast<uint16_t>(aligned ? stop.alignChar : 0)});
     }
 }
 
 void TextCollector::ApplyRuler() {
-    stops_.clear();
+    shape_.stops.clear();
     for (size_t i = 0; i < pending_.size(); ++i) {
         const TabStopRecord &r = pending_[i];
         int32_t marked = marks_.Take(i, r);
         if (r.position <= 0) continue;  // a stop at the left edge is never reached
         uint16_t mark = marked == AlignedMarks::kNoMark ? 0 : static_cast<uint16_t>(marked);
-        stops_.push_back(Stop{std::min(r.position, kMaxPadPosition), mark});
+        shape_.stops.push_back(Stop{std::min(r.position, kMaxPadPosition), mark});
     }
     pending_.clear();
 }
@@ -237,7 +261,7 @@ uint16_t TextCollector::OnBreak(uint16_t kind) {
 
 void TextCollector::OnSpacing(uint16_t kind, uint32_t value) {
     if (kind != SpacingLine) return;
-    spacing_ = hostkit::ShownSpacing(value);
+    shape_.spacing = hostkit::ShownSpacing(value);
 }
 
 void TextCollector::OnFormat(uint32_t code, int32_t a, int32_t b) {
@@ -249,10 +273,10 @@ void TextCollector::OnFormat(uint32_t code, int32_t a, int32_t b) {
         return;
     }
     case FormatParaMode:
-        paraMode_ = a == hostkit::kParaModeSet;
+        shape_.paraMode = a == hostkit::kParaModeSet;
         return;
     case FormatIndent:
-        indent_ = std::clamp(a, 0, kMaxPadPosition);
+        shape_.indent = std::clamp(a, 0, kMaxPadPosition);
         return;
     case FormatRulerBegin:
         collecting_ = true;

@@ -47,10 +47,23 @@ public:
     // Whether the end of the input has been reported.
     bool ended() const { return ended_; }
 
-private:
     struct Stop {
         int32_t position;   // host units from the left margin
         uint16_t alignChar; // 0 for a plain stop
+        bool operator==(const Stop &o) const {
+            return position == o.position && alignChar == o.alignChar;
+        }
+    };
+    // What a paragraph is written with.
+    struct Shape {
+        int32_t indent = 0;
+        uint32_t spacing = hostkit::kSingleSpacingHalfLines * HostUnitsPerHalfLine;
+        bool paraMode = false;
+        std::vector<Stop> stops;
+        bool operator==(const Shape &o) const {
+            return indent == o.indent && spacing == o.spacing && paraMode == o.paraMode &&
+                   stops == o.stops;
+        }
     };
     // What the held paragraph holds, in order.
     enum class PieceKind : uint8_t { Text, Space, Tab, LineBreak };
@@ -60,14 +73,41 @@ private:
         std::string text;  // UTF-8, for Text
     };
 
+    // A consumer of whole paragraphs, for writers that want no librevenge
+    // calls: each paragraph with its shape and its pieces, whose attribute
+    // sets MakeSpanProperties describes.
+    class ParagraphSink {
+    public:
+        virtual void Paragraph(const Shape &shape, const std::vector<Piece> &pieces) = 0;
+        // A paragraph too long to hold comes in parts: its first pieces,
+        // with the shape in force so far, then the rest and its end through
+        // Paragraph, with its final shape.
+        virtual void Part(const Shape &shape, const std::vector<Piece> &pieces) = 0;
+
+    protected:
+        ~ParagraphSink() = default;
+    };
+    // Paragraphs go to `sink` instead of the text interface, which then
+    // gets no call at all.
+    void DirectTo(ParagraphSink *sink) { direct_ = sink; }
+    // Text pieces then come without their text: for a receiver that looks
+    // only at shapes and attributes.
+    void SkipText(bool skip) { skipText_ = skip; }
+
+    // The properties of a paragraph of `shape`, of a span with `attrs` and
+    // of the page span, as the text interface gets them.
+    librevenge::RVNGPropertyList ParagraphProperties(const Shape &shape) const;
+    librevenge::RVNGPropertyList MakeSpanProperties(uint8_t attrs) const;
+    static librevenge::RVNGPropertyList PageProperties(PageSize page);
+
+private:
+
     void Add(PieceKind kind);
     void AddText(const std::string &utf8);
     // Writes the held paragraph, also when it is empty.
     void WriteParagraph();
-    librevenge::RVNGPropertyList ParagraphProperties() const;
     // The span properties of each set of attributes, made once.
     const librevenge::RVNGPropertyList &SpanProperties(uint8_t attrs);
-    librevenge::RVNGPropertyList MakeSpanProperties(uint8_t attrs) const;
     void ApplyRuler();
 
     librevenge::RVNGTextInterface &out_;
@@ -80,10 +120,15 @@ private:
     bool afterText_ = false;  // the last thing held is a visible character
 
     // Paragraph properties in force.
-    int32_t indent_ = 0;
-    uint32_t spacing_ = hostkit::kSingleSpacingHalfLines * HostUnitsPerHalfLine;
-    bool paraMode_ = false;
-    std::vector<Stop> stops_;
+    Shape shape_;
+    ParagraphSink *direct_ = nullptr;
+    bool skipText_ = false;
+    // A paragraph is handed to a ParagraphSink in parts once it holds this
+    // many pieces or bytes of text, so that no paragraph is held whole.
+    static constexpr size_t kMostHeldPieces = 4096;
+    static constexpr size_t kMostHeldBytes = 64 * 1024;
+    size_t heldBytes_ = 0;
+    void PassPart();
 
     bool collecting_ = false;
     std::vector<TabStopRecord> pending_;

@@ -10,8 +10,6 @@ namespace wordmarc {
 
 namespace {
 
-constexpr const char *kGenerator = "wordmarc-revenge/" WORDMARC_REVENGE_VERSION;
-
 // The stream stands where it stood before, whatever happens in between.
 class KeepPosition {
 public:
@@ -27,8 +25,6 @@ private:
 };
 
 }  // namespace
-
-const char *WordMarcDocument::generator() { return kGenerator; }
 
 WordMarcDocument::Confidence WordMarcDocument::isSupported(librevenge::RVNGInputStream *input) {
     if (input == nullptr) return Confidence::NotSupported;

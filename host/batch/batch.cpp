@@ -9,15 +9,19 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "batch/batch_report.h"
+#include "batch/batch_runs.h"
+#include "batch/output_dirs.h"
 #include "batch/output_tree.h"
 #include "batch/progress_bar.h"
 #include "commands/metadata.h"
 #include "common/sha256.h"
 #include "common/error.h"
 #include "common/escape.h"
+#include "common/sha256.h"
 #include "files/clash.h"
 #include "files/interrupt.h"
 #include "files/output_guard.h"
@@ -81,9 +85,30 @@ void Describe(const FilterLibrary &filter, const CharTable &chars, const BatchIt
     }
 }
 
+// An output left as it was: the report gives its size and checksum, so that
+// the reports of all attempts together account for every output.
+void DescribeKeptOutput(const BatchItem &item, ReportEntry &entry) {
+    struct stat st;
+    if (stat(item.output.c_str(), &st) != 0) return;
+    try {
+        entry.outputSha256 = Sha256OfFile(item.output);
+        entry.bytesOut = static_cast<unsigned long long>(st.st_size);
+    } catch (const HostError &) {
+        entry.outputSha256.clear();
+    }
+}
+
+// A conversion the filter refused, with --not-wordmarc-ok: a skip.
+bool SkipsAsNotWordMarc(const BatchOptions &options, const HostError &e, ReportEntry &entry) {
+    if (!options.notWordMarcOk || e.status() != Status::NotWordMarc) return false;
+    entry.status = "skipped";
+    entry.reason = kReasonNotWordMarc;
+    return true;
+}
+
 // Converts one item of the plan; fills in what the report says of it.
 void Carry(const FilterLibrary &filter, const CharTable &chars, const BatchOptions &options,
-           const BatchItem &item, ReportEntry &entry, bool reported) {
+           OutputDirectories &dirs, const BatchItem &item, ReportEntry &entry, bool reported) {
     entry.input = item.input;
     entry.output = item.output;
     entry.bytesIn = item.inputBytes;
@@ -91,6 +116,7 @@ void Carry(const FilterLibrary &filter, const CharTable &chars, const BatchOptio
     case BatchAction::SkipUpToDate:
         entry.status = "skipped";
         entry.reason = kReasonUpToDate;
+        DescribeKeptOutput(item, entry);
         return;
     case BatchAction::SkipNotWordMarc:
         entry.status = "skipped";
@@ -109,15 +135,22 @@ void Carry(const FilterLibrary &filter, const CharTable &chars, const BatchOptio
     }
     auto start = Clock::now();
     try {
-        MakeDirectories(DirectoryOf(item.output));
-        ConvertFile(filter, chars, options.render, item.input, item.output);
+        dirs.Ensure(DirectoryOf(item.output));
+        UndefinedTally tally = ConvertFile(filter, chars, options.render, item.input, item.output);
         if (!item.judged && !options.quiet) WarnIfWeak(item.input, options.charset);
+        WarnIfUndefined(item.input, chars, tally);
         struct stat st;
         if (stat(item.output.c_str(), &st) == 0)
             entry.bytesOut = static_cast<unsigned long long>(st.st_size);
         entry.status = "converted";
     } catch (const HostError &e) {
+        if (SkipsAsNotWordMarc(options, e, entry)) {
+            entry.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            return;
+        }
         entry.error = e.what();
+    } catch (const std::bad_alloc &) {
+        entry.error = item.input + ": out of memory";
     } catch (const std::exception &e) {
         entry.error = item.input + ": " + e.what();
     }
@@ -178,35 +211,45 @@ int ExecuteBatch(const FilterLibrary &filter, const CharTable &chars, const Batc
     if (!options.reportPath.empty()) report.reset(new BatchReport(options.reportPath));
 
     const size_t total = plan.items.size();
+    unsigned jobs = options.jobs ? options.jobs : 1;
+    if (jobs > total) jobs = static_cast<unsigned>(total);
+    const std::vector<ItemRun> runs = RunsByDirectory(plan, jobs);
+    OutputDirectories dirs(options.goneWriters);
     Progress progress;
-    std::atomic<size_t> next{0};
+    std::atomic<size_t> nextRun{0};
+    auto doItem = [&](size_t i) {
+        const BatchItem &item = plan.items[i];
+        ReportEntry entry;
+        Carry(filter, chars, options, dirs, item, entry, report != nullptr);
+        if (report) report->Add(entry);
+        std::lock_guard<std::mutex> lock(progress.mutex);
+        ++progress.done;
+        if (item.action == BatchAction::Convert) progress.bytesDone += item.inputBytes;
+        if (!entry.error.empty()) {
+            ++progress.failed;
+            ClearBar(progress);
+            std::fprintf(stderr, "wordmarc: %s\n", EscapeControls(entry.error).c_str());
+        } else if (item.action != BatchAction::Convert || !entry.reason.empty()) {
+            ++progress.skipped;
+        }
+        // The display wakes by itself to redraw; only the end is worth a
+        // wake-up, not every file.
+        if (progress.done == total) progress.changed.notify_all();
+    };
+    // Each worker takes a whole run of items bound for one directory.
     auto worker = [&] {
         for (;;) {
-            // An interrupt ends the run as soon as the files in hand are
-            // settled: no new one is started meanwhile.
-            if (Interrupted()) return;
-            size_t i = next.fetch_add(1);
-            if (i >= total) return;
-            const BatchItem &item = plan.items[i];
-            ReportEntry entry;
-            Carry(filter, chars, options, item, entry, report != nullptr);
-            if (report) report->Add(entry);
-            std::lock_guard<std::mutex> lock(progress.mutex);
-            ++progress.done;
-            if (item.action == BatchAction::Convert) progress.bytesDone += item.inputBytes;
-            if (!entry.error.empty()) {
-                ++progress.failed;
-                ClearBar(progress);
-                std::fprintf(stderr, "wordmarc: %s\n", EscapeControls(entry.error).c_str());
-            } else if (item.action != BatchAction::Convert) {
-                ++progress.skipped;
+            size_t r = nextRun.fetch_add(1);
+            if (r >= runs.size()) return;
+            for (size_t i = runs[r].begin; i < runs[r].end; ++i) {
+                // An interrupt ends the run as soon as the files in hand
+                // are settled: no new one is started meanwhile.
+                if (Interrupted()) return;
+                doItem(i);
             }
-            progress.changed.notify_all();
         }
     };
 
-    unsigned jobs = options.jobs ? options.jobs : 1;
-    if (jobs > total) jobs = static_cast<unsigned>(total);
     auto start = Clock::now();
     std::vector<std::thread> threads;
     for (unsigned j = 0; j < jobs; ++j) threads.emplace_back(worker);

@@ -11,6 +11,7 @@
 #include "commands/convert.h"
 #include "hostkit/detect/confidence.h"
 #include "driver/filter_library.h"
+#include "files/temp_name.h"
 
 namespace wmhost {
 
@@ -24,6 +25,12 @@ struct BatchOptions {
     std::string fileList;       // the list of names read (--files-from); "" for none
     bool progress = false;      // draw a progress bar on standard error
     bool quiet = false;         // errors only: no summary line, no weak-framing warning
+    // An input the filter finds is not WordMARC is skipped, not failed,
+    // and does not make the exit status non-zero.
+    bool notWordMarcOk = false;
+    // Writers of earlier attempts known to have ended on other hosts:
+    // their temporary files in the directories written to are removed.
+    std::vector<TempOwner> goneWriters;
     // What counts as text when judging the files a recursive batch finds.
     wmdetect::Printable charset = wmdetect::Printable::Latin1();
 };

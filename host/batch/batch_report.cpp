@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "batch/batch_report.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 
 #include "common/error.h"
@@ -64,13 +68,33 @@ BatchReport::BatchReport(const std::string &path) {
         return;
     }
     name_ = path;
-    file_ = std::fopen(path.c_str(), "we");
+    // Write-only, so that a report into a pipe still ends when its reader
+    // goes away.
+    file_ = std::fopen(path.c_str(), "ae");
     if (!file_) {
         int err = errno;
         throw HostError(Status::CannotWrite, path + ": cannot create the report: " +
                                                  ErrnoText(err));
     }
     owned_ = true;
+    EndLastLine(path);
+}
+
+void BatchReport::EndLastLine(const std::string &path) {
+    // A run stopped part-way through a line (a full disk) leaves it
+    // without its newline; the next run's first line starts on its own.
+    // Only a regular file has a last byte to look at.
+    struct stat st;
+    if (fstat(fileno(file_), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return;
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return;
+    char last = '\n';
+    ssize_t got = pread(fd, &last, 1, st.st_size - 1);
+    close(fd);
+    if (got == 1 && last != '\n') {
+        errno = 0;
+        if (std::fputc('\n', file_) == EOF || std::fflush(file_) != 0) error_ = errno ? errno : EIO;
+    }
 }
 
 BatchReport::~BatchReport() {

@@ -32,14 +32,17 @@ struct ReportEntry {
 //   {"input":"a/x.wmc","output":"OUT/a/x.txt","status":"converted",
 //    "bytes_in":1234,"bytes_out":567,"seconds":0.0012,"error":null}
 // "reason" is added for a skipped input; the document's metadata after
-// "status", and "output_sha256" before "error", when they are known.  A name that is not valid UTF-8
+// "status", when it is known; "output_sha256" before "error" for a converted
+// input and for one skipped because its output was up to date.  A name that is not valid UTF-8
 // is written with U+FFFD for its stray bytes, and its exact bytes are added
 // in hexadecimal as "input_hex" or "output_hex".
 std::string ReportLine(const ReportEntry &entry);
 
 class BatchReport {
 public:
-    // Opens `path` ("-" for standard output), emptying a file that exists.
+    // Opens `path` ("-" for standard output) to append to it: a file that
+    // exists keeps the lines of earlier runs, so that a retried batch
+    // adds to the report of the attempt before it.
     // Throws HostError (CannotWrite) when it cannot be opened.
     explicit BatchReport(const std::string &path);
     ~BatchReport();
@@ -54,6 +57,8 @@ public:
     void Finish();
 
 private:
+    void EndLastLine(const std::string &path);
+
     std::mutex mutex_;
     std::FILE *file_ = nullptr;
     bool owned_ = false;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli/help_format.h"
+#include "common/error.h"
 #include "commands/convert.h"
 #include "commands/info.h"
 #include "commands/metadata.h"
@@ -45,7 +46,8 @@ void AddConvertOptions(CLI::App &sub, ConvertArgs &a, ToolOptions &tool) {
         "--output-dir", a.outputDir,
         "convert every FILE into DIR, at its own path under it: a batch");
     dir->type_name("DIR")->check(NonEmpty)->group(batch);
-    sub.add_option("-j,--jobs", a.jobs, "files converted at a time (default: cores)")
+    sub.add_option("-j,--jobs", a.jobs,
+                   "files converted at a time (default: the CPUs this process may use)")
         ->type_name("N")
         ->transform(WholeNumberIn(1, kMaxJobs))
         ->needs(dir)
@@ -74,8 +76,19 @@ void AddConvertOptions(CLI::App &sub, ConvertArgs &a, ToolOptions &tool) {
     sub.add_flag("-q,--quiet", a.quiet, "errors only: no summary line, no warning that a file reads weakly")
         ->group(batch);
     sub.add_option("--report", a.report,
-                   "write one JSON line per file into FILE ('-': standard output)")
+                   "add one JSON line per file to FILE ('-': standard output)")
         ->type_name("FILE")
+        ->needs(dir)
+        ->group(batch);
+    sub.add_flag("--not-wordmarc-ok", a.notWordMarcOk,
+                 "skip inputs that are not WordMARC documents without failing the run")
+        ->needs(dir)
+        ->group(batch);
+    sub.add_option("--remove-temporaries-of", a.goneWriters,
+                   "also remove the temporary files of process PID on HOST, known to be "
+                   "gone (repeatable)")
+        ->type_name("HOST-PID")
+        ->allow_extra_args(false)
         ->needs(dir)
         ->group(batch);
 }
@@ -89,6 +102,8 @@ CommandRun WireText(CLI::App &sub, ToolOptions &tool) {
         ->transform(WholeNumberIn(0, Layout::kMaxWidth));
     sub.add_flag("--unicode", args->unicode,
                  "write no-break spaces, non-breaking and soft hyphens as those characters");
+    sub.add_flag("--line-spacing", args->lineSpacing,
+                 "write the document's line spacing as blank lines between its lines");
     return [args, &tool] { return RunConvert(Format::Text, *args, tool.filterPath); };
 }
 
@@ -101,19 +116,31 @@ CommandRun WireHtml(CLI::App &sub, ToolOptions &tool) {
 }
 
 #ifdef WORDMARC_HAVE_EDITABLE
-// The editable formats are read through libwordmarc-revenge, which uses the
-// filter it is linked with: they take no --filter.
+// The editable formats are made by the editable module, through the filter
+// the tool loaded, as text and HTML are.
 CommandRun WireEditable(CLI::App &sub, ToolOptions &tool, Format format) {
     auto args = std::make_shared<ConvertArgs>();
     auto page = std::make_shared<std::string>("letter");
     AddConvertOptions(sub, *args, tool);
-    sub.remove_option(sub.get_option("--filter"));
-    sub.add_option("--page-size", *page, "page of the document: letter (default) or a4")
-        ->type_name("letter|a4")
-        // The placeholder already lists the names; without an empty
-        // description CLI11 appends them to it once more in the help.
-        ->check(CLI::IsMember({"letter", "a4"}, CLI::ignore_case).description(""));
-    return [args, page, format, &tool] {
+    CLI::Option *pageOption =
+        sub.add_option("--page-size", *page, "page of the document: letter (default) or a4")
+            ->type_name("letter|a4")
+            // The placeholder already lists the names; without an empty
+            // description CLI11 appends them to it once more in the help.
+            ->check(CLI::IsMember({"letter", "a4"}, CLI::ignore_case).description(""));
+    // For epub the option is there only to be refused with its reason, and
+    // is not shown.
+    if (format == Format::Epub) pageOption->group("");
+    if (format == Format::Epub)
+        sub.add_option("--lang", args->lang, "the book's language, such as en or de-CH")
+            ->type_name("TAG");
+    return [args, page, pageOption, format, &tool] {
+        // An EPUB reflows its text to the reader's screen: a page size
+        // would change nothing, so it is refused rather than ignored.
+        if (format == Format::Epub && pageOption->count() > 0)
+            throw HostError(Status::Usage,
+                            "epub: --page-size: an EPUB has no page size; the reader's screen "
+                            "sets the page (odt takes --page-size)");
         // The name has been checked; any case is taken.
         args->page = *page == "a4" || *page == "A4" ? PageSize::A4 : PageSize::Letter;
         return RunConvert(format, *args, tool.filterPath);
@@ -215,7 +242,7 @@ const std::vector<Command> &Commands() {
 #ifdef WORDMARC_HAVE_EDITABLE
         {"odt", "an OpenDocument text (.odt) for word processors",
          "wordmarc odt letter.wmc -o letter.odt", WireOdt},
-        {"epub", "an EPUB 3 book", "wordmarc epub report.wmc --page-size a4 -o report.epub",
+        {"epub", "an EPUB 3 book", "wordmarc epub report.wmc --lang en -o report.epub",
          WireEpub},
 #endif
         {"json", "the document's metadata and text in one JSON object, for search ingest",

@@ -87,7 +87,7 @@ int main(int argc, char **argv) {
         return static_cast<int>(e.status());
     } catch (const std::bad_alloc &) {
         Fail("out of memory");
-        return static_cast<int>(Status::FilterProblem);
+        return static_cast<int>(Status::OutOfMemory);
     } catch (const std::exception &e) {
         Fail(e.what());
         return static_cast<int>(Status::FilterProblem);

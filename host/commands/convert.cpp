@@ -1,13 +1,19 @@
 // SPDX-License-Identifier: MIT
 #include "commands/convert.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
 #include <thread>
 
 #include "batch/batch.h"
 #include "commands/metadata.h"
+#include "batch/cpu_count.h"
 #include "batch/file_list.h"
 #include "batch/progress_bar.h"
 #include "common/error.h"
@@ -15,16 +21,19 @@
 #include "common/paths.h"
 #include "hostkit/detect/judge_file.h"
 #include "driver/document.h"
+#include "driver/null_sink.h"
 #include "files/clash.h"
 #include "files/output.h"
+#include "files/temp_name.h"
 #include "files/output_guard.h"
 #include "page/layout.h"
 #include "render/html_renderer.h"
 #include "render/printable.h"
 #include "render/text_renderer.h"
 #ifdef WORDMARC_HAVE_EDITABLE
-#include "editable/epub_writer.h"
-#include "editable/odt_writer.h"
+#include "driver/null_sink.h"
+#include "editable/editable_loader.h"
+#include "editable/epub_book.h"
 #endif
 
 namespace wmhost {
@@ -53,7 +62,7 @@ const char *CommandOf(Format format) {
 
 namespace {
 
-void Drive(const FilterLibrary &filter, HostFileObject &file, Layout &layout) {
+void Drive(const FilterLibrary &filter, HostFileObject &file, Sink &layout) {
     DriveOptions options;
     options.maxReadCalls = wordmarc::hostkit::MaxReadCalls(static_cast<uint64_t>(file.size()));
     Document document(filter, file, layout);
@@ -61,23 +70,170 @@ void Drive(const FilterLibrary &filter, HostFileObject &file, Layout &layout) {
         throw HostError(Status::NotWordMarc, file.path() + ": not a WordMARC document");
 }
 
-// The editable formats are made whole in memory (libodfgen and libepubgen
-// keep the document until its end), then written out in one piece.
-void ConvertEditable(const CharTable &chars, Format format, const std::string &input,
-                     const std::string &output, PageSize page) {
+// The time stamp of the packages' entries: SOURCE_DATE_EPOCH when it is
+// set, so that the same input gives the same bytes, else now.
+int64_t PackageTime() {
+    const char *epoch = std::getenv("SOURCE_DATE_EPOCH");
+    if (!epoch || !*epoch) return static_cast<int64_t>(std::time(nullptr));
+    int64_t seconds = 0;
+    constexpr int64_t kMostSeconds = INT64_MAX / 10 - 9;
+    for (const char *p = epoch; *p; ++p) {
+        if (*p < '0' || *p > '9' || seconds > kMostSeconds)
+            throw HostError(Status::Usage, std::string("SOURCE_DATE_EPOCH: '") + epoch +
+                                               "' is not a number of seconds since 1970");
+        seconds = seconds * 10 + (*p - '0');
+    }
+    return seconds;
+}
+
 #ifdef WORDMARC_HAVE_EDITABLE
-    wordmarc::ParseOptions options;
-    options.encoding = chars.name();
-    options.pageSize = page == PageSize::A4 ? wordmarc::PageSize::A4 : wordmarc::PageSize::Letter;
-    Output out(output);
-    std::string package = format == Format::Odt ? MakeOdt(input, options) : MakeEpub(input, options);
-    out.Write(package);
-    out.Commit();
-#else
-    (void)chars, (void)input, (void)output, (void)page;
-    throw HostError(Status::Usage, std::string(CommandOf(format)) +
-                                       ": this wordmarc was built without libwordmarc-revenge");
+// The output file, made when its first byte comes.
+class LazyOutput : public ByteSink {
+public:
+    LazyOutput(std::unique_ptr<Output> &out, const std::string &path) : out_(out), path_(path) {}
+    void Take(const char *data, size_t size) override {
+        if (!out_) out_ = std::make_unique<Output>(path_);
+        out_->Write(data, size);
+    }
+
+private:
+    std::unique_ptr<Output> &out_;
+    const std::string &path_;
+};
 #endif
+
+// The editable formats are made with the editable module, loaded at the
+// first such document, through the same filter and the same file object
+// as text and HTML.  The EPUB's page is the HTML page in XHTML syntax.  The OpenDocument text is written as it is read; the
+// output is made only once the file has been read through once, and a
+// failure after that removes it.
+void ConvertEditable(const FilterLibrary &filter, const CharTable &chars, Format format,
+                     const std::string &input, const std::string &output, PageSize page,
+                     const std::string &lang) {
+#ifdef WORDMARC_HAVE_EDITABLE
+    const EditableModule &module = LoadEditable(CommandOf(format));
+    HostFileObject file(input);
+    WarnIfTruncated(file);
+    EditableJob job;
+    job.filter = &filter;
+    job.file = &file;
+    job.encoding = chars.name();
+    job.page = page == PageSize::A4 ? EditablePage::A4 : EditablePage::Letter;
+    job.time = PackageTime();
+    // The output is made at its first byte, which comes only once the file
+    // has opened as WordMARC: a file refused leaves nothing behind.
+    std::unique_ptr<Output> out;
+    LazyOutput sink(out, output);
+    if (format == Format::Odt) {
+        EditableOutcome outcome;
+        module.makeOdt(&job, &sink, &outcome);
+        if (outcome.status != 0) throw HostError(static_cast<Status>(outcome.status), outcome.message);
+    } else {
+        // One reading, as the HTML page is made, after a look at whether
+        // the filter opens the file at all.
+        {
+            NullSink verdict;
+            Document opening(filter, file, verdict);
+            if (opening.Open() != 0)
+                throw HostError(Status::NotWordMarc, file.path() + ": not a WordMARC document");
+        }
+        std::unique_ptr<PackageWriter> zip(module.newPackage(&sink, job.time));
+        if (!zip) throw std::bad_alloc();
+        BeginEpub(*zip);
+        zip->BeginEntry(kEpubPageEntry);
+        DigestSink digest(*zip);
+        Output xhtml(digest);
+        EpubFacts facts;
+        facts.title = BaseName(input);
+        facts.lang = lang;
+        facts.time = job.time;
+        HtmlRenderer renderer(xhtml, chars, facts.title, lang, HtmlRenderer::Syntax::Xhtml);
+        Layout layout(renderer);
+        Drive(filter, file, layout);
+        renderer.Finish();
+        xhtml.Commit();
+        zip->EndEntry();
+        digest.Digest(facts.digest);
+        EndEpub(*zip, facts);
+    }
+    if (!out) out = std::make_unique<Output>(output);
+    out->Commit();
+#else
+    (void)filter, (void)chars, (void)input, (void)output, (void)page, (void)lang;
+    throw HostError(Status::Usage, std::string(CommandOf(format)) +
+                                       ": this wordmarc was built without the editable formats");
+#endif
+}
+
+// Reads a document only to count its undefined bytes: the editable formats
+// are made by a library that does not report them.
+class UndefinedSink : public NullSink {
+public:
+    explicit UndefinedSink(const CharTable &chars) : chars_(chars) {}
+    void OnChar(uint16_t character) override {
+        if (character < 256 && chars_.Text(character).undefined) {
+            ++tally_.count;
+            tally_.values[character] = true;
+        }
+    }
+    uint16_t OnBreak(uint16_t kind, uint16_t) override { return kind == BreakEndOfInput ? 1 : 0; }
+    const UndefinedTally &tally() const { return tally_; }
+
+private:
+    const CharTable &chars_;
+    UndefinedTally tally_;
+};
+
+// The character sets offered when bytes are undefined, in the order in
+// which they are preferred when they read a file equally well.
+const char *const kSuggestedCharsets[] = {"CP1252", "CP437", "CP850", "MACINTOSH", "ISO-8859-1"};
+
+struct Suggestion {
+    CharTable chars;
+    wmdetect::Printable printable;
+};
+
+// Built once, by the first thread that needs them; sets iconv lacks are
+// left out.
+const std::vector<Suggestion> &Suggestions() {
+    static const std::vector<Suggestion> all = [] {
+        std::vector<Suggestion> built;
+        for (const char *name : kSuggestedCharsets) {
+            try {
+                CharTable chars(name);
+                wmdetect::Printable printable = PrintableIn(chars);
+                built.push_back(Suggestion{std::move(chars), std::move(printable)});
+            } catch (const HostError &) {
+            }
+        }
+        return built;
+    }();
+    return all;
+}
+
+// The suggested set that defines every byte value of `tally` and shows the
+// most of the file's judged text as characters; "" for none.
+std::string CharsetFor(const std::string &input, const UndefinedTally &tally) {
+    const Suggestion *best = nullptr;
+    size_t bestPrintable = 0;
+    for (const Suggestion &s : Suggestions()) {
+        bool definesAll = true;
+        for (unsigned b = 0; b < 256 && definesAll; ++b)
+            if (tally.values[b] && !Defines(s.chars, static_cast<uint8_t>(b))) definesAll = false;
+        if (!definesAll) continue;
+        size_t printable = 0;
+        wmdetect::Verdict verdict;
+        std::string error;
+        // Standard input is gone: the first set that defines the bytes.
+        if (input != HostFileObject::kStandardInput &&
+            wmdetect::JudgePath(input, s.printable, &verdict, &error))
+            printable = verdict.printableBytes;
+        if (!best || printable > bestPrintable) {
+            best = &s;
+            bestPrintable = printable;
+        }
+    }
+    return best ? best->chars.name() : std::string();
 }
 
 // The page title for `input`: its file name, with each control character
@@ -116,6 +272,22 @@ void GuardSingle(const std::string &input, const std::string &output) {
 
 }  // namespace
 
+void WarnIfUndefined(const std::string &input, const CharTable &chars,
+                     const UndefinedTally &tally) {
+    if (tally.count == 0) return;
+    std::string charset = CharsetFor(input, tally);
+    std::string advice = charset.empty()
+                             ? "no character set at hand defines them all"
+                             : "they read as text with --encoding " + charset;
+    std::fprintf(stderr,
+                 "wordmarc: warning: %s: %llu %s undefined in %s, shown as U+FFFD; %s\n",
+                 input == HostFileObject::kStandardInput ? "standard input"
+                                                         : EscapeControls(input).c_str(),
+                 static_cast<unsigned long long>(tally.count),
+                 tally.count == 1 ? "byte" : "bytes", EscapeControls(chars.name()).c_str(),
+                 advice.c_str());
+}
+
 void WarnTruncated(const std::string &path) {
     std::fprintf(stderr, "wordmarc: %s: warning: longer than %u bytes; only those are read\n",
                  EscapeControls(path).c_str(), static_cast<unsigned>(UINT32_MAX));
@@ -138,12 +310,23 @@ void WarnIfWeak(const std::string &input, const wmdetect::Printable &charset) {
                  EscapeControls(input).c_str(), wmdetect::LevelName(verdict.level));
 }
 
-void ConvertFile(const FilterLibrary &filter, const CharTable &chars,
-                 const RenderOptions &render, const std::string &input,
-                 const std::string &output) {
+UndefinedTally ConvertFile(const FilterLibrary &filter, const CharTable &chars,
+                           const RenderOptions &render, const std::string &input,
+                           const std::string &output) {
     if (render.format == Format::Odt || render.format == Format::Epub) {
-        ConvertEditable(chars, render.format, input, output, render.page);
-        return;
+        ConvertEditable(filter, chars, render.format, input, output, render.page, render.lang);
+        // Standard input was spooled by the editable reader and is gone.
+        if (input == HostFileObject::kStandardInput) return UndefinedTally{};
+        // The package is written: a count that cannot be made leaves the
+        // conversion as it is, without a warning.
+        try {
+            HostFileObject file(input);
+            UndefinedSink counter(chars);
+            Drive(filter, file, counter);
+            return counter.tally();
+        } catch (const HostError &) {
+            return UndefinedTally{};
+        }
     }
     if (render.format == Format::Json) {
         // Made whole before the output is opened: a file that turns out
@@ -152,15 +335,18 @@ void ConvertFile(const FilterLibrary &filter, const CharTable &chars,
         Output out(output);
         out.Write(json);
         out.Commit();
-        return;
+        // The document's own unmapped_bytes field says what was replaced.
+        return UndefinedTally{};
     }
     HostFileObject file(input);
     WarnIfTruncated(file);
     Output out(output);
+    UndefinedTally tally;
     if (render.format == Format::Text) {
-        TextRenderer renderer(out, chars, render.specials);
+        TextRenderer renderer(out, chars, render.specials, render.spacing);
         Layout layout(renderer, static_cast<int>(render.width));
         Drive(filter, file, layout);
+        tally = renderer.undefined();
     } else {
         // Nothing reaches the output before the open has succeeded: the
         // page head stays in the buffer until then.  A browser wraps the
@@ -169,8 +355,10 @@ void ConvertFile(const FilterLibrary &filter, const CharTable &chars,
         Layout layout(renderer);
         Drive(filter, file, layout);
         renderer.Finish();
+        tally = renderer.undefined();
     }
     out.Commit();
+    return tally;
 }
 
 int RunConvert(Format format, const ConvertArgs &args, const std::string &filterPath) {
@@ -192,15 +380,25 @@ int RunConvert(Format format, const ConvertArgs &args, const std::string &filter
     render.format = format;
     render.width = args.width;
     render.specials = args.unicode ? SpecialChars::Unicode : SpecialChars::Searchable;
+    render.spacing = args.lineSpacing ? LineSpacing::BlankLines : LineSpacing::Ignored;
     render.lang = args.lang;
     render.page = args.page;
     CharTable chars(args.encoding);
     FilterLibrary filter(filterPath);
     SetReplaceProtected(args.force);
     if (args.outputDir.empty()) {
+        // A zip package is no use on a terminal, and may upset it: only an
+        // explicit -o - writes one there.
+        if ((format == Format::Odt || format == Format::Epub) && args.output.empty() &&
+            isatty(STDOUT_FILENO))
+            throw HostError(Status::Usage, std::string(command) +
+                                               ": will not write a zip package to a terminal; "
+                                               "name a file with -o FILE, or give -o - to write "
+                                               "it to standard output anyway");
         GuardSingle(args.files[0], args.output);
-        ConvertFile(filter, chars, render, args.files[0], args.output);
+        UndefinedTally tally = ConvertFile(filter, chars, render, args.files[0], args.output);
         if (!args.quiet) WarnIfWeak(args.files[0], PrintableIn(chars));
+        WarnIfUndefined(args.files[0], chars, tally);
         return 0;
     }
     std::vector<std::string> inputs = args.files;
@@ -215,7 +413,15 @@ int RunConvert(Format format, const ConvertArgs &args, const std::string &filter
     options.fileList = args.filesFrom;
     options.quiet = args.quiet;
     options.charset = PrintableIn(chars);
-    options.jobs = args.jobs ? args.jobs : std::max(1u, std::thread::hardware_concurrency());
+    options.jobs = args.jobs ? args.jobs : UsableCpus();
+    options.notWordMarcOk = args.notWordMarcOk;
+    for (const std::string &text : args.goneWriters) {
+        TempOwner owner;
+        if (!ParseTempOwner(text, owner))
+            throw HostError(Status::Usage, "--remove-temporaries-of: '" + text +
+                                               "' is not HOST-PID (such as node7-4242)");
+        options.goneWriters.push_back(owner);
+    }
     options.progress = ProgressColumns() > 0;
     return RunBatch(filter, chars, inputs, options);
 }

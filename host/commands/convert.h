@@ -12,6 +12,7 @@
 #include "driver/host_file.h"
 #include "render/encoding.h"
 #include "render/text_renderer.h"
+#include "render/undefined_bytes.h"
 
 namespace wmhost {
 
@@ -35,6 +36,7 @@ struct RenderOptions {
     Format format = Format::Text;
     unsigned width = kDefaultWidth;  // text: columns to wrap at, 0 for none
     SpecialChars specials = SpecialChars::Searchable;  // text
+    LineSpacing spacing = LineSpacing::Ignored;        // text
     std::string lang;                // HTML: the page's language tag, "" for none
     PageSize page = PageSize::Letter;  // odt and epub: the page of the document
 };
@@ -43,10 +45,18 @@ struct RenderOptions {
 // HostError: NotWordMarc, CannotRead, CannotWrite or FilterProblem.  A
 // named output exists afterwards only when the conversion succeeded.  Text
 // and HTML go through `filter`; odt and epub through libwordmarc-revenge,
-// which reads with the filter it is linked with.
-void ConvertFile(const FilterLibrary &filter, const CharTable &chars,
-                 const RenderOptions &render, const std::string &input,
-                 const std::string &output);
+// which reads with the filter it is linked with.  Returns the characters
+// written as U+FFFD because `chars` leaves their bytes undefined.
+UndefinedTally ConvertFile(const FilterLibrary &filter, const CharTable &chars,
+                           const RenderOptions &render, const std::string &input,
+                           const std::string &output);
+
+// A one-line warning on standard error when the conversion of `input` in
+// `chars` wrote characters as U+FFFD: how many, and a character set that
+// defines them all, chosen by the share of printable text the framing
+// judge finds in it.  Nothing when there were none.
+void WarnIfUndefined(const std::string &input, const CharTable &chars,
+                     const UndefinedTally &tally);
 
 // A file the filter opened but whose framing reads as WordMARC only weakly
 // is still converted when it is named, but the user hears of it: such a
@@ -66,7 +76,7 @@ struct ConvertArgs {
     std::vector<std::string> files;
     std::string output;      // -o: one output file
     std::string outputDir;   // --output-dir: a batch into this directory
-    unsigned jobs = 0;       // files at a time in a batch; 0 for one per core
+    unsigned jobs = 0;       // files at a time in a batch; 0 for one per usable CPU
     std::string encoding = "ISO-8859-1";
     PageSize page = PageSize::Letter;  // odt and epub only
     // Batches only (--output-dir):
@@ -75,10 +85,13 @@ struct ConvertArgs {
     bool nullSeparated = false;  // -0: those names end with NUL, not newline
     bool skipExisting = false;   // leave inputs whose output is newer than they are
     std::string report;      // one JSON line per input into this file
+    bool notWordMarcOk = false;  // inputs that are not WordMARC are skipped, not failed
+    std::vector<std::string> goneWriters;  // HOST-PID of ended writers whose temporaries go
     bool force = false;      // --force: replace outputs that are write-protected
     bool quiet = false;      // -q: errors only (no weak-framing warning, no batch summary)
     unsigned width = kDefaultWidth;  // --width (text)
     bool unicode = false;            // --unicode (text)
+    bool lineSpacing = false;        // --line-spacing (text)
     std::string lang;                // --lang (html)
 };
 

@@ -65,7 +65,7 @@ void Document::CheckCalls(const char *after) {
 void Document::CheckFile() {
     if (file_.readError())
         throw HostError(Status::CannotRead,
-                        file_.path() + ": cannot read: " + ErrnoText(file_.readError()));
+                        file_.path() + ": cannot read: " + file_.readErrorText());
 }
 
 void Document::BeforeRead() {

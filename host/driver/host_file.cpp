@@ -284,6 +284,13 @@ const uint8_t *HostFileObject::Bytes(uint32_t position, uint32_t size, uint32_t 
         ssize_t n = pread(fd_, b.data, want, base_ + static_cast<off_t>(position));
         if (n >= 0) {
             b.len = static_cast<uint32_t>(n);
+            // Bytes that lay inside the file when it was opened and are gone
+            // now: the file was cut short while being read.
+            if (!whole_ && b.len < want && position <= size_ && b.len < size_ - position) {
+                readError_ = kShrank;
+                *available = 0;
+                return nullptr;
+            }
             *available = b.len < size ? b.len : size;
             return b.data;
         }

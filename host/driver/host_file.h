@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/error.h"
 #include "wordmarc/wordmarc.h"
 
 namespace wmhost {
@@ -60,6 +61,15 @@ public:
     // The first read that failed, as errno, 0 when none.  Once set, every
     // later read fails too: a file that failed once is not trusted again.
     int readError() const { return readError_; }
+    // What went wrong, for a message: the errno's text, or that the file
+    // ended before the size it had when opened (it was cut short while
+    // being read: the bytes the filter was to see are gone).
+    std::string readErrorText() const {
+        return readError_ == kShrank ? "the file got shorter while it was read"
+                                     : ErrnoText(readError_);
+    }
+    // The read error of a file that got shorter than it was when opened.
+    static constexpr int kShrank = -1;
     const std::string &path() const { return path_; }
 
 private:

@@ -1,76 +1,101 @@
 // SPDX-License-Identifier: MIT
 #include "editable/read_document.h"
 
-#include <librevenge-stream/librevenge-stream.h>
+#include <cstdint>
+#include <exception>
 
-#include <algorithm>
-#include <memory>
-#include <vector>
-
+#include "char_set.h"
 #include "common/error.h"
-#include "driver/host_file.h"
+#include "driver/document.h"
+#include "driver/sink.h"
+#include "editable/null_text.h"
 
 namespace wmhost {
 
 namespace {
 
-// Every byte of `file` from its start, through its own read routine: a
-// librevenge file stream cannot read a pipe, and standard input has been
-// spooled by the HostFileObject already.  The editable formats keep the
-// whole document in memory anyway.
-std::vector<unsigned char> ReadWhole(HostFileObject &file) {
-    std::vector<unsigned char> bytes(file.size());
-    HostFile *host = file.hostFile();
-    uint32_t done = 0;
-    if (host->seek(host, 0, 0) == 0) {
-        while (done < bytes.size()) {
-            const uint32_t ask = std::min<uint32_t>(HostFileObject::kMaxRead,
-                                                    static_cast<uint32_t>(bytes.size()) - done);
-            uint32_t count = 0;
-            if (host->read(host, bytes.data() + done, ask, &count) != 0 || count == 0) break;
-            done += std::min(count, ask);
-        }
+// The host's sink over libwordmarc-revenge's collector: the calls the
+// driver receives from the filter, passed on as the collector takes them.
+class CollectorSink : public Sink {
+public:
+    explicit CollectorSink(wordmarc::revenge::TextCollector &collector) : collector_(collector) {}
+
+    void OnOpened(int16_t result) override {
+        // The document starts only once the file has opened as WordMARC.
+        if (result == 0) collector_.Begin();
     }
-    if (file.readError())
-        throw HostError(Status::CannotRead,
-                        file.path() + ": cannot read: " + ErrnoText(file.readError()));
-    bytes.resize(done);
-    return bytes;
+    void OnChar(uint16_t character) override { collector_.OnChar(character); }
+    // Nearly every byte of a document is a character: they skip the
+    // registry and the virtual call when this is the thread's sink.
+    SoCharRoutine CharRoutine() override { return &FastChar; }
+    void OnSpecial(uint16_t code) override { collector_.OnSpecial(code); }
+    void OnTabStop(const TabStopRecord &stop) override { collector_.OnTabStop(stop); }
+    uint16_t OnBreak(uint16_t kind, uint16_t) override { return collector_.OnBreak(kind); }
+    void OnSection(uint32_t, uint32_t, uint32_t) override {}
+    void OnSpacing(uint16_t kind, uint32_t value, uint32_t, uint32_t) override {
+        collector_.OnSpacing(kind, value);
+    }
+    void OnFormat(uint32_t code, int32_t a, int32_t b, uint32_t) override {
+        collector_.OnFormat(code, a, b);
+    }
+
+private:
+    static uint16_t FastChar(uint16_t character, uint32_t user1, uint32_t user2) {
+        if (!IsFastSinkFor(user1, user2, &FastChar))
+            return CharThroughRegistry(character, user1, user2);
+        auto *self = static_cast<CollectorSink *>(FastSink());
+        // After a failure the conversion is stopping: nothing more is kept.
+        if (self->pendingError) return 0;
+        try {
+            self->collector_.OnChar(character);
+        } catch (...) {
+            self->pendingError = std::current_exception();
+        }
+        return 0;
+    }
+
+    wordmarc::revenge::TextCollector &collector_;
+};
+
+}  // namespace
+
+namespace {
+
+void Read(const FilterLibrary &filter, HostFileObject &file, const wordmarc::ParseOptions &options,
+          librevenge::RVNGTextInterface &document,
+          wordmarc::revenge::TextCollector::ParagraphSink *paragraphs,
+          const std::function<void(wordmarc::revenge::TextCollector &)> *onStart) {
+    wordmarc::revenge::CharSet chars;
+    if (!chars.Build(options.encoding))
+        throw HostError(Status::Usage, "--encoding: '" + options.encoding +
+                                           "' is not a single-byte character set iconv knows");
+    wordmarc::revenge::TextCollector collector(document, chars, options.pageSize);
+    collector.DirectTo(paragraphs);
+    if (onStart) (*onStart)(collector);
+    CollectorSink sink(collector);
+    DriveOptions drive;
+    // Every read call ends at a break that takes at least one byte, and at
+    // the end; more calls than that mean a faulty filter.
+    drive.maxReadCalls = static_cast<uint64_t>(file.size()) + 16;
+    Document reading(filter, file, sink);
+    if (!reading.Convert(drive))
+        throw HostError(Status::NotWordMarc, file.path() + ": not a WordMARC document");
+    collector.End();
 }
 
 }  // namespace
 
-void ReadDocument(const std::string &path, const wordmarc::ParseOptions &options,
-                  librevenge::RVNGTextInterface &document) {
-    // The same checks, and the same messages, as for the other commands.
-    HostFileObject file(path);
-    const std::string &name = file.path();
-    std::vector<unsigned char> bytes;
-    std::unique_ptr<librevenge::RVNGInputStream> input;
-    if (path == HostFileObject::kStandardInput) {
-        bytes = ReadWhole(file);
-        input = std::make_unique<librevenge::RVNGStringStream>(
-            bytes.data(), static_cast<unsigned>(bytes.size()));
-    } else {
-        input = std::make_unique<librevenge::RVNGFileStream>(path.c_str());
-    }
-    using Result = wordmarc::WordMarcDocument::Result;
-    switch (wordmarc::WordMarcDocument::parse(input.get(), &document, options)) {
-    case Result::Ok:
-        return;
-    case Result::NotWordMarc:
-        throw HostError(Status::NotWordMarc, name + ": not a WordMARC document");
-    case Result::StreamError:
-        throw HostError(Status::CannotRead, name + ": cannot be read");
-    case Result::BadEncoding:
-        throw HostError(Status::Usage, "--encoding: '" + options.encoding +
-                                           "' is not a single-byte character set iconv knows");
-    case Result::OutOfMemory:
-        throw HostError(Status::FilterProblem, name + ": out of memory");
-    case Result::FilterError:
-        throw HostError(Status::FilterProblem, name + ": the filter never ended the document");
-    }
-    throw HostError(Status::FilterProblem, name + ": unknown result from libwordmarc-revenge");
+void ReadDocument(const FilterLibrary &filter, HostFileObject &file,
+                  const wordmarc::ParseOptions &options, librevenge::RVNGTextInterface &document) {
+    Read(filter, file, options, document, nullptr, nullptr);
+}
+
+void ReadParagraphs(const FilterLibrary &filter, HostFileObject &file,
+                    const wordmarc::ParseOptions &options,
+                    wordmarc::revenge::TextCollector::ParagraphSink &paragraphs,
+                    const std::function<void(wordmarc::revenge::TextCollector &)> &onStart) {
+    NullText nothing;
+    Read(filter, file, options, nothing, &paragraphs, &onStart);
 }
 
 }  // namespace wmhost

@@ -1,24 +1,39 @@
 // SPDX-License-Identifier: MIT
-// Reading one document file into a librevenge text interface through
-// libwordmarc-revenge, with the tool's errors for what can go wrong.
+// Reading one document into a librevenge text interface: the tool's own
+// driver runs the filter it loaded over the file it opened, and
+// libwordmarc-revenge's collector turns the calls into paragraphs and
+// spans, with the tool's errors for what can go wrong.
 #ifndef WORDMARC_HOST_EDITABLE_READ_DOCUMENT_H
 #define WORDMARC_HOST_EDITABLE_READ_DOCUMENT_H
 
 #include <librevenge/librevenge.h>
 
-#include <string>
+#include <functional>
 
+#include "driver/filter_library.h"
+#include "driver/host_file.h"
+#include "text_collector.h"
 #include "wordmarc/revenge.h"
 
 namespace wmhost {
 
-// Parses the document at `path` into `document`.  Throws HostError:
-// CannotRead when the file is missing, unreadable or not a regular file,
-// NotWordMarc, Usage for a character set the library refuses, and
-// FilterProblem when the filter fails.  Nothing is called on `document`
-// unless the file is a WordMARC document.
-void ReadDocument(const std::string &path, const wordmarc::ParseOptions &options,
-                  librevenge::RVNGTextInterface &document);
+// Parses the document in `file` into `document`.  Throws HostError:
+// CannotRead when a read of the file fails (the file's own message, as for
+// text and HTML), NotWordMarc, Usage for a character set the collector
+// refuses, and FilterProblem when the filter misbehaves.  Nothing is called
+// on `document` unless the file is a WordMARC document; after an error the
+// document is incomplete and must be thrown away.
+void ReadDocument(const FilterLibrary &filter, HostFileObject &file,
+                  const wordmarc::ParseOptions &options, librevenge::RVNGTextInterface &document);
+
+// The same, with the paragraphs handed whole to `paragraphs` instead (the
+// interface gets no call).  `onStart` is called with the collector before
+// the filter is, so that the receiver can set it up and ask it for
+// properties.
+void ReadParagraphs(const FilterLibrary &filter, HostFileObject &file,
+                    const wordmarc::ParseOptions &options,
+                    wordmarc::revenge::TextCollector::ParagraphSink &paragraphs,
+                    const std::function<void(wordmarc::revenge::TextCollector &)> &onStart);
 
 }  // namespace wmhost
 

@@ -14,14 +14,13 @@
 #include "files/interrupt.h"
 #include "files/output_guard.h"
 #include "files/target.h"
+#include "files/temp_name.h"
 
 namespace wmhost {
 
 namespace {
 
 constexpr size_t kBufferSize = 1024 * 1024;
-// Short, so that it fits beside a name of any length the file system allows.
-constexpr const char kTempName[] = ".wordmarc-XXXXXX";
 // Read, write and execute for owner, group and others, and the sticky bit.
 // Not the set-user-ID and set-group-ID bits: the kernel clears those when
 // someone other than the owner writes a file, and a converted document
@@ -118,7 +117,7 @@ void Output::OpenDirect(const std::string &path) {
 
 void Output::OpenTemporary(const std::string &target, const struct stat *existing) {
     const std::string dir = DirectoryPart(target);
-    fd_ = CreateTempFile(dir + kTempName, &tempPath_);
+    fd_ = CreateTempFile(TempFileTemplate(dir), &tempPath_);
     if (fd_ < 0) {
         int err = errno;
         fd_ = -1;
@@ -154,6 +153,13 @@ void Output::RemoveTemporary() {
     DropTempFile(tempPath_);
 }
 
+Output::Output(ByteSink &sink) : buffer_(new char[kBufferSize]) {
+    next_ = buffer_.get();
+    end_ = next_ + kBufferSize;
+    name_ = "the package";
+    sink_ = &sink;
+}
+
 Output::~Output() {
     if (committed_) return;
     if (temporary_)
@@ -172,6 +178,12 @@ void Output::Fail(const std::string &what, int err) {
 void Output::Flush() {
     const char *p = buffer_.get();
     size_t left = static_cast<size_t>(next_ - p);
+    if (sink_) {
+        next_ = buffer_.get();
+        sink_->Take(p, left);
+        flushed_ += left;
+        return;
+    }
     while (left > 0) {
         ssize_t n = ::write(fd_, p, left);
         if (n < 0) {

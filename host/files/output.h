@@ -17,6 +17,8 @@
 #include <memory>
 #include <string>
 
+#include "files/byte_sink.h"
+
 namespace wmhost {
 
 struct OutputTarget;
@@ -27,6 +29,9 @@ public:
     // (CannotWrite) when the path is a directory or the file cannot be
     // made or opened.
     explicit Output(const std::string &path);
+    // Hands the bytes to `sink` instead, in pieces of up to 64 KiB; Commit
+    // flushes the last.
+    explicit Output(ByteSink &sink);
     // Without Commit, a temporary file is removed and nothing is renamed.
     ~Output();
     Output(const Output &) = delete;
@@ -80,6 +85,7 @@ private:
     char *next_;
     char *end_;
     int fd_ = 1;
+    ByteSink *sink_ = nullptr;  // takes the bytes in place of fd_
     bool ownsFd_ = false;      // closed when done (not standard output)
     bool temporary_ = false;   // fd_ is the temporary file at tempPath_
     bool inPlace_ = false;     // copied over path_ rather than renamed

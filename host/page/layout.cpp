@@ -146,9 +146,10 @@ bool Layout::MakeRoom(uint16_t code) {
     return Wrap(code);
 }
 
-// The line is full and `code` would go past its width: the line breaks at
-// the run's last space or soft hyphen, or, with neither, runs on over the
-// width until the next space (a word longer than the line stays whole).
+// The line is full and `code` would go past its width (or the run reaches
+// past it already): the line breaks at the run's last space or soft hyphen
+// within the width, or, with neither, runs on over the width until the next
+// space (a word longer than the line stays whole).
 bool Layout::Wrap(uint16_t code) {
     if (code == kCodeSpace) {
         size_t keep = runLen_;
@@ -165,11 +166,15 @@ bool Layout::Wrap(uint16_t code) {
     int column = Column();
     for (size_t i = runLen_; i-- > 0;) {
         if (run_[i] != kCodeSoftHyphen) --column;  // now the column run_[i] starts at
-        if (run_[i] == kCodeSpace || (run_[i] == kCodeSoftHyphen && column < width_)) {
+        if ((run_[i] == kCodeSpace && column <= width_) ||
+            (run_[i] == kCodeSoftHyphen && column < width_)) {
             at = i;
             break;
         }
     }
+    // A run past the width with no break within it breaks at its first
+    // space, where the word that ran over ends.
+    if (at == runLen_) at = static_cast<size_t>(std::find(run_, run_ + runLen_, kCodeSpace) - run_);
     bool hyphen = at != runLen_ && run_[at] == kCodeSoftHyphen;
     size_t keep = at;
     if (!hyphen)
@@ -193,6 +198,15 @@ bool Layout::Wrap(uint16_t code) {
     return true;
 }
 
+namespace {
+
+// The least a tab moves the line on: even a tab whose stop the text has
+// passed, or whose aligned segment does not fit before its stop, leaves a
+// blank, so that the words on either side of it never run together.
+constexpr int kMinTabAdvance = 1;
+
+}  // namespace
+
 void Layout::ResolveAligned() {
     if (!aligning_) return;
     aligning_ = false;
@@ -206,13 +220,22 @@ void Layout::ResolveAligned() {
         }
     }
     // The alignment character goes on the stop; without one, the text ends
-    // just before it.  It never moves left of where the tab began.
+    // just before it.  A segment with no room for that before the stop
+    // follows the text before the tab after one blank, as a plain tab's
+    // text would.
     int start = alignColumn_ - Columns(at);
-    int pad = start > runColumn_ ? start - runColumn_ : 0;
+    int pad = std::max(start - runColumn_, kMinTabAdvance);
     writer_.TabBlanks(static_cast<size_t>(pad));
     runColumn_ += pad;
     lineHasText_ = true;
-    Commit(runLen_);
+    if (width_ == 0) {
+        Commit(runLen_);
+    } else {
+        // The segment stays in the run, so that the line can still break
+        // in it; one that already reaches past the width breaks now, at
+        // its spaces, as often as it needs.
+        while (runLen_ > 0 && Column() > width_) Wrap(kCodeUnknown);
+    }
     UpdateCap();
 }
 
@@ -251,7 +274,7 @@ void Layout::Tab() {
         alignColumn_ = target;
         alignChar_ = next->alignChar;
     } else {
-        int pad = target > column ? target - column : 1;
+        int pad = std::max(target - column, kMinTabAdvance);
         writer_.TabBlanks(static_cast<size_t>(pad));
         runColumn_ += pad;
         lineHasText_ = true;

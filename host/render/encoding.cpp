@@ -59,6 +59,7 @@ CharTable::CharTable(const std::string &name) : name_(name) {
         }
         text_[b] = MakeGlyph(utf8);
         html_[b] = MakeGlyph(HtmlEscaped(utf8));
+        text_[b].undefined = html_[b].undefined = utf8 == rep ? 1 : 0;
     }
 }
 

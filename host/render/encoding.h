@@ -16,6 +16,9 @@ namespace wmhost {
 struct Glyph {
     uint8_t size;      // bytes in text, 0 to 8
     char text[8];
+    // 1 for U+FFFD standing for a byte value the character set leaves
+    // undefined, so that writing a run counts them on the way.
+    uint8_t undefined;
 };
 
 // A glyph of the UTF-8 text `utf8`, of at most 8 bytes.
@@ -31,6 +34,21 @@ inline char *PutGlyphs(char *out, const Glyph *table, const uint16_t *codes, siz
         std::memcpy(out, g.text, sizeof g.text);
         out += g.size;
     }
+    return out;
+}
+
+// The same, adding to `*undefined` the number of glyphs that stand for
+// undefined bytes.
+inline char *PutGlyphs(char *out, const Glyph *table, const uint16_t *codes, size_t count,
+                       uint32_t *undefined) {
+    uint32_t found = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const Glyph &g = table[codes[i]];
+        std::memcpy(out, g.text, sizeof g.text);
+        out += g.size;
+        found += g.undefined;
+    }
+    *undefined += found;
     return out;
 }
 

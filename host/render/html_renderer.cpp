@@ -30,6 +30,16 @@ const char *kHead2 =
     "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
     "<meta name=\"generator\" content=\"wordmarc\">\n"
     "<title>";
+const char *kXhtmlHead1 =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<!DOCTYPE html>\n"
+    "<html xmlns=\"http://www.w3.org/1999/xhtml\"";
+const char *kXhtmlHead2 =
+    "<head>\n"
+    "<meta charset=\"utf-8\"/>\n"
+    "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"/>\n"
+    "<meta name=\"generator\" content=\"wordmarc\"/>\n"
+    "<title>";
 // "monospace, monospace" keeps browsers from shrinking the font, as they
 // do for "monospace" alone.
 const char *kHead3 =
@@ -41,6 +51,15 @@ const char *kHead3 =
     "p.blank { min-height: 1.2em; }\n"
     "pre { margin: 0; font-family: monospace, monospace; line-height: 1.2; white-space: pre;"
     " overflow-x: auto; }\n"
+    // A row keeps its columns as they are and wraps the text after its last
+    // tab beside them, down to the width of its longest word; a block whose
+    // rows do not fit even so scrolls on its own.
+    ".row { display: flex; }\n"
+    ".cols { flex: none; }\n"
+    ".rest { flex: 1 1 0; white-space: pre-wrap; }\n"
+    // A line of a paragraph with an indent of its own keeps it on every
+    // line it wraps to.
+    ".ln { display: inline-block; vertical-align: top; box-sizing: border-box; }\n"
     ".pm { background: #f3f3f3; }\n"
     "@media (max-width: 600px) { pre { font-size: 0.8em; } }\n"
     "</style>\n"
@@ -88,6 +107,12 @@ void EscapeInto(std::string &out, const std::string &text) {
     }
 }
 
+// `columns` character widths, but never more than kMaxIndentPercent of the
+// width there is: a wide indent gives way on a narrow window.
+std::string CappedColumns(int columns) {
+    return "min(" + std::to_string(columns) + "ch, " + std::to_string(kMaxIndentPercent) + "%)";
+}
+
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -108,8 +133,8 @@ bool IsLanguageTag(const std::string &tag) {
 }
 
 HtmlRenderer::HtmlRenderer(Output &out, const CharTable &chars, const std::string &title,
-                           const std::string &lang)
-    : out_(out) {
+                           const std::string &lang, Syntax syntax)
+    : out_(out), lineBreak_(syntax == Syntax::Xhtml ? "<br/>\n" : "<br>\n") {
     for (uint16_t code = 0; code < 256; ++code) glyphs_[code] = chars.Html(code);
     glyphs_[kCodeUnknown] = GlyphOf("&#65533;");
     glyphs_[kCodeNoBreakSpace] = GlyphOf("&nbsp;");
@@ -118,10 +143,20 @@ HtmlRenderer::HtmlRenderer(Output &out, const CharTable &chars, const std::strin
     glyphs_[kCodeBreakHyphen] = GlyphOf("-");
     held_.resize(4096);
 
-    std::string head = kHead1;
-    // Without a language given, the page claims none.
-    head += lang.empty() ? "<html>\n" : "<html lang=\"" + lang + "\">\n";
-    head += kHead2;
+    std::string head;
+    if (syntax == Syntax::Xhtml) {
+        // XML knows no named references but its own five.
+        glyphs_[kCodeNoBreakSpace] = GlyphOf("&#160;");
+        glyphs_[kCodeSoftHyphen] = GlyphOf("&#173;");
+        head = kXhtmlHead1;
+        head += lang.empty() ? ">\n" : " lang=\"" + lang + "\" xml:lang=\"" + lang + "\">\n";
+        head += kXhtmlHead2;
+    } else {
+        head = kHead1;
+        // Without a language given, the page claims none.
+        head += lang.empty() ? "<html>\n" : "<html lang=\"" + lang + "\">\n";
+        head += kHead2;
+    }
     EscapeInto(head, title);
     head += kHead3;
     out_.Write(head);
@@ -149,8 +184,13 @@ void HtmlRenderer::LineStart(const LineInfo &line) {
     line_ = line;
     heldLen_ = 0;
     streaming_ = false;
+    textSeen_ = false;
+    leadBlanks_ = 0;
     tabbed_ = false;
+    restAt_ = 0;
     shifted_ = false;
+    column_ = line.indent;
+    restColumn_ = 0;
 }
 
 void HtmlRenderer::SetAttrs(uint8_t attrs) {
@@ -177,11 +217,16 @@ void HtmlRenderer::SetAttrs(uint8_t attrs) {
 }
 
 void HtmlRenderer::Text(const uint16_t *codes, size_t count, uint8_t attrs) {
+    if (count == 0) return;
+    textSeen_ = true;
+    column_ += static_cast<int>(count);
     SetAttrs(attrs);
     constexpr size_t kChunk = 1024;
     while (count > 0) {
         size_t n = count < kChunk ? count : kChunk;
-        Used(PutGlyphs(Room(n * sizeof(Glyph::text)), glyphs_, codes, n));
+        uint32_t undefined = 0;
+        Used(PutGlyphs(Room(n * sizeof(Glyph::text)), glyphs_, codes, n, &undefined));
+        if (undefined != 0) undefined_.Add(glyphs_, codes, n, undefined);
         codes += n;
         count -= n;
     }
@@ -189,6 +234,13 @@ void HtmlRenderer::Text(const uint16_t *codes, size_t count, uint8_t attrs) {
 }
 
 void HtmlRenderer::TabBlanks(size_t count) {
+    column_ += static_cast<int>(count);
+    if (!textSeen_) {
+        // Tabs before the text, as typists indented paragraphs: an indent.
+        // The layout pads no further than its bound, so this stays small.
+        leadBlanks_ += static_cast<int>(count);
+        return;
+    }
     SetAttrs(0);
     tabbed_ = true;
     // A prose line already written as it came keeps the tab's blanks as
@@ -196,6 +248,8 @@ void HtmlRenderer::TabBlanks(size_t count) {
     if (streaming_) Append("<span style=\"white-space: pre\">");
     for (size_t i = 0; i < count; ++i) Append(" ", 1);
     if (streaming_) Append("</span>");
+    restAt_ = heldLen_;
+    restColumn_ = column_;
 }
 
 void HtmlRenderer::BeginProseLine() {
@@ -212,9 +266,11 @@ void HtmlRenderer::BeginProseLine() {
         unsigned halfLines = wordmarc::hostkit::ShownHalfLines(line_.halfLines);
         std::string style;
         // A wide indent gives way on a narrow window.
-        if (line_.indent > 0)
-            style += "margin-left: min(" + std::to_string(line_.indent) + "ch, " +
-                     std::to_string(kMaxIndentPercent) + "%)";
+        if (line_.indent > 0) style += "margin-left: " + CappedColumns(line_.indent);
+        if (leadBlanks_ > 0) {
+            if (!style.empty()) style += "; ";
+            style += "text-indent: " + CappedColumns(leadBlanks_);
+        }
         if (halfLines != kSingleSpacing) {
             if (!style.empty()) style += "; ";
             style += std::string("line-height: ") + kLineHeights[halfLines];
@@ -224,15 +280,48 @@ void HtmlRenderer::BeginProseLine() {
         paragraphOpen_ = true;
         paragraphIndent_ = line_.indent;
     } else {
-        tag = "<br>\n";
-        if (line_.indent != paragraphIndent_) {
-            // A line of the paragraph with an indent of its own.
-            tag += "<span style=\"margin-left: " +
-                   std::to_string(line_.indent - paragraphIndent_) + "ch\">";
+        tag = lineBreak_;
+        int shift = line_.indent - paragraphIndent_;
+        if ((shift != 0 || leadBlanks_ > 0) && heldLen_ > 0) {
+            // A line of the paragraph with an indent of its own: a box as
+            // wide as the rest of the paragraph's width, so that the indent
+            // holds on every line the text wraps to.
+            std::string margin = shift > 0 ? CappedColumns(shift) : std::to_string(shift) + "ch";
+            tag += "<span class=\"ln\" style=\"";
+            tag += shift == 0 ? "width: 100%"
+                              : "margin-left: " + margin + "; width: calc(100% - " + margin + ")";
+            if (leadBlanks_ > 0) tag += "; text-indent: " + CappedColumns(leadBlanks_);
+            tag += "\">";
             shifted_ = true;
         }
     }
     out_.Write(tag);
+}
+
+// Columns matter on this line: it keeps its blanks, its indent included,
+// up to its last tab, and the text after that wraps beside them.  Its
+// block is shared with the tab lines around it and scrolls rather than
+// cuts when a row does not fit.  Each row ends with a line end of its own,
+// so that a reader without styles still sees one line per row.
+void HtmlRenderer::WriteRow() {
+    CloseParagraph();
+    if (!preOpen_ || prePm_ != line_.paraMode) {
+        ClosePre();
+        out_.Write(line_.paraMode ? "<pre class=\"pm\">" : "<pre>");
+        preOpen_ = true;
+        prePm_ = line_.paraMode;
+    }
+    out_.Write("<span class=\"row\"><span class=\"cols\">");
+    for (int i = 0; i < line_.indent + leadBlanks_; ++i) out_.Put(' ');
+    out_.Write(held_.data(), restAt_);
+    out_.Write("</span>");
+    if (heldLen_ > restAt_) {
+        out_.Write("<span class=\"rest\">");
+        out_.Write(held_.data() + restAt_, heldLen_ - restAt_);
+        out_.Write("</span>");
+    }
+    out_.Write("\n</span>");
+    rowRestColumn_ = tabbed_ ? restColumn_ : line_.indent + leadBlanks_;
 }
 
 void HtmlRenderer::StreamLine() {
@@ -258,21 +347,11 @@ void HtmlRenderer::LineEnd(unsigned, bool) {
     SetAttrs(0);
     if (streaming_) {
         // Written already.
-    } else if (tabbed_) {
-        // Columns matter on this line: it keeps its blanks, its indent
-        // included, in a box that scrolls rather than cuts, shared with
-        // the tab lines around it.
-        CloseParagraph();
-        if (preOpen_ && prePm_ == line_.paraMode) {
-            out_.Put('\n');
-        } else {
-            ClosePre();
-            out_.Write(line_.paraMode ? "<pre class=\"pm\">" : "<pre>");
-            preOpen_ = true;
-            prePm_ = line_.paraMode;
-        }
-        for (int i = 0; i < line_.indent; ++i) out_.Put(' ');
-        out_.Write(held_.data(), heldLen_);
+    } else if (tabbed_ || (leadBlanks_ > 0 && preOpen_ && heldLen_ > 0 &&
+                           line_.indent + leadBlanks_ >= rowRestColumn_)) {
+        // A line whose tabs take it under the text after the last tab of
+        // the row above it goes on in that block, aligned with it.
+        WriteRow();
     } else {
         BeginProseLine();
         out_.Write(held_.data(), heldLen_);
@@ -280,7 +359,10 @@ void HtmlRenderer::LineEnd(unsigned, bool) {
     if (shifted_) out_.Write("</span>");
     heldLen_ = 0;
     streaming_ = false;
+    textSeen_ = false;
+    leadBlanks_ = 0;
     tabbed_ = false;
+    restAt_ = 0;
     shifted_ = false;
 }
 

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // `wordmarc html`: the layout as one standalone HTML5 page that a browser
-// wraps to its window: a paragraph is a <p>, a line laid out with tab
-// stops keeps its columns in a <pre>, and the attributes are <b>, <i>,
-// <u>, <s>, <sup> and <sub>.
+// wraps to its window: a paragraph is a <p>, tabs before a line's text are
+// its indent, a line with a tab after text keeps its columns as a row of a
+// <pre> block whose text after the last tab wraps, and the attributes are
+// <b>, <i>, <u>, <s>, <sup> and <sub>.
 #ifndef WORDMARC_HOST_HTML_RENDERER_H
 #define WORDMARC_HOST_HTML_RENDERER_H
 
@@ -12,6 +13,7 @@
 #include "files/output.h"
 #include "page/layout.h"
 #include "render/encoding.h"
+#include "render/undefined_bytes.h"
 
 namespace wmhost {
 
@@ -22,10 +24,13 @@ bool IsLanguageTag(const std::string &tag);
 
 class HtmlRenderer : public LineWriter {
 public:
+    // HTML, or XHTML (the same page in XML syntax: the namespace, empty
+    // elements closed, numeric character references) for an EPUB.
+    enum class Syntax { Html, Xhtml };
     // Writes the page head at once; `title` is shown as the page title,
     // `lang` (a language tag, or empty for none) is the page's language.
     HtmlRenderer(Output &out, const CharTable &chars, const std::string &title,
-                 const std::string &lang);
+                 const std::string &lang, Syntax syntax = Syntax::Html);
     void LineStart(const LineInfo &line) override;
     void Text(const uint16_t *codes, size_t count, uint8_t attrs) override;
     void TabBlanks(size_t count) override;
@@ -33,6 +38,9 @@ public:
     void ParagraphEnd() override;
     // Writes the end of the page.
     void Finish();
+    // The characters written as U+FFFD for want of a character set that
+    // defines them.
+    const UndefinedTally &undefined() const { return undefined_; }
 
 private:
     // Where the next `size` bytes of the line go, and the end of what was
@@ -56,11 +64,14 @@ private:
     void Append(const char *text);
     void SetAttrs(uint8_t attrs);
     void BeginProseLine();
+    void WriteRow();
     void StreamLine();
     void CloseParagraph();
     void ClosePre();
 
     Output &out_;
+    UndefinedTally undefined_;
+    const char *lineBreak_;  // the markup of a new line inside a paragraph
     Glyph glyphs_[kPageCodeCount];  // by page code, escaped
     LineInfo line_{};
     // A line is held until its end shows whether it has tabs, unless it
@@ -68,11 +79,19 @@ private:
     std::vector<char> held_;
     size_t heldLen_ = 0;
     bool streaming_ = false;
-    bool tabbed_ = false;
+    bool textSeen_ = false;  // the line has had text: a tab from now on is a column
+    int leadBlanks_ = 0;     // blanks of the tabs before the line's text: its own indent
+    bool tabbed_ = false;    // a tab came after text
+    size_t restAt_ = 0;      // where in the held line the text after its last tab begins
     bool shifted_ = false;   // the line sits in a span that moves it to its own indent
     uint8_t open_ = 0;       // attributes whose tags are open
     bool preOpen_ = false;   // a <pre> of tab lines is open
     bool prePm_ = false;     // its lines are in paragraph mode
+    // The column at which the last row's text after its tabs began; a line
+    // that begins with tabs reaching that far goes on in the block.
+    int rowRestColumn_ = 0;
+    int column_ = 0;         // where the line in hand has got to, in columns
+    int restColumn_ = 0;     // the column of restAt_
     bool paragraphOpen_ = false;
     int paragraphIndent_ = 0;
 };

@@ -14,8 +14,9 @@ constexpr size_t kChunk = 1024;
 
 }  // namespace
 
-TextRenderer::TextRenderer(Output &out, const CharTable &chars, SpecialChars specials)
-    : out_(out) {
+TextRenderer::TextRenderer(Output &out, const CharTable &chars, SpecialChars specials,
+                           LineSpacing spacing)
+    : out_(out), spacingAsBlanks_(spacing == LineSpacing::BlankLines) {
     for (uint16_t code = 0; code < 256; ++code) glyphs_[code] = chars.Text(code);
     bool unicode = specials == SpecialChars::Unicode;
     glyphs_[kCodeUnknown] = GlyphOf("\xEF\xBF\xBD");  // U+FFFD
@@ -30,7 +31,9 @@ void TextRenderer::Text(const uint16_t *codes, size_t count, uint8_t) {
         size_t n = count < kChunk ? count : kChunk;
         out_.Reserve(n * sizeof(Glyph::text));
         char *start = out_.Cursor();
-        char *p = PutGlyphs(start, glyphs_, codes, n);
+        uint32_t undefined = 0;
+        char *p = PutGlyphs(start, glyphs_, codes, n, &undefined);
+        if (undefined != 0) undefined_.Add(glyphs_, codes, n, undefined);
         out_.Advance(static_cast<size_t>(p - start));
         codes += n;
         count -= n;
@@ -52,9 +55,11 @@ void TextRenderer::Blanks(size_t count) {
 }
 
 void TextRenderer::LineEnd(unsigned halfLines, bool) {
-    // Blank lines after a line are (half-lines / 2) - 1 of the spacing as it
-    // is shown, so double spacing shows one and four lines three.
-    unsigned blank = wordmarc::hostkit::ShownHalfLines(halfLines) / 2 - 1;
+    // Blank lines for the spacing would split sentences for anyone who
+    // reads or indexes the text, so they are written only when asked for:
+    // (half-lines / 2) - 1 of the spacing as it is shown, so double spacing
+    // shows one and four lines three.
+    unsigned blank = spacingAsBlanks_ ? wordmarc::hostkit::ShownHalfLines(halfLines) / 2 - 1 : 0;
     out_.Write("\n\n\n\n", 1 + blank);
 }
 

@@ -6,6 +6,7 @@
 #include "files/output.h"
 #include "page/layout.h"
 #include "render/encoding.h"
+#include "render/undefined_bytes.h"
 
 namespace wmhost {
 
@@ -15,19 +16,31 @@ enum class SpecialChars {
     Unicode,     // as U+00A0, U+2011 and U+00AD
 };
 
+// What the document's line spacing becomes.
+enum class LineSpacing {
+    Ignored,      // every line follows the one before it
+    BlankLines,   // (half-lines / 2) - 1 blank lines after each line, up to four-line spacing
+};
+
 class TextRenderer : public LineWriter {
 public:
-    TextRenderer(Output &out, const CharTable &chars, SpecialChars specials);
+    TextRenderer(Output &out, const CharTable &chars, SpecialChars specials,
+                 LineSpacing spacing = LineSpacing::Ignored);
     bool ShowsAttributes() const override { return false; }
     void LineStart(const LineInfo &line) override { Blanks(static_cast<size_t>(line.indent)); }
     void Text(const uint16_t *codes, size_t count, uint8_t attrs) override;
     void TabBlanks(size_t count) override { Blanks(count); }
     void LineEnd(unsigned halfLines, bool paraMode) override;
+    // The characters written as U+FFFD for want of a character set that
+    // defines them.
+    const UndefinedTally &undefined() const { return undefined_; }
 
 private:
     void Blanks(size_t count);
 
     Output &out_;
+    const bool spacingAsBlanks_;
+    UndefinedTally undefined_;
     Glyph glyphs_[kPageCodeCount];  // by page code
 };
 

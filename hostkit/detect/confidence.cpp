@@ -127,6 +127,8 @@ Verdict JudgeBytes(const uint8_t *data, size_t size, uint64_t fileSize, const Pr
     verdict.reasons.push_back(FormatReason(f.format));
     verdict.reasons.push_back(EscapeReason(f));
     verdict.reasons.push_back(TextReason(f, charset));
+    verdict.textBytes = f.textBytes;
+    verdict.printableBytes = f.printableBytes;
 
     const FormatBlockFacts &b = f.format;
     bool chainHolds = f.chainEnd == ChainEnd::FileEnd || f.chainEnd == ChainEnd::BeyondWindow;

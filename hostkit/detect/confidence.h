@@ -37,6 +37,10 @@ const char *LevelName(Level level);
 struct Verdict {
     Level level = Level::No;
     std::vector<std::string> reasons;
+    // The text bytes judged, and how many of them the character set shows
+    // as characters: the printable share behind the level.
+    size_t textBytes = 0;
+    size_t printableBytes = 0;
 };
 
 // Which byte values are printable text in the character set the document

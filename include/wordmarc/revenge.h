@@ -67,7 +67,8 @@ public:
     enum class Result {
         Ok,            /* the whole document went to the interface */
         NotWordMarc,   /* the stream holds no WordMARC document; nothing was called */
-        StreamError,   /* an argument is null, or the input could not be positioned */
+        StreamError,   /* an argument is null, or the input could not be positioned
+                          or read (a read gave no bytes before the stream's end) */
         BadEncoding,   /* options.encoding is unknown or not a single-byte set */
         OutOfMemory,   /* the filter could not make its record or stream */
         FilterError    /* the filter misbehaved (it never ended the document) */
@@ -86,8 +87,14 @@ public:
      * document is damaged; a damaged document is read as far as it goes.
      * On NotWordMarc, BadEncoding, OutOfMemory and a null argument nothing
      * is called on `document`.  StreamError after a WordMARC open and
-     * FilterError come with a complete, closed document that may lack text:
-     * a seek on the input failed, or the filter never reached the end. */
+     * FilterError come with a complete, closed document that lacks text:
+     * a seek or a read on the input failed, or the filter never reached the
+     * end.
+     *
+     * An exception thrown by a call on `input` or on `document` ends the
+     * parse: the filter is stopped and released, `document` gets no further
+     * call (so it may be left with open elements), and the exception
+     * propagates out of parse unchanged. */
     static Result parse(librevenge::RVNGInputStream *input,
                         librevenge::RVNGTextInterface *document,
                         const ParseOptions &options = ParseOptions());

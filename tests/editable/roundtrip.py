@@ -5,10 +5,13 @@
 Makes a seeded set of random documents (readable descriptions turned into
 WordMARC files by wmcgen, some with their tails cut off), adds the examples,
 and converts all of them with `wordmarc odt`, `wordmarc text` and
-`wordmarc html` in batch mode.  Then one LibreOffice run converts every .odt
-to text, and for every document:
+`wordmarc html` in batch mode.  The documents hold aligned stops whose
+segments do not fit before them, paragraphs indented with tabs and control
+bytes.  Then one LibreOffice run converts every .odt to text, and for every
+document:
 
-  - a document that `text` refuses gives no .odt either, and the other way;
+  - every whole document is compared; one with its tail cut off may be
+    refused, but then by `text` and `odt` alike;
   - the words of LibreOffice's text equal those of `wordmarc text`;
   - every visible character carries the same attributes (bold, underline,
     italic, superscript, subscript, strike-through) in the .odt's
@@ -16,23 +19,24 @@ to text, and for every document:
   - in the table example, the figures' stops are decimal (char ".") stops at
     1.6, 2.8 and 4.0 inches.
 
-Words are compared after this normalisation: the soft hyphen U+00AD is
+Words are compared after this normalisation: a word that the text output
+breaks at a soft hyphen is joined again, the soft hyphen U+00AD is
 dropped, the non-breaking hyphen U+2011 is read as "-", and any run of
 white space (blanks, tabs, line ends, no-break spaces) separates words.
-The text output's layout may give a tab no room at all (text aligned on a
-stop is pushed against the text before it, never left of it), so one word
-of the text output may be several consecutive words of LibreOffice's: each
-must be exactly their concatenation.
+A tab always leaves a blank in the text output, so the words must be
+exactly the same.
 
   roundtrip.py WORDMARC WMCGEN EXAMPLES_DIR WORK_DIR [--seed N] [--count N]
 
-Exit status 0 when all agree, 1 on a difference, 77 (skipped) when
+Exit status 0 when all agree, 1 on a difference, when a tool cannot run or
+when fewer documents were compared than were made, 77 (skipped) when
 LibreOffice is not installed and WORDMARC_REQUIRE_OFFICE is not set.
 """
 import argparse
 import html.parser
 import os
 import random
+import re
 import shutil
 import subprocess
 import sys
@@ -48,6 +52,8 @@ NS = {
 }
 WORDS = ["order", "price", "delivery", "account", "Portsmouth", "brackets", "hinges",
          "invoice", "£4.20", "café", "naïve", "x", "a", "quote", "(total)", "15%"]
+# Cells wider than the room before most stops.
+LONG_CELLS = ["Widgets-and-gadgets", "Description", "123456789012", "Portsmouth-harbour"]
 ALIGN_CHARS = ".,:"
 # Bytes the filter passes on as characters although they are controls.
 CONTROL_BYTES = [1, 2, 3, 10, 12, 14, 20, 26, 28, 31, 127]
@@ -89,10 +95,11 @@ def random_text(rng, words):
 
 
 def random_table_row(rng, stops):
-    cells = [rng.choice(WORDS)]
+    cells = [rng.choice(WORDS + LONG_CELLS)]
     for _ in range(stops):
         figure = "%d%s%02d" % (rng.randint(0, 9999), rng.choice(ALIGN_CHARS), rng.randint(0, 99))
-        cells.append(rng.choice([figure, str(rng.randint(0, 999))]))
+        long_figure = "%s%s5" % (rng.choice(LONG_CELLS), rng.choice(ALIGN_CHARS))
+        cells.append(rng.choice([figure, str(rng.randint(0, 999)), long_figure]))
     return "{atab}".join(cells)
 
 
@@ -100,6 +107,9 @@ def random_source(rng):
     lines = ["# generated"]
     if rng.random() < 0.5:
         lines.append("record-size %d" % rng.choice([3, 7, 20, 64, 200]))
+    # A writer puts the document's layout first: without a format block a
+    # file does not open as a document at all.
+    lines.append("format lines=1")
     for _ in range(rng.randint(1, 12)):
         r = rng.random()
         if r < 0.15:
@@ -113,6 +123,8 @@ def random_source(rng):
                 lines.append("p " + random_table_row(rng, n))
         else:
             prefix = ""
+            if rng.random() < 0.3:  # indented as typists did, with tabs
+                prefix += "{tab}" * rng.randint(1, 2)
             if rng.random() < 0.2:
                 prefix += "{indent:%d}" % rng.randint(1, 40)
             if rng.random() < 0.1:
@@ -135,12 +147,19 @@ def make_documents(args, work, rng):
         with open(src, "w", encoding="utf-8") as f:
             f.write(random_source(rng))
         subprocess.run([args.wmcgen, src, wmc], check=True)
-        if rng.random() < 0.2:  # a damaged tail
+        damaged = rng.random() < 0.2
+        if damaged:  # a damaged tail
             data = open(wmc, "rb").read()
             with open(wmc, "wb") as f:
                 f.write(data[:rng.randint(1, max(1, len(data) - 1))])
         docs.append(name)
+        if damaged:
+            DAMAGED.add(name)
     return docs
+
+
+# Documents whose tails were cut off: these alone may be refused.
+DAMAGED = set()
 
 
 # ---------------------------------------------------------------- readings
@@ -149,56 +168,52 @@ def normal_words(text):
     return text.replace("\ufeff", "").replace("\u00ad", "").replace("\u2011", "-").split()
 
 
+def text_words(text):
+    """The words of the text output.  Lines break only at spaces and soft
+    hyphens, so a '-' that ends a line is a soft hyphen the line broke at:
+    the word is joined again, as LibreOffice, which breaks no lines, has it."""
+    return normal_words(re.sub(r"-\n *", "", text))
+
+
 def words_differ(ours, theirs):
-    """None when every word of ours is one or more consecutive words of
-    theirs, joined, and nothing is left over; else where they part."""
-    j = 0
-    for i, word in enumerate(ours):
-        joined = ""
-        while j < len(theirs) and len(joined) < len(word):
-            joined += theirs[j]
-            j += 1
-        if joined != word:
-            return "word %d: text %r, LibreOffice %r" % (i, ours[i:i + 3], theirs[max(0, j - 2):j + 2])
-    if j != len(theirs):
-        return "LibreOffice has more: %r" % theirs[j:j + 3]
+    """None when both have the same words; else where they part."""
+    for i, (a, b) in enumerate(zip(ours, theirs)):
+        if a != b:
+            return "word %d: text %r, LibreOffice %r" % (i, ours[i:i + 3], theirs[i:i + 3])
+    if len(ours) != len(theirs):
+        return "text has %d words, LibreOffice %d: %r" % (
+            len(ours), len(theirs), (ours if len(ours) > len(theirs) else theirs)[
+                min(len(ours), len(theirs)):][:3])
     return None
 
 
 class HtmlAttributes(html.parser.HTMLParser):
-    """(character, attributes) for every visible character of the HTML output."""
-    CLASSES = {"b", "u", "i", "sup", "sub", "o"}
+    """(character, attributes) for every visible character of the HTML
+    output's body; its attribute tags are named as odt_attributes names
+    them."""
+    TAGS = {"b": "b", "u": "u", "i": "i", "sup": "sup", "sub": "sub", "s": "o"}
 
     def __init__(self):
         super().__init__(convert_charrefs=True)
-        self.stack = []
+        self.on = []
         self.chars = []
 
     def handle_starttag(self, tag, attrs):
-        if tag == "span":
-            classes = set(dict(attrs).get("class", "").split()) & self.CLASSES
-            self.stack.append(classes)
+        if tag in self.TAGS:
+            self.on.append(self.TAGS[tag])
 
     def handle_endtag(self, tag):
-        if tag == "span" and self.stack:
-            self.stack.pop()
+        if tag in self.TAGS and self.TAGS[tag] in self.on:
+            self.on.remove(self.TAGS[tag])
 
     def handle_data(self, data):
-        if not self.stack and not self.in_body():
-            return
-        on = frozenset().union(*self.stack) if self.stack else frozenset()
+        on = frozenset(self.on)
         for c in data:
             if not c.isspace():
                 self.chars.append((c, on))
 
-    def in_body(self):
-        return self.body
-
-    body = False
-
     def feed_page(self, page):
-        start = page.index('<div class="doc">')
-        self.body = True
+        start = page.index("<body>")
         self.feed(page[start:])
         return self.chars
 
@@ -267,6 +282,9 @@ def main():
     ap.add_argument("--seed", type=int, default=14)
     ap.add_argument("--count", type=int, default=40)
     args = ap.parse_args()
+    # The batches run in the inputs' directory.
+    if os.sep in args.wordmarc:
+        args.wordmarc = os.path.abspath(args.wordmarc)
 
     soffice = shutil.which("soffice")
     if not soffice:
@@ -279,12 +297,27 @@ def main():
         os.makedirs(os.path.join(work, d))
     rng = random.Random(args.seed)
     docs = make_documents(args, work, rng)
-    inputs = [os.path.join(work, "in", d + ".wmc") for d in docs]
+    # Names relative to the inputs' directory, so that each output lands
+    # right under its --output-dir (a batch mirrors the names it is given).
+    inputs = [d + ".wmc" for d in docs]
     for fmt in ("odt", "text", "html"):
         out = "txt" if fmt == "text" else fmt
-        subprocess.run([args.wordmarc, fmt, "--output-dir", os.path.join(work, out), "-j", "4"]
-                       + inputs, stderr=subprocess.DEVNULL)
-    odts = sorted(os.path.join(work, "odt", f) for f in os.listdir(os.path.join(work, "odt")))
+        try:
+            run = subprocess.run([args.wordmarc, fmt, "--output-dir", os.path.join(work, out),
+                                  "-j", "4"] + inputs, cwd=os.path.join(work, "in"),
+                                 stderr=subprocess.PIPE, text=True)
+        except OSError as e:
+            print("roundtrip: %s cannot run: %s" % (args.wordmarc, e))
+            return 1
+        # 0 when every file converted, 1 when some (damaged ones) failed.
+        if run.returncode not in (0, 1):
+            print("roundtrip: wordmarc %s exited with %d: %s" % (fmt, run.returncode, run.stderr))
+            return 1
+    odts = sorted(os.path.join(work, "odt", f) for f in os.listdir(os.path.join(work, "odt"))
+                  if f.endswith(".odt"))
+    if not odts:
+        print("roundtrip: wordmarc odt made no .odt")
+        return 1
     env = dict(os.environ, HOME=os.path.join(work, "home"))
     subprocess.run([soffice, "--headless", "--convert-to", "txt:Text (encoded):UTF8",
                     "--outdir", os.path.join(work, "lo")] + odts,
@@ -301,13 +334,15 @@ def main():
             failures.append("%s: odt %s but text %s" % (d, os.path.exists(odt), os.path.exists(txt)))
             continue
         if not os.path.exists(odt):
+            if d not in DAMAGED:
+                failures.append("%s: a whole document was refused" % d)
             refused += 1
             continue
         lo = os.path.join(work, "lo", d + ".txt")
         if not os.path.exists(lo):
             failures.append("%s: LibreOffice made no text of the .odt" % d)
             continue
-        ours = normal_words(open(txt, encoding="utf-8").read())
+        ours = text_words(open(txt, encoding="utf-8").read())
         theirs = normal_words(open(lo, encoding="utf-8").read())
         differ = words_differ(ours, theirs)
         if differ:
@@ -329,6 +364,8 @@ def main():
         words += len(ours)
         chars += len(in_html)
 
+    if compared + refused != len(docs) or compared == 0:
+        failures.append("%d of %d documents compared, %d refused" % (compared, len(docs), refused))
     for f in failures:
         print("roundtrip: " + f)
     print("roundtrip: %d documents (seed %d): %d compared through LibreOffice (%d words, "

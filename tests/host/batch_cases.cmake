@@ -113,9 +113,9 @@ elseif(CASE STREQUAL "recursive")
   report(report.jsonl docs/letter.wmc=converted docs/sub/table.wmc=converted
     docs/sub/report.doc=converted docs/sub/notes.wmc=skipped docs/sub/blob.wmc=skipped)
   # Again, with the outputs now inside the tree and up to date.
-  batch(0 text -r docs --output-dir docs/out --report report.jsonl --skip-existing)
+  batch(0 text -r docs --output-dir docs/out --report again.jsonl --skip-existing)
   says("wordmarc: 0 of 5 files converted, 5 skipped, 0 failed")
-  report(report.jsonl docs/letter.wmc=skipped docs/sub/table.wmc=skipped
+  report(again.jsonl docs/letter.wmc=skipped docs/sub/table.wmc=skipped
     docs/sub/report.doc=skipped docs/sub/notes.wmc=skipped docs/sub/blob.wmc=skipped)
   # A file named on the command line is converted whenever the filter opens
   # it, with a warning when its framing reads as WordMARC only weakly.
@@ -247,8 +247,11 @@ elseif(CASE STREQUAL "quiet")
   if(NOT err STREQUAL "wordmarc: 1 file converted\n")
     message(FATAL_ERROR "one file's summary: '${err}'")
   endif()
+  # The weak file also holds bytes its character set leaves undefined: that
+  # warning says what the output lost, so it stays.
   batch(0 text -q a.wmc weak.wmc --output-dir o)
-  if(NOT err STREQUAL "")
+  string(REGEX REPLACE "wordmarc: warning: weak.wmc: [0-9]+ bytes undefined in [^\n]*\n" "" rest "${err}")
+  if(NOT rest STREQUAL "" OR rest STREQUAL err)
     message(FATAL_ERROR "-q wrote '${err}'")
   endif()
   batch(1 text --quiet a.wmc plain.wmc --output-dir o)
@@ -257,6 +260,78 @@ elseif(CASE STREQUAL "quiet")
   endif()
   batch(1 text plain.wmc --output-dir o)
   says("wordmarc: 1 file failed")
+
+elseif(CASE STREQUAL "retry")
+  # A batch run again after one that was killed: the temporary files the
+  # dead run left in an output directory go, those of live processes,
+  # other hosts and other names stay; the report keeps the first attempt's
+  # lines, and those of the outputs left alone carry their size and
+  # digest; an input that is not WordMARC need not fail the run.
+  place(letter a/x.wmc)
+  place(table a/y.wmc)
+  file(MAKE_DIRECTORY ${OUT}/b)
+  file(COPY_FILE ${PLAIN} ${OUT}/b/p.wmc)
+  cmake_host_system_information(RESULT host QUERY HOSTNAME)
+  string(REGEX REPLACE "[.].*" "" host "${host}")
+  string(REGEX REPLACE "[^A-Za-z0-9_-]" "_" host "${host}")
+  # A process that has ended: its PID is free, and none is likely to take
+  # it again before the batch looks.
+  execute_process(COMMAND sh -c "echo $$" OUTPUT_VARIABLE dead OUTPUT_STRIP_TRAILING_WHITESPACE)
+  set(stale .wordmarc-${host}-${dead}-aB3xYz)
+  set(kept .wordmarc-${host}-1-aB3xYz .wordmarc-elsewhere-${dead}-aB3xYz
+    .wordmarc-${host}-${dead}-aB3xYz.txt .wordmarc-aB3xYz)
+  foreach(name ${stale} ${kept})
+    file(WRITE ${OUT}/out/a/${name} "")
+  endforeach()
+  # A report whose last line a full disk cut short.
+  file(WRITE ${OUT}/r.jsonl "{\"input\":\"cut")
+  batch(0 text a/x.wmc a/y.wmc b/p.wmc --output-dir out --report r.jsonl --not-wordmarc-ok)
+  says("wordmarc: 2 of 3 files converted, 1 skipped, 0 failed")
+  if(EXISTS ${OUT}/out/a/${stale})
+    message(FATAL_ERROR "the dead run's temporary file ${stale} was left")
+  endif()
+  foreach(name ${kept})
+    if(NOT EXISTS ${OUT}/out/a/${name})
+      message(FATAL_ERROR "${name} was removed, though no dead run of this host made it")
+    endif()
+  endforeach()
+  batch(0 text a/x.wmc a/y.wmc b/p.wmc --output-dir out --report r.jsonl --not-wordmarc-ok
+    --skip-existing)
+  says("wordmarc: 0 of 3 files converted, 3 skipped, 0 failed")
+  # Told that a writer elsewhere has gone, the batch removes its files too;
+  # one of this host named gone is still asked.
+  batch(1 text a/x.wmc b/p.wmc --output-dir out --report r.jsonl
+    --remove-temporaries-of elsewhere.example.org-${dead} --remove-temporaries-of ${host}-1)
+  says("p.wmc: not a WordMARC document")
+  if(EXISTS ${OUT}/out/a/.wordmarc-elsewhere-${dead}-aB3xYz)
+    message(FATAL_ERROR "the temporary file of the writer named gone was left")
+  endif()
+  if(NOT EXISTS ${OUT}/out/a/.wordmarc-${host}-1-aB3xYz)
+    message(FATAL_ERROR "a temporary file of a live process was removed")
+  endif()
+  execute_process(COMMAND ${PY} -c [=[
+import hashlib, json, os, sys
+lines = open("r.jsonl", "rb").read().split(b"\n")
+assert lines[0] == b'{"input":"cut', lines[0]
+assert lines[-1] == b"", "no newline at the end"
+got = [(e["input"], e["status"], e.get("reason")) for e in map(json.loads, lines[1:-1])]
+new, notwm = "output is newer than the input", "not a WordMARC document"
+want = [("a/x.wmc", "converted", None), ("a/y.wmc", "converted", None),
+        ("b/p.wmc", "skipped", notwm), ("a/x.wmc", "skipped", new),
+        ("a/y.wmc", "skipped", new), ("b/p.wmc", "skipped", notwm),
+        ("a/x.wmc", "converted", None), ("b/p.wmc", "failed", None)]
+assert sorted(got[0:3]) == want[0:3] and sorted(got[3:6]) == want[3:6] and \
+    sorted(got[6:]) == want[6:], got
+for e in map(json.loads, lines[4:7]):
+    if e["input"] == "b/p.wmc":
+        continue
+    data = open(e["output"], "rb").read()
+    assert e["bytes_out"] == len(data) > 0, e
+    assert e["output_sha256"] == hashlib.sha256(data).hexdigest(), e
+]=] WORKING_DIRECTORY ${OUT} RESULT_VARIABLE bad ERROR_VARIABLE e)
+  if(bad)
+    message(FATAL_ERROR "the appended report:\n${e}")
+  endif()
 
 else()
   message(FATAL_ERROR "unknown case ${CASE}")

@@ -138,7 +138,8 @@ TEST(Report, LinesKeepNamesExactlyAndSayWhatHappened) {
     converted.seconds = 0.25;
     EXPECT_EQ(ReportLine(converted),
               "{\"input\":\"a/x.wmc\",\"output\":\"out/a/x.txt\",\"status\":\"converted\","
-              "\"bytes_in\":585,\"bytes_out\":569,\"seconds\":0.250000,\"error\":null}");
+              "\"bytes_in\":585,\"bytes_out\":569,\"seconds\":0.250000,"
+              "\"error\":null}");
 
     ReportEntry skipped;
     skipped.input = "n\xFF.doc";

@@ -1,7 +1,8 @@
 /* SPDX-License-Identifier: MIT */
-/* Preloaded into the tool to make reading a file fail part-way: every
+/* Preloaded into the tool to make reading a file go wrong part-way: every
  * pread at or past the offset in WORDMARC_FAIL_READ_AT fails with EIO, as
- * a bad sector would. */
+ * a bad sector would; with WORDMARC_SHRINK_READ_AT instead, reads find the
+ * file ending at that offset, as when it is cut short while being read. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -29,16 +30,25 @@ static int ShouldFail(off_t offset) {
     return 0;
 }
 
+/* The size a read may give once the file "ends" at the shrink offset. */
+static size_t Shrunk(off_t offset, size_t size) {
+    const char *at = getenv("WORDMARC_SHRINK_READ_AT");
+    if (!at) return size;
+    off_t end = (off_t)strtoll(at, NULL, 10);
+    if (offset >= end) return 0;
+    return (off_t)size > end - offset ? (size_t)(end - offset) : size;
+}
+
 ssize_t pread(int fd, void *buffer, size_t size, off_t offset) {
     static PreadFn real;
     if (ShouldFail(offset)) return -1;
     if (!real) real = Next("pread");
-    return real(fd, buffer, size, offset);
+    return real(fd, buffer, Shrunk(offset, size), offset);
 }
 
 ssize_t pread64(int fd, void *buffer, size_t size, off_t offset) {
     static PreadFn real;
     if (ShouldFail(offset)) return -1;
     if (!real) real = Next("pread64");
-    return real(fd, buffer, size, offset);
+    return real(fd, buffer, Shrunk(offset, size), offset);
 }

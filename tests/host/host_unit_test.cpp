@@ -249,31 +249,40 @@ public:
     }
 };
 
+// Gives `layout` a document: '\t' a tab, '\n' a paragraph end, '\r' a new
+// line in the paragraph, '_' a no-break space, '^' a non-breaking hyphen,
+// '~' a soft hyphen, '>' an indent of 2 more columns from the next line on.
+void Feed(Layout &layout, const char *s) {
+    int indent = 0;
+    for (; *s; ++s) {
+        switch (*s) {
+        case '\t': layout.OnSpecial(1); break;
+        case '\n': layout.OnBreak(BreakParagraph, 0); break;
+        case '\r': layout.OnSpecial(4); break;
+        case '_': layout.OnSpecial(3); break;
+        case '^': layout.OnSpecial(6); break;
+        case '~': layout.OnSpecial(7); break;
+        case '>':
+            indent += 2;
+            layout.OnFormat(FormatIndent, indent * HostUnitsPerColumn, 0, 0);
+            break;
+        default: layout.OnChar(static_cast<uint8_t>(*s)); break;
+        }
+    }
+}
+
+void SetRuler(Layout &layout, const std::vector<TabStopRecord> &stops) {
+    layout.OnFormat(FormatRulerBegin, 0, 0, 0);
+    for (const TabStopRecord &s : stops) layout.OnTabStop(s);
+    layout.OnFormat(FormatRulerEnd, 0, 0, 0);
+}
+
 struct Doc {
     explicit Doc(int width = 0) : layout(w, width) {}
     StringWriter w;
     Layout layout;
-    void Ruler(std::vector<TabStopRecord> stops) {
-        layout.OnFormat(FormatRulerBegin, 0, 0, 0);
-        for (const TabStopRecord &s : stops) layout.OnTabStop(s);
-        layout.OnFormat(FormatRulerEnd, 0, 0, 0);
-    }
-    // '\t' a tab, '\n' a paragraph end, '\r' a new line in the
-    // paragraph, '_' a no-break space, '^' a non-breaking hyphen, '~' a
-    // soft hyphen.
-    void Text(const char *s) {
-        for (; *s; ++s) {
-            switch (*s) {
-            case '\t': layout.OnSpecial(1); break;
-            case '\n': layout.OnBreak(BreakParagraph, 0); break;
-            case '\r': layout.OnSpecial(4); break;
-            case '_': layout.OnSpecial(3); break;
-            case '^': layout.OnSpecial(6); break;
-            case '~': layout.OnSpecial(7); break;
-            default: layout.OnChar(static_cast<uint8_t>(*s)); break;
-            }
-        }
-    }
+    void Ruler(std::vector<TabStopRecord> stops) { SetRuler(layout, stops); }
+    void Text(const char *s) { Feed(layout, s); }
 };
 
 TabStopRecord Plain(int column) { return {TabStopPlain, 0, 32, column * HostUnitsPerColumn}; }
@@ -297,6 +306,46 @@ TEST(Layout, AlignedStopPutsTheAlignmentCharacterOnTheStop) {
               "......12.5.....3.25|"  // '.' on 8 and on 16
               "....1234.5.....7|"     // without a '.', the text ends before the stop
               ".................5|"); // an empty segment, then ".5" with '.' on 16
+}
+
+TEST(Layout, ATabNeverJoinsTheWordsAroundIt) {
+    struct Case {
+        const char *what;
+        int width;
+        std::vector<TabStopRecord> ruler;
+        const char *text;
+        const char *want;
+    };
+    const Case cases[] = {
+        {"a segment that ends where the tab began", 0, {Aligned(6, '.')}, "ab\tcdef.5\n",
+         "ab.cdef.5|"},
+        {"a segment wider than the room to its stop", 0, {Aligned(8, '.')},
+         "Item\t123456789012.5\n", "Item.123456789012.5|"},
+        {"a segment without its character that overflows", 0, {Aligned(8, '.')},
+         "Description\tWidgets\n", "Description.....Widgets|"},
+        {"overflow before the second aligned stop", 0, {Plain(4), Aligned(12, '.')},
+         "ab\tWidgets-and-gadgets\t1.5\n", "ab..Widgets-and-gadgets.1.5|"},
+        {"an aligned segment at the start of a line", 0, {Aligned(4, '.')}, "\t12345.5\n",
+         ".12345.5|"},
+        {"stops behind the column give way to the eighths", 0, {Plain(4), Plain(6)},
+         "abcdefghij\tk\n", "abcdefghij......k|"},
+        {"a column on a stop goes to the next one", 0, {Plain(4), Plain(8)}, "abcd\tx\n",
+         "abcd....x|"},
+        {"the last stop passed, then the padding cap", 0, {Aligned(4, '.')},
+         "abcdef\t1.5\n", "abcdef..1.5|"},
+        {"a tab at the wrap width", 10, {Plain(4), Plain(8), Plain(12)}, "abcdefghij\tk\n",
+         "abcdefghij..k|"},
+        {"an aligned stop at the wrap width", 10, {Aligned(10, '.')}, "abcdefgh\t12345.5 xy\n",
+         "abcdefgh.12345.5|xy|"},
+        {"a long aligned segment wraps", 10, {Aligned(4, '.')}, "ab\tone two three four\n",
+         "ab.one two|three four|"},
+    };
+    for (const Case &c : cases) {
+        Doc d(c.width);
+        d.Ruler(c.ruler);
+        d.Text(c.text);
+        EXPECT_EQ(d.w.out, c.want) << c.what;
+    }
 }
 
 TEST(Layout, MarksOfAnAlignedReportStayWithTheStopIndex) {
@@ -372,18 +421,27 @@ TEST(Layout, WrapsAtSpacesAndSoftHyphensOnly) {
     }
 }
 
-// What an HTML page of the layout gives for `fill` characters 'x', then a
-// tab and "y", in one paragraph: the body between <body> and </body>.
-std::string HtmlBodyOf(size_t fill) {
-    const std::string path = testing::TempDir() + "/wordmarc_html_test.html";
+// The body of the HTML page of a document (between <body> and </body>):
+// `text` as Feed takes it, with plain stops at 4 and 8, then `fill`
+// characters 'x', a tab and "y" when `fill` is not 0.
+std::string HtmlBodyOf(const char *text, size_t fill = 0) {
+    // One file per test: the tests run at the same time in processes of
+    // their own.
+    const std::string path = testing::TempDir() + "/wordmarc_html_" +
+                             testing::UnitTest::GetInstance()->current_test_info()->name() +
+                             ".html";
     {
         CharTable chars("ISO-8859-1");
         Output out(path);
         HtmlRenderer html(out, chars, "t", "");
         Layout layout(html);
-        for (size_t i = 0; i < fill; ++i) layout.OnChar('x');
-        layout.OnSpecial(1);
-        layout.OnChar('y');
+        SetRuler(layout, {Plain(4), Plain(8)});
+        Feed(layout, text);
+        if (fill > 0) {
+            for (size_t i = 0; i < fill; ++i) layout.OnChar('x');
+            layout.OnSpecial(1);
+            layout.OnChar('y');
+        }
         layout.OnBreak(BreakEndOfInput, 0);
         html.Finish();
         out.Commit();
@@ -398,16 +456,43 @@ std::string HtmlBodyOf(size_t fill) {
                : page.substr(from + 7, to - from - 7);
 }
 
-TEST(HtmlRenderer, TabLinesKeepTheirColumnsAndLongLinesAreNotHeldWhole) {
-    // A short line with a tab is a <pre> line.
-    EXPECT_EQ(HtmlBodyOf(3), "<pre>xxx     y</pre>\n");
+TEST(HtmlRenderer, TabsBeforeTextIndentAndTabsAfterTextMakeColumns) {
+    const std::string row = "<span class=\"row\"><span class=\"cols\">";
+    struct Case {
+        const char *what;
+        const char *text;
+        std::string want;
+    };
+    const Case cases[] = {
+        {"a tab after text: a row whose text after the tab wraps", "ab\tcd\n",
+         "<pre>" + row + "ab  </span><span class=\"rest\">cd</span>\n</span></pre>\n"},
+        {"a tab as the first-line indent", "\tIndented paragraph\n",
+         "<p style=\"text-indent: min(4ch, 40%)\">Indented paragraph</p>\n"},
+        {"two tabs before text, then one after it", "\t\tab\tcd\n",
+         "<pre>" + row + "        ab      </span><span class=\"rest\">cd</span>\n</span></pre>\n"},
+        {"a line ending in a tab keeps its columns", "ab\t\n",
+         "<pre>" + row + "ab  </span>\n</span></pre>\n"},
+        {"tabs that reach the row's text above go on in its block", "ab\tcd\r\tef\n",
+         "<pre>" + row + "ab  </span><span class=\"rest\">cd</span>\n</span>" + row +
+             "    </span><span class=\"rest\">ef</span>\n</span></pre>\n"},
+        {"an indent of its own holds on every wrapped line", "ab\r>cd\n",
+         "<p>ab<br>\n<span class=\"ln\" style=\"margin-left: min(2ch, 40%); width: calc(100% - "
+         "min(2ch, 40%))\">cd</span></p>\n"},
+        {"a tab after a new line in a paragraph", "ab\r\tcd\n",
+         "<p>ab<br>\n<span class=\"ln\" style=\"width: 100%; text-indent: min(4ch, 40%)\">cd"
+         "</span></p>\n"},
+    };
+    for (const Case &c : cases) EXPECT_EQ(HtmlBodyOf(c.text), c.want) << c.what;
+}
+
+TEST(HtmlRenderer, LongLinesAreNotHeldWhole) {
     // A line too long to hold until its end goes out as prose as it comes;
     // a tab after that keeps its blanks in a span (one blank: the line is
     // past the last column the layout pads to).
     const size_t longLine = 100000;
     const std::string want = "<p>" + std::string(longLine, 'x') +
                              "<span style=\"white-space: pre\"> </span>y</p>\n";
-    const std::string body = HtmlBodyOf(longLine);
+    const std::string body = HtmlBodyOf("", longLine);
     EXPECT_TRUE(body == want) << "got " << body.size() << " bytes, ending "
                               << body.substr(body.size() < 80 ? 0 : body.size() - 80);
 }

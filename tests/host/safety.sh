@@ -214,6 +214,100 @@ read_errors)
         env WORDMARC_FAIL_READ_AT=262144 LD_PRELOAD="$FAIL_READ" "$WM" text big.wmc -o out.txt
     [ "$(cat out.txt)" = old ] || fail "the output was replaced after a read error"
     no_temporary_files
+    # Every format reads through the one file object that was checked: a
+    # read that fails, and a file cut short while it is read, are the same
+    # error everywhere, and no output appears.
+    formats="text html"
+    "$WM" --help | grep -q '^  odt ' && formats="$formats odt epub"
+    for cmd in $formats; do
+        run 3 "big.wmc: cannot read: Input/output error" \
+            env WORDMARC_FAIL_READ_AT=300 LD_PRELOAD="$FAIL_READ" "$WM" $cmd big.wmc -o new.out
+        [ ! -e new.out ] || fail "$cmd: an output was made after a read error"
+        run 3 "big.wmc: cannot read: the file got shorter while it was read" \
+            env WORDMARC_SHRINK_READ_AT=300000 LD_PRELOAD="$FAIL_READ" "$WM" $cmd big.wmc -o new.out
+        [ ! -e new.out ] || fail "$cmd: an output was made of a file cut short"
+    done
+    no_temporary_files
+    ;;
+
+editable_outputs)
+    # What odt and epub write, and where.
+    "$WM" --help | grep -q '^  odt ' || exit 0
+    for cmd in odt epub; do
+        # Not onto a terminal unless asked with -o -; into a pipe as ever.
+        script -qec "\"$WM\" $cmd \"$letter\"" typescript >/dev/null
+        [ $? = 2 ] || fail "$cmd onto a terminal: not status 2: $(cat typescript)"
+        grep -q "$cmd: will not write a zip package to a terminal; name a file with -o FILE, or give -o - to write it to standard output anyway" typescript ||
+            fail "$cmd onto a terminal said: $(cat typescript)"
+        grep -q PK typescript && fail "$cmd wrote a package onto the terminal"
+        script -qec "\"$WM\" $cmd \"$letter\" -o -" typescript >/dev/null ||
+            fail "$cmd -o - onto a terminal failed: $(cat typescript)"
+        grep -q PK typescript || fail "$cmd -o - wrote no package onto the terminal"
+        [ "$("$WM" $cmd "$letter" | head -c 2)" = PK ] || fail "$cmd into a pipe"
+        # With SOURCE_DATE_EPOCH, the same bytes at any time; the book's
+        # identifier comes from its content even without it.
+        SOURCE_DATE_EPOCH=1700000000 "$WM" $cmd "$letter" -o one.$cmd || fail "$cmd one"
+        sleep 1.1
+        SOURCE_DATE_EPOCH=1700000000 "$WM" $cmd "$letter" -o two.$cmd || fail "$cmd two"
+        same one.$cmd two.$cmd
+        unzip -l one.$cmd | grep -q '2023-11-14 22:13' || fail "$cmd: not stamped with SOURCE_DATE_EPOCH: $(unzip -l one.$cmd)"
+        run 2 "SOURCE_DATE_EPOCH: 'soon' is not a number of seconds since 1970" \
+            env SOURCE_DATE_EPOCH=soon "$WM" $cmd "$letter" -o bad.$cmd
+        [ ! -e bad.$cmd ] || fail "$cmd made an output with a bad SOURCE_DATE_EPOCH"
+    done
+    opf() { unzip -p "$1" OEBPS/content.opf; }
+    "$WM" epub "$EX/table.wmc" -o table.epub || fail "epub of the table"
+    "$WM" epub "$letter" -o three.epub || fail "epub three"
+    [ "$(opf one.epub | grep dc:identifier)" = "$(opf three.epub | grep dc:identifier)" ] ||
+        fail "the same document gave two identifiers"
+    [ "$(opf one.epub | grep dc:identifier)" != "$(opf table.epub | grep dc:identifier)" ] ||
+        fail "two documents gave one identifier"
+    # The book's title is the file's name, as the HTML page's; --lang names
+    # its language; a page size means nothing to an EPUB and is refused.
+    opf one.epub | grep -q '<dc:title>letter.wmc</dc:title>' || fail "title: $(opf one.epub)"
+    opf one.epub | grep -q '<dc:language>und</dc:language>' || fail "language: $(opf one.epub)"
+    "$WM" epub "$letter" --lang de-CH -o de.epub || fail "epub --lang"
+    opf de.epub | grep -q '<dc:language>de-CH</dc:language>' || fail "--lang: $(opf de.epub)"
+    unzip -p de.epub OEBPS/text.xhtml | grep -q 'lang="de-CH" xml:lang="de-CH"' ||
+        fail "--lang: the page does not say it"
+    run 2 "epub: --page-size: an EPUB has no page size" "$WM" epub "$letter" --page-size a4 -o a4.epub
+    [ ! -e a4.epub ] || fail "epub --page-size made an output"
+    # A paragraph too long to hold whole is written in parts, yet with the
+    # style of its end: its decimal stop is met only in its last words.
+    awk 'BEGIN { print "format ruler=16,28 align=.."; print "p A short one.";
+                 printf "p "; for (i = 0; i < 40000; i++) printf "word "; print "x{atab}1.5" }' >long.src
+    "$GEN" long.src long.wmc || fail "wmcgen failed"
+    "$WM" odt long.wmc -o long.odt || fail "odt of a long paragraph"
+    unzip -p long.odt content.xml >content.xml
+    [ "$(grep -o '<text:p text:style-name="P[0-9]*"' content.xml | tr '\n' ' ')" = \
+      '<text:p text:style-name="P1" <text:p text:style-name="P2" ' ] ||
+        fail "the paragraphs' styles: $(grep -o '<text:p text:style-name="P[0-9]*"' content.xml)"
+    grep -q '<style:style style:name="P2"[^>]*><style:paragraph-properties[^>]*><style:tab-stops><style:tab-stop style:char="."' content.xml ||
+        fail "the long paragraph's style lacks its decimal stop"
+    # Parts may fall inside a word: its halves are then in two spans.
+    [ "$(sed 's/<[^>]*>//g' content.xml | grep -o 'word' | wc -l)" = 40000 ] ||
+        fail "words of the long paragraph lost"
+    ;;
+
+editable_module)
+    # The odt and epub commands load their own part of the tool; without it
+    # they fail with one line naming it, and the other commands never miss
+    # it.  A copy of the tool beside the filter it loads, without the part:
+    "$WM" --help | grep -q '^  odt ' || exit 0
+    mkdir -p copy/bin copy/lib
+    filter=$("$WM" --version | sed -n 's/^filter \([^ ]*\) .*/\1/p')
+    [ -f "$filter" ] || fail "no filter in: $("$WM" --version)"
+    cp "$WM" copy/bin/wordmarc
+    ln -s "$filter" copy/lib/
+    copy/bin/wordmarc text "$letter" >got.txt 2>stderr || fail "text without the part: $(cat stderr)"
+    same got.txt "$EXP/letter.txt"
+    for cmd in odt epub; do
+        run 4 "^wordmarc: $cmd: cannot load the editable formats: .*wordmarc-editable.so: cannot open shared object file" \
+            copy/bin/wordmarc $cmd "$letter" -o out.$cmd
+        [ ! -e out.$cmd ] || fail "$cmd: an output was made without the part"
+        # --filter reaches the editable formats too.
+        run 4 "nothing.so" "$WM" $cmd "$letter" --filter ./nothing.so -o out.$cmd
+    done
     ;;
 
 interrupt_single)
@@ -326,12 +420,15 @@ standard_input)
     # The editable formats read standard input too, not a file named "-".
     if "$WM" --help | grep -q '^  odt '; then
         echo "plain words" >./-
+        # The same time stamps in both packages, whenever they are made.
+        export SOURCE_DATE_EPOCH=1700000000
         "$WM" odt "$letter" -o want.odt || fail "odt of the letter"
         cat "$letter" | "$WM" odt - -o got.odt 2>stderr || fail "odt - from a pipe: $(cat stderr)"
         same got.odt want.odt
         "$WM" epub - <"$letter" >got.epub 2>stderr || fail "epub - from a file: $(cat stderr)"
         [ "$(head -c 2 got.epub)" = PK ] || fail "epub - wrote no package"
         echo "plain words" | run 1 "standard input: not a WordMARC document" "$WM" odt -
+        unset SOURCE_DATE_EPOCH
         rm -f ./- want.odt got.odt got.epub
     fi
     # Beyond what is kept in memory (64 MiB): spooled to a file that leaves

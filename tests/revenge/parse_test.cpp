@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,90 @@ TEST(Parse, ASeekThatFailsIsAStreamError) {
     EXPECT_EQ(Document::parse(&input, &recorder), Document::Result::StreamError);
     EXPECT_EQ(recorder.fault(), "");
     EXPECT_TRUE(recorder.complete());
+}
+
+// A stream over the bytes whose reads go wrong from byte `from` on, in the
+// way `fault` says: no bytes (a failed read), an exception, or reads of at
+// most `from` bytes at a time everywhere (short reads, which are no fault).
+enum class ReadFault { NoBytes, Throws, ShortReads };
+class FaultyStream : public librevenge::RVNGStringStream {
+public:
+    FaultyStream(const std::vector<unsigned char> &bytes, long from, ReadFault fault)
+        : RVNGStringStream(bytes.data(), static_cast<unsigned>(bytes.size())), from_(from),
+          fault_(fault) {}
+    const unsigned char *read(unsigned long size, unsigned long &got) override {
+        got = 0;
+        if (fault_ == ReadFault::ShortReads)
+            return RVNGStringStream::read(std::min<unsigned long>(size, from_), got);
+        if (tell() >= from_) {
+            if (fault_ == ReadFault::Throws) throw std::runtime_error("the disk went away");
+            return nullptr;
+        }
+        return RVNGStringStream::read(std::min<unsigned long>(size, from_ - tell()), got);
+    }
+
+private:
+    long from_;
+    ReadFault fault_;
+};
+
+TEST(Parse, AReadThatFailsIsAStreamErrorAndShortReadsAreNot) {
+    // A document long enough to fail well after the open has read its start.
+    std::vector<unsigned char> letter = ReadExample("letter.wmc"), bytes;
+    for (int i = 0; i < 20; ++i) bytes.insert(bytes.end(), letter.begin(), letter.end());
+    librevenge::RVNGStringStream whole(bytes.data(), static_cast<unsigned>(bytes.size()));
+    RevengeRecorder want;
+    ASSERT_EQ(Document::parse(&whole, &want), Document::Result::Ok);
+    constexpr long kFrom = 6000;
+    ASSERT_GT(bytes.size(), static_cast<size_t>(kFrom));
+
+    FaultyStream failing(bytes, kFrom, ReadFault::NoBytes);
+    RevengeRecorder cut;
+    EXPECT_EQ(Document::parse(&failing, &cut), Document::Result::StreamError);
+    EXPECT_EQ(cut.fault(), "");
+    EXPECT_TRUE(cut.complete());
+    EXPECT_LT(cut.lines().size(), want.lines().size());
+
+    FaultyStream short_reads(bytes, 7, ReadFault::ShortReads);
+    RevengeRecorder same;
+    EXPECT_EQ(Document::parse(&short_reads, &same), Document::Result::Ok);
+    EXPECT_EQ(same.lines(), want.lines());
+}
+
+// A consumer that throws at its first text.
+class ThrowingRecorder : public RevengeRecorder {
+public:
+    void insertText(const librevenge::RVNGString &) override {
+        ++calls;
+        throw std::runtime_error("the consumer gave up");
+    }
+    int calls = 0;
+};
+
+TEST(Parse, ExceptionsFromTheStreamOrTheConsumerComeOutOfParse) {
+    std::vector<unsigned char> bytes = ReadExample("letter.wmc");
+    FaultyStream throwing(bytes, 300, ReadFault::Throws);
+    RevengeRecorder recorder;
+    EXPECT_THROW(
+        {
+            try {
+                Document::parse(&throwing, &recorder);
+            } catch (const std::runtime_error &e) {
+                EXPECT_STREQ(e.what(), "the disk went away");
+                throw;
+            }
+        },
+        std::runtime_error);
+
+    librevenge::RVNGStringStream input(bytes.data(), static_cast<unsigned>(bytes.size()));
+    ThrowingRecorder consumer;
+    EXPECT_THROW(Document::parse(&input, &consumer), std::runtime_error);
+    // Nothing more reached it after the first exception.
+    EXPECT_EQ(consumer.calls, 1);
+    // The next parse on the thread is not disturbed by the last one.
+    librevenge::RVNGStringStream again(bytes.data(), static_cast<unsigned>(bytes.size()));
+    RevengeRecorder after;
+    EXPECT_EQ(Document::parse(&again, &after), Document::Result::Ok);
 }
 
 TEST(IsSupported, GivesProbesVerdictWithoutMovingTheStream) {

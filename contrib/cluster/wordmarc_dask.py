@@ -1,0 +1,48 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+"""Converts a collection with Dask, one chunk per task.
+
+    wordmarc_dask.py CHUNKS OUT REPORTS [SCHEDULER-ADDRESS]
+
+Each chunk (a file of NUL-separated names in CHUNKS) is converted by
+wordmarc-chunk in a subprocess, so that a fault in the filter ends that
+process and never the worker.  A chunk whose worker is lost is run again
+elsewhere and goes on from what was finished.  Without an address, a local
+cluster is started.  Exits 0 when every chunk ran to its end; the files
+that failed are in the reports."""
+import os
+import subprocess
+import sys
+
+from dask.distributed import Client, LocalCluster
+
+CHUNK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "wordmarc-chunk")
+RETRIES = 3
+
+
+def convert(chunk, out, reports):
+    return subprocess.run([CHUNK, chunk, out, reports]).returncode
+
+
+def main():
+    if len(sys.argv) not in (4, 5):
+        sys.exit(__doc__)
+    chunks, out, reports = (os.path.abspath(a) for a in sys.argv[1:4])
+    names = sorted(os.listdir(chunks))
+    if len(sys.argv) == 5:
+        client = Client(sys.argv[4])
+    else:
+        client = Client(LocalCluster(n_workers=2, threads_per_worker=1, processes=True))
+    with client:
+        futures = [client.submit(convert, os.path.join(chunks, n), out, reports,
+                                 key=f"wordmarc-{n}", retries=RETRIES, pure=False)
+                   for n in names]
+        statuses = client.gather(futures)
+    failed = [n for n, s in zip(names, statuses) if s != 0]
+    for n in failed:
+        print(f"wordmarc_dask: chunk {n} did not run to its end", file=sys.stderr)
+    sys.exit(1 if failed else 0)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: MIT
+#include "editable/editable_loader.h"
+
+#include <dlfcn.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <mutex>
+
+#include "common/error.h"
+
+namespace wmhost {
+
+namespace {
+
+struct Loaded {
+    const EditableModule *module = nullptr;
+    std::string error;
+};
+
+// The directory of the running executable, from the kernel's link to it.
+std::string ExecutableDirectory() {
+    char buffer[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0) return ".";
+    std::string path(buffer, static_cast<size_t>(n));
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+Loaded Load() {
+    Loaded loaded;
+    const std::string path = EditableModulePath();
+    // RTLD_LOCAL keeps the module's libraries out of the tool's symbol
+    // lookups; the module is never unloaded.
+    void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char *why = dlerror();
+        loaded.error = why ? why : path + ": cannot be loaded";
+        return loaded;
+    }
+    void *symbol = dlsym(handle, kEditableModuleSymbol);
+    if (!symbol) {
+        loaded.error = path + ": lacks " + kEditableModuleSymbol;
+        return loaded;
+    }
+    loaded.module = reinterpret_cast<EditableModuleEntry>(symbol)();
+    return loaded;
+}
+
+}  // namespace
+
+std::string EditableModulePath() {
+    return ExecutableDirectory() + "/" WORDMARC_EDITABLE_MODULE;
+}
+
+const EditableModule &LoadEditable(const std::string &command) {
+    // Loaded once, also when a batch's workers ask at the same time.
+    static std::once_flag once;
+    static Loaded loaded;
+    std::call_once(once, [] { loaded = Load(); });
+    if (!loaded.module)
+        throw HostError(Status::FilterProblem,
+                        command + ": cannot load the editable formats: " + loaded.error);
+    return *loaded.module;
+}
+
+}  // namespace wmhost

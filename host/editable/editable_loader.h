@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: MIT
+// Finding and loading the editable module, on the tool's side.
+#ifndef WORDMARC_HOST_EDITABLE_EDITABLE_LOADER_H
+#define WORDMARC_HOST_EDITABLE_EDITABLE_LOADER_H
+
+#include <string>
+
+#include "editable/editable_job.h"
+
+namespace wmhost {
+
+// The module's entry points, loaded at the first call and kept for the
+// process.  The module lies in the tool's private library directory, found
+// relative to the tool's own executable (in the build tree as in an
+// installed one, wherever that is moved).  Throws HostError (FilterProblem)
+// with one line naming what is missing when it cannot be loaded; `command`
+// (odt or epub) leads that line.
+const EditableModule &LoadEditable(const std::string &command);
+
+// Where the module is looked for.
+std::string EditableModulePath();
+
+}  // namespace wmhost
+
+#endif

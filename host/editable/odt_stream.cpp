@@ -1,0 +1,382 @@
+// SPDX-License-Identifier: MIT
+#include "editable/odt_stream.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "editable/read_document.h"
+#include "editable/zip_writer.h"
+
+namespace wmhost {
+
+namespace {
+
+constexpr const char *kOdtMimeType = "application/vnd.oasis.opendocument.text";
+constexpr const char *kNamespaces =
+    " xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\""
+    " xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\""
+    " xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\""
+    " xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\""
+    " xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\""
+    " xmlns:meta=\"urn:oasis:names:tc:opendocument:xmlns:meta:1.0\""
+    " office:version=\"1.2\"";
+constexpr const char *kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+// The collector names its one font with these; they belong to the font's
+// declaration, not to the text's properties.
+constexpr const char *kFontName = "style:font-name";
+constexpr const char *kFontGeneric = "style:font-family-generic";
+constexpr const char *kFontPitch = "style:font-pitch";
+constexpr const char *kTabStops = "style:tab-stops";
+// Text is handed to the package in pieces of about this size.
+constexpr size_t kChunk = 64 * 1024;
+
+void EscapeInto(std::string &out, const char *text, bool attribute) {
+    for (const char *p = text; *p; ++p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"':
+            out += attribute ? "&quot;" : "\"";
+            break;
+        default:
+            // XML has no place for the other C0 controls.
+            if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+                out += "\xEF\xBF\xBD";  // U+FFFD, the replacement character
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+}
+
+// The plain properties of a list as attributes, leaving out `skip`.
+void AttributesInto(std::string &out, const librevenge::RVNGPropertyList &props,
+                    const std::vector<std::string> &skip = {}) {
+    librevenge::RVNGPropertyList::Iter i(props);
+    for (i.rewind(); i.next();) {
+        if (i.child() || !i()) continue;
+        bool skipped = false;
+        for (const std::string &s : skip) skipped = skipped || s == i.key();
+        if (skipped) continue;
+        out += ' ';
+        out += i.key();
+        out += "=\"";
+        EscapeInto(out, i()->getStr().cstr(), true);
+        out += '"';
+    }
+}
+
+std::string ParagraphProperties(const librevenge::RVNGPropertyList &props) {
+    std::string x = "<style:paragraph-properties";
+    AttributesInto(x, props);
+    const librevenge::RVNGPropertyListVector *tabs = props.child(kTabStops);
+    if (!tabs || tabs->count() == 0) return x + "/>";
+    x += "><style:tab-stops>";
+    for (unsigned long t = 0; t < tabs->count(); ++t) {
+        x += "<style:tab-stop";
+        AttributesInto(x, (*tabs)[t]);
+        x += "/>";
+    }
+    return x + "</style:tab-stops></style:paragraph-properties>";
+}
+
+std::string TextProperties(const librevenge::RVNGPropertyList &props) {
+    std::string x = "<style:text-properties";
+    AttributesInto(x, props, {kFontGeneric, kFontPitch});
+    return x + "/>";
+}
+
+using wordmarc::revenge::TextCollector;
+
+struct ShapeHash {
+    size_t operator()(const TextCollector::Shape &shape) const {
+        uint64_t h = static_cast<uint32_t>(shape.indent);
+        h = h * 1000003u ^ shape.spacing;
+        h = h * 1000003u ^ (shape.paraMode ? 1u : 0u);
+        for (const TextCollector::Stop &stop : shape.stops)
+            h = (h * 1000003u ^ static_cast<uint32_t>(stop.position)) * 31u ^ stop.alignChar;
+        return static_cast<size_t>(h);
+    }
+};
+
+constexpr size_t kAttrSets = 64;
+
+// The first reading: every paragraph shape and set of attributes the
+// document uses, numbered in the order first met, each with its style
+// properties as XML.
+class StyleGatherer : public TextCollector::ParagraphSink {
+public:
+    void Start(const TextCollector &collector) { collector_ = &collector; }
+
+    void Part(const TextCollector::Shape &, const std::vector<TextCollector::Piece> &pieces) override {
+        parted_ = true;
+        Attributes(pieces);
+    }
+    void Paragraph(const TextCollector::Shape &shape,
+                   const std::vector<TextCollector::Piece> &pieces) override {
+        Number(shape);
+        // The style of a paragraph that came in parts is wanted at its
+        // start, before its final shape is known: kept by its number.
+        if (parted_) parted[ordinal_] = last_;
+        parted_ = false;
+        ++ordinal_;
+        Attributes(pieces);
+    }
+    void Attributes(const std::vector<TextCollector::Piece> &pieces) {
+        for (const TextCollector::Piece &piece : pieces) {
+            uint8_t set = piece.attrs % kAttrSets;
+            if (spanNumber[set]) continue;
+            spanNumber[set] = static_cast<uint32_t>(spans.size() + 1);
+            spans.push_back(TextProperties(collector_->MakeSpanProperties(set)));
+        }
+    }
+
+    // The number of a paragraph shape, from 1; 0 for one never met.
+    uint32_t Find(const TextCollector::Shape &shape) const {
+        if (last_ && shape == lastShape_) return last_;
+        auto found = shapes_.find(shape);
+        if (found == shapes_.end()) return 0;
+        last_ = found->second;
+        lastShape_ = shape;
+        return last_;
+    }
+
+    std::vector<std::string> paragraphs;  // by number - 1
+    std::vector<std::string> spans;       // by number - 1
+    std::array<uint32_t, kAttrSets> spanNumber{};  // by attribute set, 0 for unused
+    // The styles of the paragraphs that came in parts, by their number
+    // from 0 in the document: few, since each is a long paragraph.
+    std::unordered_map<uint64_t, uint32_t> parted;
+
+private:
+    void Number(const TextCollector::Shape &shape) {
+        if (last_ && shape == lastShape_) return;
+        auto found = shapes_.find(shape);
+        if (found != shapes_.end()) {
+            last_ = found->second;
+        } else {
+            last_ = static_cast<uint32_t>(paragraphs.size() + 1);
+            shapes_.emplace(shape, last_);
+            paragraphs.push_back(ParagraphProperties(collector_->ParagraphProperties(shape)));
+        }
+        lastShape_ = shape;
+    }
+
+    const TextCollector *collector_ = nullptr;
+    bool parted_ = false;
+    uint64_t ordinal_ = 0;
+    std::unordered_map<TextCollector::Shape, uint32_t, ShapeHash> shapes_;
+    // Paragraphs mostly share the shape of the one before.
+    mutable TextCollector::Shape lastShape_;
+    mutable uint32_t last_ = 0;
+};
+
+// The font the spans name, declared once.
+std::string FontFaces(const TextCollector &collector) {
+    librevenge::RVNGPropertyList props = collector.MakeSpanProperties(0);
+    std::string x = "<office:font-face-decls>";
+    if (props[kFontName]) {
+        std::string font = props[kFontName]->getStr().cstr();
+        x += "<style:font-face style:name=\"";
+        EscapeInto(x, font.c_str(), true);
+        x += "\" svg:font-family=\"'";
+        EscapeInto(x, font.c_str(), true);
+        x += "'\"";
+        if (props[kFontGeneric])
+            x += std::string(" style:font-family-generic=\"") +
+                 props[kFontGeneric]->getStr().cstr() + "\"";
+        if (props[kFontPitch])
+            x += std::string(" style:font-pitch=\"") + props[kFontPitch]->getStr().cstr() + "\"";
+        x += "/>";
+    }
+    return x + "</office:font-face-decls>";
+}
+
+// The second reading: content.xml, into the package as it comes.
+class BodyWriter : public TextCollector::ParagraphSink {
+public:
+    BodyWriter(ZipWriter &zip, const StyleGatherer &styles) : zip_(zip), styles_(styles) {}
+
+    void Head(const TextCollector &collector) {
+        text_ = kDeclaration;
+        text_ += "<office:document-content";
+        text_ += kNamespaces;
+        text_ += '>';
+        text_ += FontFaces(collector);
+        text_ += "<office:automatic-styles>";
+        for (size_t i = 0; i < styles_.paragraphs.size(); ++i) {
+            text_ += "<style:style style:name=\"P" + std::to_string(i + 1) +
+                     "\" style:family=\"paragraph\" style:parent-style-name=\"Standard\">";
+            text_ += styles_.paragraphs[i];
+            text_ += "</style:style>";
+            Pace();
+        }
+        for (size_t i = 0; i < styles_.spans.size(); ++i) {
+            text_ += "<style:style style:name=\"T" + std::to_string(i + 1) +
+                     "\" style:family=\"text\">";
+            text_ += styles_.spans[i];
+            text_ += "</style:style>";
+        }
+        text_ += "</office:automatic-styles><office:body><office:text>";
+    }
+    void Tail() {
+        text_ += "</office:text></office:body></office:document-content>\n";
+        zip_.Take(text_.data(), text_.size());
+        text_.clear();
+    }
+
+    void Part(const TextCollector::Shape &, const std::vector<TextCollector::Piece> &pieces) override {
+        if (!open_) {
+            auto found = styles_.parted.find(ordinal_);
+            Open(found == styles_.parted.end() ? 1 : found->second);
+        }
+        Pieces(pieces);
+    }
+    void Paragraph(const TextCollector::Shape &shape,
+                   const std::vector<TextCollector::Piece> &pieces) override {
+        if (!open_) Open(std::max<uint32_t>(1, styles_.Find(shape)));
+        Pieces(pieces);
+        text_ += "</text:p>\n";
+        open_ = false;
+        ++ordinal_;
+        Pace();
+    }
+
+private:
+    void Open(uint32_t style) {
+        text_ += "<text:p text:style-name=\"P";
+        text_ += std::to_string(style);
+        text_ += "\">";
+        open_ = true;
+    }
+    void Pieces(const std::vector<TextCollector::Piece> &pieces) {
+        bool spanOpen = false;
+        uint8_t spanAttrs = 0;
+        for (const TextCollector::Piece &piece : pieces) {
+            if (!spanOpen || piece.attrs != spanAttrs) {
+                if (spanOpen) text_ += "</text:span>";
+                text_ += "<text:span text:style-name=\"T";
+                text_ += std::to_string(
+                    std::max<uint32_t>(1, styles_.spanNumber[piece.attrs % kAttrSets]));
+                text_ += "\">";
+                spanOpen = true;
+                spanAttrs = piece.attrs;
+            }
+            switch (piece.kind) {
+            case TextCollector::PieceKind::Text:
+                EscapeInto(text_, piece.text.c_str(), false);
+                break;
+            case TextCollector::PieceKind::Space: text_ += "<text:s/>"; break;
+            case TextCollector::PieceKind::Tab: text_ += "<text:tab/>"; break;
+            case TextCollector::PieceKind::LineBreak: text_ += "<text:line-break/>"; break;
+            }
+            Pace();
+        }
+        if (spanOpen) text_ += "</text:span>";
+    }
+
+    // Hands what is held to the package once it is a chunk's worth.
+    void Pace() {
+        if (text_.size() < kChunk) return;
+        zip_.Take(text_.data(), text_.size());
+        text_.clear();
+    }
+
+    ZipWriter &zip_;
+    const StyleGatherer &styles_;
+    std::string text_;
+    bool open_ = false;     // a paragraph that came in parts is open
+    uint64_t ordinal_ = 0;  // the paragraph's number from 0
+};
+
+void Entry(ZipWriter &zip, const char *name, const std::string &text) {
+    zip.BeginEntry(name);
+    zip.Take(text.data(), text.size());
+    zip.EndEntry();
+}
+
+std::string Styles(const std::string &fonts, wordmarc::PageSize page) {
+    std::string x = kDeclaration;
+    x += "<office:document-styles";
+    x += kNamespaces;
+    x += '>';
+    x += fonts;
+    x += "<office:styles><style:default-style style:family=\"paragraph\">"
+         "<style:paragraph-properties style:tab-stop-distance=\"0.5in\"/></style:default-style>"
+         "<style:style style:name=\"Standard\" style:family=\"paragraph\" style:class=\"text\"/>"
+         "</office:styles><office:automatic-styles><style:page-layout style:name=\"PM1\">";
+    x += "<style:page-layout-properties";
+    AttributesInto(x, TextCollector::PageProperties(page));
+    x += "/>";
+    x += "</style:page-layout></office:automatic-styles><office:master-styles>"
+         "<style:master-page style:name=\"Standard\" style:page-layout-name=\"PM1\"/>"
+         "</office:master-styles></office:document-styles>\n";
+    return x;
+}
+
+std::string Meta() {
+    std::string x = kDeclaration;
+    x += "<office:document-meta";
+    x += kNamespaces;
+    x += "><office:meta><meta:generator>";
+    EscapeInto(x, wordmarc::WordMarcDocument::generator(), false);
+    x += "</meta:generator></office:meta></office:document-meta>\n";
+    return x;
+}
+
+constexpr const char *kManifest =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\""
+    " manifest:version=\"1.2\">"
+    "<manifest:file-entry manifest:full-path=\"/\" manifest:version=\"1.2\""
+    " manifest:media-type=\"application/vnd.oasis.opendocument.text\"/>"
+    "<manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/>"
+    "<manifest:file-entry manifest:full-path=\"styles.xml\" manifest:media-type=\"text/xml\"/>"
+    "<manifest:file-entry manifest:full-path=\"meta.xml\" manifest:media-type=\"text/xml\"/>"
+    "<manifest:file-entry manifest:full-path=\"settings.xml\" manifest:media-type=\"text/xml\"/>"
+    "</manifest:manifest>\n";
+
+}  // namespace
+
+void WriteOdt(const EditableJob &job, ByteSink &out) {
+    wordmarc::ParseOptions options;
+    options.encoding = job.encoding;
+    options.pageSize = job.page == EditablePage::A4 ? wordmarc::PageSize::A4
+                                                     : wordmarc::PageSize::Letter;
+    // The first reading, before anything is written: a file that is not
+    // WordMARC, or that cannot be read, is refused with nothing made.
+    StyleGatherer styles;
+    std::string fonts;
+    ReadParagraphs(*job.filter, *job.file, options, styles, [&](TextCollector &c) {
+        c.SkipText(true);
+        styles.Start(c);
+        fonts = FontFaces(c);
+    });
+
+    ZipWriter zip(out, job.time);
+    // Readers recognise the package by this first, uncompressed entry.
+    zip.AddStored("mimetype", kOdtMimeType);
+    zip.BeginEntry("content.xml");
+    BodyWriter body(zip, styles);
+    ReadParagraphs(*job.filter, *job.file, options, body,
+                   [&](TextCollector &c) { body.Head(c); });
+    body.Tail();
+    zip.EndEntry();
+    Entry(zip, "styles.xml", Styles(fonts, options.pageSize));
+    Entry(zip, "meta.xml", Meta());
+    // No settings of its own: the reader's defaults.
+    Entry(zip, "settings.xml",
+          std::string(kDeclaration) +
+              "<office:document-settings xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:"
+              "office:1.0\" office:version=\"1.2\"/>\n");
+    Entry(zip, "META-INF/manifest.xml", kManifest);
+    zip.Finish();
+}
+
+}  // namespace wmhost

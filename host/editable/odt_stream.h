@@ -1,0 +1,21 @@
+// SPDX-License-Identifier: MIT
+// The OpenDocument text written as it is read: a first reading of the
+// document gathers its paragraph and text styles (OpenDocument wants them
+// before the body), a second writes the body into content.xml, deflated
+// paragraph by paragraph.  Memory is bounded by one paragraph, the styles
+// and the compressor's window, whatever the document's size.
+#ifndef WORDMARC_HOST_EDITABLE_ODT_STREAM_H
+#define WORDMARC_HOST_EDITABLE_ODT_STREAM_H
+
+#include "editable/editable_job.h"
+
+namespace wmhost {
+
+// Writes the .odt of `job` into `out`: `mimetype` first and stored, then
+// content.xml, styles.xml, meta.xml, settings.xml and META-INF/manifest.xml.  Throws
+// HostError as ReadDocument does, and what `out` throws.
+void WriteOdt(const EditableJob &job, ByteSink &out);
+
+}  // namespace wmhost
+
+#endif

@@ -1,0 +1,14 @@
+// SPDX-License-Identifier: MIT
+#include "render/undefined_bytes.h"
+
+namespace wmhost {
+
+void UndefinedTally::Add(const Glyph *glyphs, const uint16_t *codes, size_t n, uint32_t found) {
+    count += found;
+    // Only byte values carry the mark: codes above 255 are no bytes of the
+    // document.
+    for (size_t i = 0; i < n; ++i)
+        if (glyphs[codes[i]].undefined) values[codes[i] & 0xFF] = true;
+}
+
+}  // namespace wmhost

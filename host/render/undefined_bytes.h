@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: MIT
+// Counting the characters that a conversion shows as U+FFFD because the
+// chosen character set leaves their byte values undefined, so that the
+// user hears of text that was lost in the reading.
+#ifndef WORDMARC_HOST_UNDEFINED_BYTES_H
+#define WORDMARC_HOST_UNDEFINED_BYTES_H
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "render/encoding.h"
+
+namespace wmhost {
+
+// What a conversion found: how many characters were undefined, and which
+// byte values they had.
+struct UndefinedTally {
+    uint64_t count = 0;
+    std::array<bool, 256> values{};
+
+    // Adds `found` undefined characters among `count` codes that `glyphs`
+    // (by code) wrote, and their values.
+    void Add(const Glyph *glyphs, const uint16_t *codes, size_t count, uint32_t found);
+};
+
+// Whether `chars` gives byte value `byte` a character of its own rather
+// than U+FFFD.
+inline bool Defines(const CharTable &chars, uint8_t byte) { return !chars.Text(byte).undefined; }
+
+}  // namespace wmhost
+
+#endif

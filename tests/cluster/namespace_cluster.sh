@@ -1,0 +1,339 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# A two-node cluster in network namespaces on this one machine, running the
+# recipes of contrib/cluster as they run on a real one:
+#   namespace_cluster.sh WORDMARC WMCGEN SLOW_FILTER CONTRIB WORK
+#
+# Namespaces (each held by a process of ours, ended by its PID): a switch
+# with a bridge, a controller "ctl" (10.213.0.1) and nodes "n1", "n2"
+# (10.213.0.2, .3), each with its own network and host name.  Addresses
+# exist only inside them.  One munged with a key and socket made here
+# serves all three; slurmctld runs in ctl, a slurmd and an sshd (host and
+# client keys made here, no passwords) in each node.
+#
+# 1. The Slurm array job converts the corpus: outputs equal a local run's,
+#    the reports account for every input once, no temporary is left.
+# 2. Again, into a new tree, with one task's tool stopped part-way through
+#    its chunk (it converts half, then hangs writing a file) and the node
+#    running it killed outright (SIGKILL to every process in it): the
+#    task is requeued on the other node, and the checks of 1 still hold.
+# 3. The GNU parallel recipe over ssh to the two nodes (n1 started again),
+#    with the same kind of host killed mid-run.
+#
+# Slurm's timeouts are cut so that a dead node is noticed in seconds:
+# SlurmdTimeout=4, MessageTimeout=2, KillWait=1, InactiveLimit=0, cred_expire=5
+# (which also delays the start of a requeued job), sched_interval=2 (a
+# requeued job waits for the scheduler's next pass),
+# SlurmctldTimeout=5, TCPTimeout=2.
+# MEASURE=1 also times the array job on one node; CORPUS sets the number of
+# documents (default 320).  Status 77 (skipped) when the process may not
+# make namespaces.
+set -euo pipefail
+wm=$(realpath "$1") wmcgen=$(realpath "$2") slow=$(realpath "$3") contrib=$(realpath "$4")
+work=$(realpath -m "$5")
+here=$(cd "$(dirname "$0")" && pwd)
+if [ "$(id -u)" -ne 0 ] || ! unshare --net --uts true 2>/dev/null; then
+  echo "namespace_cluster: needs root and network namespaces; skipped" >&2
+  exit 77
+fi
+for tool in slurmctld slurmd scontrol sbatch squeue sinfo munged mungekey sshd ssh ssh-keygen \
+  parallel ip nsenter; do
+  command -v "$tool" >/dev/null || {
+    echo "namespace_cluster: $tool is missing (scripts/install-deps installs it)" >&2
+    exit 1
+  }
+done
+export PATH=$PATH:/usr/sbin
+
+rm -rf "$work"
+mkdir -p "$work"
+# Sockets want a short path.
+s=$(mktemp -d /tmp/wmcluster.XXXXXX)
+pids=()      # every process started here, ended by PID at the end
+declare -A holder=()
+net=10.213.0
+
+# Every process in the network namespace of `pid`, itself included.
+in_namespace() {
+  local want p
+  want=$(readlink "/proc/$1/ns/net") || return 0
+  for p in /proc/[0-9]*; do
+    [ "$(readlink "$p/ns/net" 2>/dev/null)" = "$want" ] && echo "${p#/proc/}"
+  done
+  return 0
+}
+kill_namespace() {
+  local p
+  for p in $(in_namespace "$1"); do kill -KILL "$p" 2>/dev/null || true; done
+}
+cleanup() {
+  local name p
+  for name in "${!holder[@]}"; do kill_namespace "${holder[$name]}"; done
+  for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null || true; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+  if [ "${KEEP:-0}" = 1 ]; then echo "kept $s" >&2; else rm -rf "$s"; fi
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+
+# Runs a command in the network and host name of node $1.
+on() {
+  local name=$1
+  shift
+  nsenter -t "${holder[$name]}" -n -u -- "$@"
+}
+# Waits up to $1 seconds for the command after it to succeed.
+await() {
+  local seconds=$1 i
+  shift
+  for ((i = 0; i < seconds * 10; i++)); do
+    "$@" >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  echo "namespace_cluster: gave up after ${seconds}s waiting for: $*" >&2
+  tail -n 5 "$s"/*.log >&2 || true
+  return 1
+}
+
+namespace_ready() {
+  [ "$(readlink "/proc/${holder[$1]}/ns/net")" != "$(readlink /proc/$$/ns/net)" ] &&
+    [ "$(on "$1" hostname)" = "$1" ]
+}
+# A namespace held by a sleeping process; $1 its host name.
+make_namespace() {
+  unshare --net --uts --fork --kill-child sh -c "hostname $1; exec sleep 900" &
+  holder[$1]=$!
+  pids+=($!)
+  await 5 namespace_ready "$1"
+  on "$1" ip link set lo up
+}
+# Node $1 at address $2, cabled to the switch.
+attach() {
+  on sw ip link add "p-$1" type veth peer name eth0 netns "${holder[$1]}"
+  on sw ip link set "p-$1" master br0 up
+  on "$1" ip addr add "$2/24" dev eth0
+  on "$1" ip link set eth0 up
+}
+
+make_namespace sw
+on sw ip link add br0 type bridge
+on sw ip link set br0 up
+make_namespace ctl
+attach ctl $net.1
+
+# munge, for all of them: a socket is a file, reachable from every namespace.
+mungekey -c -k "$s/munge.key"
+munged -F --force --socket="$s/munge.sock" --key-file="$s/munge.key" \
+  --pid-file="$s/munged.pid" --log-file="$s/munged.log" --seed-file="$s/munge.seed" \
+  2>>"$s/munged.log" &
+pids+=($!)
+await 10 test -S "$s/munge.sock"
+
+cat >"$s/slurm.conf" <<EOF
+ClusterName=wmtest
+SlurmctldHost=ctl($net.1)
+SlurmctldPort=16817
+SlurmdPort=16818
+AuthType=auth/munge
+CredType=cred/munge
+AuthInfo=socket=$s/munge.sock,cred_expire=5
+SlurmUser=root
+SlurmdUser=root
+StateSaveLocation=$s/state
+SlurmdSpoolDir=$s/spool-%n
+SlurmctldPidFile=$s/slurmctld.pid
+SlurmdPidFile=$s/slurmd-%n.pid
+SlurmctldLogFile=$s/slurmctld.log
+SlurmdLogFile=$s/slurmd-%n.log
+SlurmctldDebug=info
+SlurmdDebug=info
+ProctrackType=proctrack/linuxproc
+TaskPlugin=task/none
+SwitchType=switch/none
+MpiDefault=none
+SelectType=select/cons_tres
+SelectTypeParameters=CR_CPU
+SchedulerType=sched/builtin
+SchedulerParameters=sched_interval=2
+AccountingStorageType=accounting_storage/none
+JobAcctGatherType=jobacct_gather/none
+JobCompType=jobcomp/none
+SlurmdParameters=config_overrides
+ReturnToService=2
+JobRequeue=1
+SlurmdTimeout=4
+SlurmctldTimeout=5
+MessageTimeout=2
+TCPTimeout=2
+KillWait=1
+InactiveLimit=0
+MinJobAge=600
+NodeName=n1 NodeAddr=$net.2 CPUs=4 RealMemory=1000 State=UNKNOWN
+NodeName=n2 NodeAddr=$net.3 CPUs=4 RealMemory=1000 State=UNKNOWN
+PartitionName=test Nodes=n1,n2 Default=YES MaxTime=INFINITE State=UP
+EOF
+mkdir -p "$s/state" "$s/spool-n1" "$s/spool-n2"
+export SLURM_CONF=$s/slurm.conf
+
+# ssh: one host key for both nodes, one client key, nothing else accepted.
+ssh-keygen -q -t ed25519 -N '' -C wmcluster-host -f "$s/host_key"
+ssh-keygen -q -t ed25519 -N '' -C wmcluster-client -f "$s/client_key"
+echo "from=\"$net.0/24\" $(cat "$s/client_key.pub")" >"$s/authorized_keys"
+chmod 600 "$s/authorized_keys"
+for ip in $net.2 $net.3; do echo "$ip $(cut -d' ' -f1-2 "$s/host_key.pub")"; done >"$s/known_hosts"
+cat >"$s/sshd_config" <<EOF
+HostKey $s/host_key
+AuthorizedKeysFile $s/authorized_keys
+PasswordAuthentication no
+KbdInteractiveAuthentication no
+PermitRootLogin prohibit-password
+UsePAM no
+# The test's own key files lie under /tmp.
+StrictModes no
+EOF
+cat >"$s/ssh_config" <<EOF
+Host *
+  User root
+  IdentityFile $s/client_key
+  IdentitiesOnly yes
+  UserKnownHostsFile $s/known_hosts
+  StrictHostKeyChecking yes
+  BatchMode yes
+  ConnectTimeout 3
+  ServerAliveInterval 1
+  ServerAliveCountMax 3
+EOF
+mkdir -p /run/sshd  # sshd's privilege separation directory
+
+start_node() {
+  local name=$1 ip=$2
+  make_namespace "$name"
+  attach "$name" "$ip"
+  on "$name" /usr/sbin/sshd -D -f "$s/sshd_config" -o "ListenAddress=$ip" \
+    -o "PidFile=$s/sshd-$name.pid" -E "$s/sshd-$name.log" &
+  pids+=($!)
+  on "$name" slurmd -D -N "$name" 2>>"$s/slurmd-$name.log" &
+  pids+=($!)
+}
+
+on ctl slurmctld -D -i 2>>"$s/slurmctld.log" &
+pids+=($!)
+await 20 on ctl scontrol ping
+start_node n1 $net.2
+start_node n2 $net.3
+nodes_idle() { [ "$(on ctl sinfo -h -N -t idle -o %N | sort -u | wc -l)" -eq "$1" ]; }
+await 30 nodes_idle 2
+
+"$here/make_corpus.sh" "$wmcgen" "$work" "${CORPUS:-320}"
+nchunks=$(find "$work/chunks" -type f | wc -l)
+(cd "$work/in" && "$wm" text --files-from "$work/all.list" -0 --output-dir "$work/ref" \
+  --not-wordmarc-ok -j 2 2>/dev/null)
+check() { python3 "$here/check_cluster_run.py" "$work/all.list" "$work/ref" "$@"; }
+
+# The tool as the nodes run it: the first run of chunk 0003 of a tree
+# converts half of it, then hangs writing a file, so that its host can be
+# killed with the task part-way through.
+victim=$work/chunks/chunk.0003
+cat >"$s/wordmarc" <<EOF
+#!/usr/bin/env bash
+args=("\$@")
+for ((i = 0; i < \${#args[@]}; i++)); do
+  [ "\${args[i]}" = --files-from ] && [ "\${args[i+1]}" = "$victim" ] || continue
+  # The tree, named by the output directory: the environment stays behind
+  # on the far side of ssh.
+  for ((o = 0; o < \${#args[@]}; o++)); do
+    [ "\${args[o]}" = --output-dir ] && TREE=\$(basename "\${args[o+1]}" -out)
+  done
+  [ -e "$s/hang-\$TREE" ] || continue
+  mkdir "$s/hung-\$TREE" 2>/dev/null || continue
+  head -z -n 20 "$victim" >"$s/half-\$TREE"
+  tail -z -n +21 "$victim" >"$s/rest-\$TREE"
+  args[i+1]=$s/half-\$TREE
+  "$wm" "\${args[@]}"
+  args[i+1]=$s/rest-\$TREE
+  exec "$wm" "\${args[@]}" --filter "$slow"
+done
+exec "$wm" "\$@"
+EOF
+chmod +x "$s/wordmarc"
+
+# Submits the array job for tree $1 and waits for it; echoes its seconds.
+slurm_run() {
+  local tree=$1
+  shift
+  local t0=$EPOCHREALTIME job
+  job=$(cd "$work/in" && on ctl sbatch --parsable --array=0-$((nchunks - 1)) -c 2 \
+    --chdir "$work/in" -o "$s/job-%A_%a.out" "$@" \
+    --export=ALL,WORDMARC=$s/wordmarc,WORDMARC_CHUNK=$contrib/wordmarc-chunk \
+    "$contrib/wordmarc-array.sbatch" "$work/chunks" "$work/$tree-out" "$work/$tree-reports")
+  echo "$job" >"$s/job-$tree"
+}
+slurm_done() { [ -z "$(on ctl squeue -h -j "$(cat "$s/job-$1")" -o %i)" ]; }
+all_completed() {
+  local states
+  states=$(on ctl scontrol show job "$(cat "$s/job-$1")" | grep -o 'JobState=[A-Z]*' | sort | uniq -c)
+  [ "$(echo "$states" | wc -l)" -eq 1 ] && echo "$states" | grep -q "$nchunks JobState=COMPLETED" || {
+    echo "namespace_cluster: the tasks of $1 ended as: $states" >&2
+    return 1
+  }
+}
+# The node that ran the writer named last for chunk $1 of tree $2.
+writer_host() { tail -1 "$work/$2-reports/$(basename "$1").writers" | sed 's/-[0-9]*$//'; }
+
+echo "1. Slurm, two nodes"
+t0=$EPOCHREALTIME
+slurm_run slurm1
+await 120 slurm_done slurm1
+echo "   $nchunks tasks in $(awk -v a="$t0" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }') s"
+all_completed slurm1
+check "$work/slurm1-out" "$work/slurm1-reports"
+
+if [ "${MEASURE:-0}" = 1 ]; then
+  t0=$EPOCHREALTIME
+  slurm_run slurm-one -w n1
+  await 300 slurm_done slurm-one
+  echo "   one node: $nchunks tasks in $(awk -v a="$t0" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }') s"
+fi
+
+echo "2. Slurm, the node of a task killed part-way"
+touch "$s/hang-slurm2"
+slurm_run slurm2
+await 60 test -s "$s/rest-slurm2"
+await 20 sh -c "find '$work/slurm2-out' -name '.wordmarc-*' | grep -q ."
+dead=$(writer_host "$victim" slurm2)
+t_kill=$EPOCHREALTIME
+kill_namespace "${holder[$dead]}"
+unset "holder[$dead]"
+again() { [ "$(wc -l <"$work/slurm2-reports/chunk.0003.writers")" -ge 2 ]; }
+await 90 again
+echo "   $dead killed; chunk.0003 running again on $(writer_host "$victim" slurm2) after" \
+  "$(awk -v a="$t_kill" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }') s"
+await 120 slurm_done slurm2
+all_completed slurm2
+check "$work/slurm2-out" "$work/slurm2-reports"
+
+echo "3. GNU parallel over ssh, a host killed part-way"
+start_node "$dead" "$([ "$dead" = n1 ] && echo $net.2 || echo $net.3)"
+await 30 on ctl ssh -F "$s/ssh_config" $net.2 true
+await 30 on ctl ssh -F "$s/ssh_config" $net.3 true
+touch "$s/hang-par"
+on ctl env WORDMARC="$s/wordmarc" bash -c 'cd "$1" && exec "${@:2}"' - "$work/in" \
+  "$contrib/wordmarc-parallel" "$work/chunks" "$work/par-out" "$work/par-reports" \
+  --will-cite --ssh "ssh -F $s/ssh_config" -S "1/$net.2,1/$net.3" \
+  >"$s/parallel.out" 2>&1 &
+par=$!
+pids+=($par)
+await 60 test -s "$s/rest-par"
+await 20 sh -c "find '$work/par-out' -name '.wordmarc-*' | grep -q ."
+dead=$(writer_host "$victim" par)
+t_kill=$EPOCHREALTIME
+kill_namespace "${holder[$dead]}"
+unset "holder[$dead]"
+status=0
+timeout 120 tail --pid="$par" -f /dev/null || status=$?
+wait "$par" || status=$?
+echo "   $dead killed; parallel ended with status $status" \
+  "$(awk -v a="$t_kill" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }') s later"
+[ "$status" -eq 0 ] || { cat "$s/parallel.out" >&2; exit 1; }
+check "$work/par-out" "$work/par-reports"
+rm -rf "$work"

@@ -46,7 +46,7 @@
  * (1.2.3 is 1002003), for comparisons in the preprocessor:
  *   #if WORDMARC_VERSION_NUMBER >= WORDMARC_MAKE_VERSION(1, 1, 0) */
 #define WORDMARC_MAKE_VERSION(major, minor, patch) \
-    ((major) * 1000000L + (minor) * 1000L + (patch))
+    (1000000L * (major) + 1000L * (minor) + (patch))
 #define WORDMARC_VERSION_NUMBER \
     WORDMARC_MAKE_VERSION(WORDMARC_VERSION_MAJOR, WORDMARC_VERSION_MINOR, WORDMARC_VERSION_PATCH)
 

@@ -70,13 +70,18 @@ in_table() {
         fi
     done
 }
-in_table wordmarc "$_wordmarc_global_options" $(help_options "$tool")
-for command in $(help_commands "$tool"); do
+# The words are read before they are used, so that a tool that cannot
+# start, or a --help that lists nothing, fails the check.
+options=$(help_options "$tool") || exit 1
+commands=$(help_commands "$tool") || exit 1
+in_table wordmarc "$_wordmarc_global_options" $options
+for command in $commands; do
     if [ -z "${_wordmarc_options[$command]+set}" ]; then
         echo "$completion: subcommand $command is missing" >&2
         status=1
         continue
     fi
-    in_table "$command" "${_wordmarc_options[$command]}" $(help_options "$tool" "$command")
+    options=$(help_options "$tool" "$command") || exit 1
+    in_table "$command" "${_wordmarc_options[$command]}" $options
 done
 exit $status

@@ -66,10 +66,15 @@ offers() {
         fi
     done
 }
-subcommands=($(help_commands $tool))
+# The words are read before they are used, so that a tool that cannot
+# start, or a --help that lists nothing, fails the check.
+words=$(help_commands $tool) || exit 1
+subcommands=(${(f)words})
+words=$(help_options $tool) || exit 1
 offers "wordmarc " $subcommands
-offers "wordmarc -" $(help_options $tool)
+offers "wordmarc -" ${(f)words}
 for command in $subcommands; do
-    offers "wordmarc $command -" $(help_options $tool $command)
+    words=$(help_options $tool $command) || exit 1
+    offers "wordmarc $command -" ${(f)words}
 done
 exit $zsh_status

@@ -37,13 +37,18 @@ if [ $# -ge 3 ]; then
             }
         done
     }
-    described wordmarc $(help_options "$tool")
-    for command in $(help_commands "$tool"); do
+    # The words are read before they are used, so that a tool that cannot
+    # start, or a --help that lists nothing, fails the check.
+    options=$(help_options "$tool") || exit 1
+    commands=$(help_commands "$tool") || exit 1
+    described wordmarc $options
+    for command in $commands; do
         grep -q "^\*\*$command\*\*" "$source" || {
             echo "$source: subcommand $command is not described" >&2
             status=1
         }
-        described "$command" $(help_options "$tool" "$command")
+        options=$(help_options "$tool" "$command") || exit 1
+        described "$command" $options
     done
 fi
 exit $status

@@ -13,6 +13,7 @@ git rev-parse --is-inside-work-tree >/dev/null 2>&1 || {
 }
 tag="SPDX-License-Identifier: MIT"
 missing=""
+checked=0
 for file in $(git ls-files); do
     [ -f "$file" ] || continue
     case $file in
@@ -20,8 +21,14 @@ for file in $(git ls-files); do
         *.sh | *.py | *.bash | completion/_*) ;;
         *) head -c 2 "$file" | grep -q '^#!' || continue ;;
     esac
+    checked=$((checked + 1))
     head -n 3 "$file" | grep -q "$tag" || missing="$missing $file"
 done
+# A checkout whose file list came back empty has checked nothing.
+if [ "$checked" -eq 0 ]; then
+    echo "git lists no source, script or CMake file: nothing was checked" >&2
+    exit 1
+fi
 if [ -n "$missing" ]; then
     echo "files without \"$tag\" in their first three lines:" >&2
     for file in $missing; do echo "  $file" >&2; done

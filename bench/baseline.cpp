@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-namespace wordmarc_bench {
+namespace wordmarc::bench {
 
 void InstallCountingRoutines(RoutineTable *table) {
     for (XfProc &slot : table->routines) slot = nullptr;
@@ -63,4 +63,4 @@ void ReloadingBaselineRead(MemoryFile *file, const RoutineTable *table) {
     }
 }
 
-}  // namespace wordmarc_bench
+}  // namespace wordmarc::bench

@@ -12,7 +12,7 @@
 
 #include "counting_host.h"
 
-namespace wordmarc_bench {
+namespace wordmarc::bench {
 
 // A table of routine slots laid out as the filter keeps its own: slot id - 1
 // holds the routine with that id, called with the two user values last.
@@ -32,6 +32,6 @@ void TightBaselineRead(MemoryFile *file, const RoutineTable *table);
 // The same with the routine and the user values loaded for every byte.
 void ReloadingBaselineRead(MemoryFile *file, const RoutineTable *table);
 
-}  // namespace wordmarc_bench
+}  // namespace wordmarc::bench
 
 #endif

@@ -29,7 +29,7 @@
 #include "counting_host.h"
 #include "documents.h"
 
-using namespace wordmarc_bench;
+using namespace wordmarc::bench;
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace wordmarc_bench {
+namespace wordmarc::bench {
 
 Counts gCounts;
 bool gStopAtEveryBreak = false;
@@ -114,4 +114,4 @@ bool ConvertDocument(MemoryFile *file, bool stopAtEveryBreak) {
     return opened;
 }
 
-}  // namespace wordmarc_bench
+}  // namespace wordmarc::bench

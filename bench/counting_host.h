@@ -9,7 +9,7 @@
 
 #include "wordmarc/wordmarc.h"
 
-namespace wordmarc_bench {
+namespace wordmarc::bench {
 
 // A file in memory.  `read` copies up to 2048 bytes from the position;
 // `seek` and `tell` move and report it.  Every call is counted.
@@ -57,6 +57,6 @@ uint16_t CountFormat(uint32_t code, int32_t a, int32_t b, uint32_t zero, uint32_
 // false when the document does not open.
 bool ConvertDocument(MemoryFile *file, bool stopAtEveryBreak);
 
-}  // namespace wordmarc_bench
+}  // namespace wordmarc::bench
 
 #endif

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <initializer_list>
 
-namespace wordmarc_bench {
+namespace wordmarc::bench {
 
 namespace {
 
@@ -246,4 +246,4 @@ std::string PlainTextOf(const std::vector<uint8_t> &document) {
     return text;
 }
 
-}  // namespace wordmarc_bench
+}  // namespace wordmarc::bench

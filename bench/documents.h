@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace wordmarc_bench {
+namespace wordmarc::bench {
 
 enum class DocumentKind {
     kPlain,       // paragraphs of plain text
@@ -35,6 +35,6 @@ std::vector<uint8_t> MakeDocument(DocumentKind kind, std::size_t size, uint32_t 
 // with an escape (the format blocks) give no text.
 std::string PlainTextOf(const std::vector<uint8_t> &document);
 
-}  // namespace wordmarc_bench
+}  // namespace wordmarc::bench
 
 #endif

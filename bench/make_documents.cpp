@@ -14,7 +14,7 @@
 
 #include "documents.h"
 
-using namespace wordmarc_bench;
+using namespace wordmarc::bench;
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "interface/filter_proc.h"
+#include "src/interface/filter_proc.h"
 #include "support/fake_host_file.h"
 #include "support/look_ahead_seam.h"
 #include "support/memory_seam.h"

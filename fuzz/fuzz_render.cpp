@@ -39,12 +39,12 @@ constexpr int kWrapWidth = 12;
 // a fault of a routine raised again after the call that made it.
 class LayoutClient : public wordmarc::hostkit::DriverClient {
 public:
-    explicit LayoutClient(wmhost::Layout &layout) : layout_(layout) {}
+    explicit LayoutClient(wordmarc::host::Layout &layout) : layout_(layout) {}
     void InstallRoutines(XfSetSoRtnEntry setSoRtn, FilterProc *proc) override {
-        wmhost::InstallRoutines(setSoRtn, proc);
+        wordmarc::host::InstallRoutines(setSoRtn, proc);
     }
     void UserValues(uint32_t *user1, uint32_t *user2) const override {
-        wmhost::UserValuesFor(&layout_, user1, user2);
+        wordmarc::host::UserValuesFor(&layout_, user1, user2);
     }
     void CheckCalls(const char *) override {
         if (layout_.pendingError) std::rethrow_exception(layout_.pendingError);
@@ -53,14 +53,14 @@ public:
     bool InputEnded() const override { return layout_.endAnswered; }
 
 private:
-    wmhost::Layout &layout_;
+    wordmarc::host::Layout &layout_;
 };
 
 // Drives the document through the filter into `layout` with the driver
 // the host uses; false when the filter does not take the file.
-bool Convert(wordmarc::test::FakeHostFile &file, wmhost::Layout &layout) {
+bool Convert(wordmarc::test::FakeHostFile &file, wordmarc::host::Layout &layout) {
     using wordmarc::hostkit::FilterDriver;
-    wmhost::SinkRegistration registration(&layout);
+    wordmarc::host::SinkRegistration registration(&layout);
     LayoutClient client(layout);
     bool opened = false;
     {
@@ -76,7 +76,7 @@ bool Convert(wordmarc::test::FakeHostFile &file, wmhost::Layout &layout) {
     }
     uint32_t stray1 = 0;
     uint32_t stray2 = 0;
-    if (wmhost::TakeStrayCall(&stray1, &stray2)) Fail("an output call with foreign user values");
+    if (wordmarc::host::TakeStrayCall(&stray1, &stray2)) Fail("an output call with foreign user values");
     return opened;
 }
 
@@ -91,16 +91,16 @@ const std::string &OutputPath() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    static const wmhost::CharTable chars("ISO-8859-1");
+    static const wordmarc::host::CharTable chars("ISO-8859-1");
     const wordmarc::test::Bytes document(data, data + size);
     const unsigned long long n = size;
 
     {
         wordmarc::test::FakeHostFile file(document);
-        wmhost::Output out(OutputPath());  // never committed: the file goes with it
-        wmhost::TextRenderer renderer(out, chars, wmhost::SpecialChars::Searchable);
+        wordmarc::host::Output out(OutputPath());  // never committed: the file goes with it
+        wordmarc::host::TextRenderer renderer(out, chars, wordmarc::host::SpecialChars::Searchable);
         // A narrow width, so that most lines wrap.
-        wmhost::Layout layout(renderer, kWrapWidth);
+        wordmarc::host::Layout layout(renderer, kWrapWidth);
         Convert(file, layout);
         if (out.written() > kTextBytesPerByte * n + kOutputConstant) {
             Fail("text: " + std::to_string(out.written()) + " bytes out of " + std::to_string(n));
@@ -108,9 +108,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     {
         wordmarc::test::FakeHostFile file(document);
-        wmhost::Output out(OutputPath());
-        wmhost::HtmlRenderer renderer(out, chars, "fuzz", "");
-        wmhost::Layout layout(renderer);
+        wordmarc::host::Output out(OutputPath());
+        wordmarc::host::HtmlRenderer renderer(out, chars, "fuzz", "");
+        wordmarc::host::Layout layout(renderer);
         if (Convert(file, layout)) renderer.Finish();
         if (out.written() > kHtmlBytesPerByte * n + kOutputConstant) {
             Fail("html: " + std::to_string(out.written()) + " bytes out of " + std::to_string(n));

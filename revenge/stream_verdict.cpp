@@ -8,10 +8,10 @@
 
 namespace wordmarc::revenge {
 
-wmdetect::Level JudgeStream(librevenge::RVNGInputStream &input) {
-    if (input.seek(0, librevenge::RVNG_SEEK_END) != 0) return wmdetect::Level::No;
+wordmarc::detect::Level JudgeStream(librevenge::RVNGInputStream &input) {
+    if (input.seek(0, librevenge::RVNG_SEEK_END) != 0) return wordmarc::detect::Level::No;
     long end = input.tell();
-    if (end < 0) return wmdetect::Level::No;
+    if (end < 0) return wordmarc::detect::Level::No;
     auto readAt = [&input](uint8_t *buffer, size_t size, uint64_t offset) -> long {
         if (input.seek(static_cast<long>(offset), librevenge::RVNG_SEEK_SET) != 0) {
             errno = EIO;
@@ -24,10 +24,10 @@ wmdetect::Level JudgeStream(librevenge::RVNGInputStream &input) {
         std::memcpy(buffer, bytes, got);
         return static_cast<long>(got);
     };
-    wmdetect::Verdict verdict;
-    if (!wmdetect::JudgeReader(readAt, static_cast<uint64_t>(end), wmdetect::Printable::Latin1(),
+    wordmarc::detect::Verdict verdict;
+    if (!wordmarc::detect::JudgeReader(readAt, static_cast<uint64_t>(end), wordmarc::detect::Printable::Latin1(),
                                &verdict))
-        return wmdetect::Level::No;
+        return wordmarc::detect::Level::No;
     return verdict.level;
 }
 

@@ -13,7 +13,7 @@ namespace wordmarc::revenge {
 // Judges the first bytes of `input` as the tool judges a file, with the
 // ISO-8859-1 idea of printable text; a stream that cannot be read is
 // judged `No`.  Moves the stream: the caller puts it back.
-wmdetect::Level JudgeStream(librevenge::RVNGInputStream &input);
+wordmarc::detect::Level JudgeStream(librevenge::RVNGInputStream &input);
 
 }  // namespace wordmarc::revenge
 

@@ -31,11 +31,11 @@ WordMarcDocument::Confidence WordMarcDocument::isSupported(librevenge::RVNGInput
     KeepPosition keep(*input);
     // The same verdict as the wordmarc tool's probe: the framing first, then
     // the filter's own open, which a chance escape in any binary file passes.
-    wmdetect::Level level = revenge::JudgeStream(*input);
-    if (level == wmdetect::Level::No) return Confidence::NotSupported;
-    if (level == wmdetect::Level::Weak) return Confidence::Weak;
+    wordmarc::detect::Level level = revenge::JudgeStream(*input);
+    if (level == wordmarc::detect::Level::No) return Confidence::NotSupported;
+    if (level == wordmarc::detect::Level::Weak) return Confidence::Weak;
     if (revenge::OpenAsWordMarc(*input) != revenge::OpenResult::Opened) return Confidence::Weak;
-    return level == wmdetect::Level::Certain ? Confidence::Excellent : Confidence::Supported;
+    return level == wordmarc::detect::Level::Certain ? Confidence::Excellent : Confidence::Supported;
 }
 
 WordMarcDocument::Result WordMarcDocument::parse(librevenge::RVNGInputStream *input,

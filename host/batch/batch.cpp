@@ -26,7 +26,7 @@
 #include "files/interrupt.h"
 #include "files/output_guard.h"
 
-namespace wmhost {
+namespace wordmarc::host {
 
 namespace {
 
@@ -291,4 +291,4 @@ int RunBatch(const FilterLibrary &filter, const CharTable &chars,
     return ExecuteBatch(filter, chars, plan, options);
 }
 
-}  // namespace wmhost
+}  // namespace wordmarc::host

@@ -11,7 +11,7 @@
 #include "batch/batch_plan.h"
 #include "commands/convert.h"
 
-namespace wmhost {
+namespace wordmarc::host {
 
 // Carries out a plan: converts its items, `options.jobs` at a time, into
 // the mirrored tree under options.outputDir, making directories as
@@ -40,6 +40,6 @@ std::string SummaryLine(size_t total, size_t converted, size_t skipped, size_t f
 int RunBatch(const FilterLibrary &filter, const CharTable &chars,
              const std::vector<std::string> &inputs, const BatchOptions &options);
 
-}  // namespace wmhost
+}  // namespace wordmarc::host
 
 #endif

@@ -14,7 +14,7 @@
 #include "driver/host_file.h"
 #include "files/target.h"
 
-namespace wmhost {
+namespace wordmarc::host {
 
 namespace {
 
@@ -45,7 +45,7 @@ struct Excluded {
 // Adds the regular files of the tree at `dir`, in name order.  Only
 // regular files are opened: a FIFO or a device could block or never end.
 // Each file's place is its path under the tree, after `place`.
-void AddTree(const FilterLibrary &filter, const wmdetect::Printable &charset,
+void AddTree(const FilterLibrary &filter, const wordmarc::detect::Printable &charset,
              const std::string &dir, const std::string &place, const Excluded &outputDir,
              BatchPlan &plan) {
     DIR *stream = opendir(dir.c_str());
@@ -147,7 +147,7 @@ bool Newer(const struct stat &a, const struct stat &b) {
 }  // namespace
 
 bool BelongsInRecursiveBatch(const FilterLibrary &filter, const std::string &path,
-                             const wmdetect::Printable &charset) {
+                             const wordmarc::detect::Printable &charset) {
     try {
         return JudgeDocument(filter, path, charset).wordmarc;
     } catch (const HostError &e) {
@@ -215,4 +215,4 @@ BatchPlan PlanBatch(const FilterLibrary &filter, const std::vector<std::string> 
     return plan;
 }
 
-}  // namespace wmhost
+}  // namespace wordmarc::host

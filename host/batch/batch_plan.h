@@ -13,7 +13,7 @@
 #include "driver/filter_library.h"
 #include "files/temp_name.h"
 
-namespace wmhost {
+namespace wordmarc::host {
 
 struct BatchOptions {
     RenderOptions render;       // the format and how its pages are laid out
@@ -32,7 +32,7 @@ struct BatchOptions {
     // their temporary files in the directories written to are removed.
     std::vector<TempOwner> goneWriters;
     // What counts as text when judging the files a recursive batch finds.
-    wmdetect::Printable charset = wmdetect::Printable::Latin1();
+    wordmarc::detect::Printable charset = wordmarc::detect::Printable::Latin1();
 };
 
 enum class BatchAction {
@@ -67,7 +67,7 @@ struct BatchPlan {
 // so that its conversion reports why.  Throws HostError (FilterProblem)
 // when the filter misbehaves.
 bool BelongsInRecursiveBatch(const FilterLibrary &filter, const std::string &path,
-                             const wmdetect::Printable &charset);
+                             const wordmarc::detect::Printable &charset);
 
 // The plan for `inputs` in the order given; with options.recursive each
 // directory among them is replaced by the regular files of its tree, in
@@ -80,6 +80,6 @@ bool BelongsInRecursiveBatch(const FilterLibrary &filter, const std::string &pat
 BatchPlan PlanBatch(const FilterLibrary &filter, const std::vector<std::string> &inputs,
                     const BatchOptions &options);
 
-}  // namespace wmhost
+}  // namespace wordmarc::host
 
 #endif

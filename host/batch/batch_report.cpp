@@ -10,7 +10,7 @@
 #include "common/error.h"
 #include "common/json.h"
 
-namespace wmhost {
+namespace wordmarc::host {
 
 namespace {
 
@@ -128,4 +128,4 @@ void BatchReport::Finish() {
                                                  ErrnoText(error_));
 }
 
-}  // namespace wmhost
+}  // namespace wordmarc::host

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <string>
 
-namespace wmhost {
+namespace wordmarc::host {
 
 // What happened to one input.  `status` is "converted", "skipped" or
 // "failed"; `reason` says why one was skipped, `error` why one failed.
@@ -66,6 +66,6 @@ private:
     std::string name_;
 };
 
-}  // namespace wmhost
+}  // namespace wordmarc::host
 
 #endif

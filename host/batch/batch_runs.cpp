@@ -3,7 +3,7 @@
 
 #include "batch/output_tree.h"
 
-namespace wmhost {
+namespace wordmarc::host {
 
 namespace {
 
@@ -36,4 +36,4 @@ std::vector<ItemRun> RunsByDirectory(const BatchPlan &plan, unsigned jobs) {
     return runs;
 }
 
-}  // namespace wmhost
+}  // namespace wordmarc::host

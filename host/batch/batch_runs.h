@@ -11,7 +11,7 @@
 
 #include "batch/batch_plan.h"
 
-namespace wmhost {
+namespace wordmarc::host {
 
 // Items [begin, end) of a plan, done one after another by one worker.
 struct ItemRun {
@@ -25,6 +25,6 @@ struct ItemRun {
 // others is still shared out and no worker is left with a long tail.
 std::vector<ItemRun> RunsByDirectory(const BatchPlan &plan, unsigned jobs);
 
-}  // namespace wmhost
+}  // namespace wordmarc::host
 
 #endif

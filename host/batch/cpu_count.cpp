@@ -7,7 +7,7 @@
 #include <sstream>
 #include <thread>
 
-namespace wmhost {
+namespace wordmarc::host {
 
 namespace {
 
@@ -71,4 +71,4 @@ unsigned UsableCpus() {
     return cpus ? cpus : 1;
 }
 
-}  // namespace wmhost
+}  // namespace wordmarc::host

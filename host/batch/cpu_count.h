@@ -8,7 +8,7 @@
 
 #include <string>
 
-namespace wmhost {
+namespace wordmarc::host {
 
 // The CPUs a cgroup v2 `cpu.max` line ("QUOTA PERIOD" or "max PERIOD")
 // allows, rounded up; 0 for no limit or a line that cannot be read.
@@ -23,6 +23,6 @@ std::string CgroupPathOf(const std::string &procSelfCgroup);
 // least 1.
 unsigned UsableCpus();
 
-}  // namespace wmhost
+}  // namespace wordmarc::host
 
 #endif

@@ -8,7 +8,7 @@
 
 #include "common/error.h"
 
-namespace wmhost {
+namespace wordmarc::host {
 
 namespace {
 
@@ -63,4 +63,4 @@ void ReadFileList(const std::string &path, char separator, std::vector<std::stri
     if (!name.empty()) names.push_back(name);
 }
 
-}  // namespace wmhost
+}  // namespace wordmarc::host

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace wmhost {
+namespace wordmarc::host {
 
 // Appends to `names` every name in the file at `path` ("-" for standard
 // input), each ended by `separator` ('\n', or '\0' for lists made by
@@ -17,6 +17,6 @@ namespace wmhost {
 // Usage when a newline-separated list holds a NUL byte.
 void ReadFileList(const std::string &path, char separator, std::vector<std::string> &names);
 
-}  // namespace wmhost
+}  // namespace wordmarc::host
 
 #endif

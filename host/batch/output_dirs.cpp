@@ -9,7 +9,7 @@
 #include "common/error.h"
 #include "files/temp_name.h"
 
-namespace wmhost {
+namespace wordmarc::host {
 
 namespace {
 
@@ -56,4 +56,4 @@ void OutputDirectories::Ensure(const std::string &dir) {
     Remember(dir);
 }
 
-}  // namespace wmhost
+}  // namespace wordmarc::host

@@ -14,7 +14,7 @@
 
 #include "files/temp_name.h"
 
-namespace wmhost {
+namespace wordmarc::host {
 
 class OutputDirectories {
 public:
@@ -36,6 +36,6 @@ private:
     const std::vector<TempOwner> gone_;
 };
 
-}  // namespace wmhost
+}  // namespace wordmarc::host
 
 #endif

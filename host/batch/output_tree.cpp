@@ -8,7 +8,7 @@
 
 #include "common/error.h"
 
-namespace wmhost {
+namespace wordmarc::host {
 
 std::string ContainedRelativePath(const std::string &path) {
     std::vector<std::string> kept;
@@ -97,4 +97,4 @@ void MakeDirectories(const std::string &dir) {
         throw HostError(Status::CannotWrite, dir + ": not a directory");
 }
 
-}  // namespace wmhost
+}  // namespace wordmarc::host

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace wmhost {
+namespace wordmarc::host {
 
 // `path` as a relative path that cannot leave the directory it is put
 // under: "." and empty components are dropped, "name/.." pairs cancel out,
@@ -45,6 +45,6 @@ void MakeDirectories(const std::string &dir);
 // The directory part of `path` ("" when it has none).
 std::string DirectoryOf(const std::string &path);
 
-}  // namespace wmhost
+}  // namespace wordmarc::host
 
 #endif

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace wmhost {
+namespace wordmarc::host {
 
 namespace {
 
@@ -56,4 +56,4 @@ std::string ProgressLine(const ProgressFigures &f, int columns) {
     return line + text;
 }
 
-}  // namespace wmhost
+}  // namespace wordmarc::host

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string>
 
-namespace wmhost {
+namespace wordmarc::host {
 
 // The width to draw the bar in, read afresh each time so that a resized
 // terminal is followed: the terminal's columns (TIOCGWINSZ), else
@@ -29,6 +29,6 @@ struct ProgressFigures {
 // time are dropped; the count alone is cut short if need be.
 std::string ProgressLine(const ProgressFigures &figures, int columns);
 
-}  // namespace wmhost
+}  // namespace wordmarc::host
 
 #endif

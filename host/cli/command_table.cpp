@@ -17,9 +17,9 @@
 #include "files/output.h"
 #include "page/layout.h"
 
-using namespace wmhost;
+using namespace wordmarc::host;
 
-namespace wmcli {
+namespace wordmarc::cli {
 namespace {
 
 constexpr unsigned kMaxJobs = 1024;
@@ -259,4 +259,4 @@ const std::vector<Command> &Commands() {
     return commands;
 }
 
-}  // namespace wmcli
+}  // namespace wordmarc::cli

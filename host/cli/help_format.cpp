@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/help_format.h"
 
-namespace wmcli {
+namespace wordmarc::cli {
 
 namespace {
 
@@ -65,4 +65,4 @@ CLI::Validator WholeNumberIn(unsigned low, unsigned high) {
         std::string());
 }
 
-}  // namespace wmcli
+}  // namespace wordmarc::cli

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-namespace wmcli {
+namespace wordmarc::cli {
 
 // Lists arguments by their placeholder ("FILE...", "[FILE...]" when it may
 // be left out) and options by their value's placeholder ("--output-dir
@@ -32,6 +32,6 @@ public:
 // on without leading zeros, which the option library would read as octal.
 CLI::Validator WholeNumberIn(unsigned low, unsigned high);
 
-}  // namespace wmcli
+}  // namespace wordmarc::cli
 
 #endif

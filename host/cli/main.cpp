@@ -18,7 +18,7 @@
 #include "files/interrupt.h"
 #include "files/standard_streams.h"
 
-using namespace wmhost;
+using namespace wordmarc::host;
 
 namespace {
 
@@ -28,7 +28,7 @@ void Fail(const std::string &message) {
 
 std::string AllExamples() {
     std::string text = "Examples:";
-    for (const wmcli::Command &command : wmcli::Commands())
+    for (const wordmarc::cli::Command &command : wordmarc::cli::Commands())
         text += std::string("\n  ") + command.example;
     return text;
 }
@@ -48,18 +48,18 @@ int main(int argc, char **argv) {
     CLI::App app{"wordmarc: reads WordMARC word-processor documents through a filter library",
                  "wordmarc"};
     // Set before the commands are added: each takes its formatter from here.
-    app.formatter(std::make_shared<wmcli::HelpFormatter>());
+    app.formatter(std::make_shared<wordmarc::cli::HelpFormatter>());
     app.set_help_flag("-h,--help", "print this help and exit");
     app.footer(AllExamples());
     // One command a run: a second command name is an argument out of place.
     app.require_subcommand(0, 1);
     bool showVersion = false;
     app.add_flag("--version", showVersion, "print the version of the tool and of its filter");
-    wmcli::ToolOptions tool;
-    wmcli::AddFilterOption(app, tool);
+    wordmarc::cli::ToolOptions tool;
+    wordmarc::cli::AddFilterOption(app, tool);
 
-    std::map<std::string, wmcli::CommandRun> runs;
-    for (const wmcli::Command &command : wmcli::Commands()) {
+    std::map<std::string, wordmarc::cli::CommandRun> runs;
+    for (const wordmarc::cli::Command &command : wordmarc::cli::Commands()) {
         CLI::App *sub = app.add_subcommand(command.name, command.summary);
         sub->group("Commands");
         sub->footer(std::string("Example:\n  ") + command.example);
@@ -75,7 +75,7 @@ int main(int argc, char **argv) {
         int status = app.exit(e);
         return status ? status : FinishStandardOutput();
     } catch (const CLI::ParseError &e) {
-        Fail(wmcli::UsageErrorLine(app, e));
+        Fail(wordmarc::cli::UsageErrorLine(app, e));
         return static_cast<int>(Status::Usage);
     }
 
@@ -92,6 +92,6 @@ int main(int argc, char **argv) {
         Fail(e.what());
         return static_cast<int>(Status::FilterProblem);
     }
-    Fail("no command given" + wmcli::SeeHelp(app));
+    Fail("no command given" + wordmarc::cli::SeeHelp(app));
     return static_cast<int>(Status::Usage);
 }

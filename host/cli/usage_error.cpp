@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/usage_error.h"
 
-namespace wmcli {
+namespace wordmarc::cli {
 
 namespace {
 
@@ -56,4 +56,4 @@ std::string UsageErrorLine(const CLI::App &app, const CLI::ParseError &error) {
     return prefix + Described(error) + SeeHelp(where);
 }
 
-}  // namespace wmcli
+}  // namespace wordmarc::cli

@@ -9,7 +9,7 @@
 #include <CLI/CLI.hpp>
 #include <string>
 
-namespace wmcli {
+namespace wordmarc::cli {
 
 // The line for a parse error of `app`, without the "wordmarc: " prefix.
 // An argument left unrecognised is named first, whatever else was wrong,
@@ -20,6 +20,6 @@ std::string UsageErrorLine(const CLI::App &app, const CLI::ParseError &error);
 // itself or one of its subcommands).
 std::string SeeHelp(const CLI::App &app);
 
-}  // namespace wmcli
+}  // namespace wordmarc::cli
 
 #endif

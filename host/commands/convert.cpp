@@ -36,7 +36,7 @@
 #include "editable/epub_book.h"
 #endif
 
-namespace wmhost {
+namespace wordmarc::host {
 
 const char *ExtensionOf(Format format) {
     switch (format) {
@@ -190,7 +190,7 @@ const char *const kSuggestedCharsets[] = {"CP1252", "CP437", "CP850", "MACINTOSH
 
 struct Suggestion {
     CharTable chars;
-    wmdetect::Printable printable;
+    wordmarc::detect::Printable printable;
 };
 
 // Built once, by the first thread that needs them; sets iconv lacks are
@@ -201,7 +201,7 @@ const std::vector<Suggestion> &Suggestions() {
         for (const char *name : kSuggestedCharsets) {
             try {
                 CharTable chars(name);
-                wmdetect::Printable printable = PrintableIn(chars);
+                wordmarc::detect::Printable printable = PrintableIn(chars);
                 built.push_back(Suggestion{std::move(chars), std::move(printable)});
             } catch (const HostError &) {
             }
@@ -222,11 +222,11 @@ std::string CharsetFor(const std::string &input, const UndefinedTally &tally) {
             if (tally.values[b] && !Defines(s.chars, static_cast<uint8_t>(b))) definesAll = false;
         if (!definesAll) continue;
         size_t printable = 0;
-        wmdetect::Verdict verdict;
+        wordmarc::detect::Verdict verdict;
         std::string error;
         // Standard input is gone: the first set that defines the bytes.
         if (input != HostFileObject::kStandardInput &&
-            wmdetect::JudgePath(input, s.printable, &verdict, &error))
+            wordmarc::detect::JudgePath(input, s.printable, &verdict, &error))
             printable = verdict.printableBytes;
         if (!best || printable > bestPrintable) {
             best = &s;
@@ -297,17 +297,17 @@ void WarnIfTruncated(const HostFileObject &file) {
     if (file.truncated()) WarnTruncated(file.path());
 }
 
-void WarnIfWeak(const std::string &input, const wmdetect::Printable &charset) {
+void WarnIfWeak(const std::string &input, const wordmarc::detect::Printable &charset) {
     // Standard input has been read and is gone; only files are judged again.
     if (input == HostFileObject::kStandardInput) return;
-    wmdetect::Verdict verdict;
+    wordmarc::detect::Verdict verdict;
     std::string error;
-    if (!wmdetect::JudgePath(input, charset, &verdict, &error)) return;
-    if (verdict.level >= wmdetect::kConvertibleLevel) return;
+    if (!wordmarc::detect::JudgePath(input, charset, &verdict, &error)) return;
+    if (verdict.level >= wordmarc::detect::kConvertibleLevel) return;
     std::fprintf(stderr,
                  "wordmarc: warning: %s: converted, but it reads as WordMARC only with "
                  "confidence '%s' (see 'wordmarc probe --confidence --verbose')\n",
-                 EscapeControls(input).c_str(), wmdetect::LevelName(verdict.level));
+                 EscapeControls(input).c_str(), wordmarc::detect::LevelName(verdict.level));
 }
 
 UndefinedTally ConvertFile(const FilterLibrary &filter, const CharTable &chars,
@@ -426,4 +426,4 @@ int RunConvert(Format format, const ConvertArgs &args, const std::string &filter
     return RunBatch(filter, chars, inputs, options);
 }
 
-}  // namespace wmhost
+}  // namespace wordmarc::host

@@ -14,7 +14,7 @@
 #include "render/text_renderer.h"
 #include "render/undefined_bytes.h"
 
-namespace wmhost {
+namespace wordmarc::host {
 
 // Json: the document's metadata and its text in one JSON object.
 enum class Format { Text, Html, Odt, Epub, Json };
@@ -63,7 +63,7 @@ void WarnIfUndefined(const std::string &input, const CharTable &chars,
 // file is more often something else that happens to open.  Call it after a
 // conversion of `input` has succeeded; `charset` says which bytes are text.
 // Standard input is not judged again.
-void WarnIfWeak(const std::string &input, const wmdetect::Printable &charset);
+void WarnIfWeak(const std::string &input, const wordmarc::detect::Printable &charset);
 
 // A one-line warning on standard error that the file at `path` goes on
 // past what the filter can address, so only its first 4 GiB - 1 are read.
@@ -99,6 +99,6 @@ struct ConvertArgs {
 // output, or a batch.  Returns the exit status; throws HostError.
 int RunConvert(Format format, const ConvertArgs &args, const std::string &filterPath);
 
-}  // namespace wmhost
+}  // namespace wordmarc::host
 
 #endif

@@ -9,7 +9,7 @@
 #include "driver/host_file.h"
 #include "driver/null_sink.h"
 
-namespace wmhost {
+namespace wordmarc::host {
 
 namespace {
 
@@ -22,8 +22,8 @@ bool FilterOpens(const FilterLibrary &filter, HostFileObject &file) {
 
 // Judges what the host file object holds, through its own HostFile calls:
 // for standard input, which exists nowhere else.
-bool JudgeHostFile(HostFileObject &file, const wmdetect::Printable &charset,
-                   wmdetect::Verdict *verdict) {
+bool JudgeHostFile(HostFileObject &file, const wordmarc::detect::Printable &charset,
+                   wordmarc::detect::Verdict *verdict) {
     HostFile *host = file.hostFile();
     auto readAt = [host](uint8_t *buffer, size_t size, uint64_t offset) -> long {
         if (offset > UINT32_MAX || host->seek(host, 0, static_cast<uint32_t>(offset)) != 0) {
@@ -44,7 +44,7 @@ bool JudgeHostFile(HostFileObject &file, const wmdetect::Printable &charset,
         }
         return static_cast<long>(done);
     };
-    bool ok = wmdetect::JudgeReader(readAt, file.size(), charset, verdict);
+    bool ok = wordmarc::detect::JudgeReader(readAt, file.size(), charset, verdict);
     host->seek(host, 0, 0);
     return ok;
 }
@@ -52,7 +52,7 @@ bool JudgeHostFile(HostFileObject &file, const wmdetect::Printable &charset,
 }  // namespace
 
 DocumentVerdict JudgeDocument(const FilterLibrary &filter, const std::string &path,
-                              const wmdetect::Printable &charset) {
+                              const wordmarc::detect::Printable &charset) {
     DocumentVerdict result;
     // Opening through the host file object refuses what is not a regular
     // file at once and reads standard input to its end.
@@ -66,18 +66,18 @@ DocumentVerdict JudgeDocument(const FilterLibrary &filter, const std::string &pa
     } else {
         // A file on disk is judged with reads of its own, bounded by the
         // judge's window rather than the host file's larger read-ahead.
-        judged = wmdetect::JudgePath(path, charset, &result.judged, &error);
+        judged = wordmarc::detect::JudgePath(path, charset, &result.judged, &error);
     }
     if (!judged) throw HostError(Status::CannotRead, path + ": " + error);
-    if (result.judged.level >= wmdetect::kConvertibleLevel) {
+    if (result.judged.level >= wordmarc::detect::kConvertibleLevel) {
         result.wordmarc = FilterOpens(filter, file);
         if (!result.wordmarc) {
             // The printed level and the verdict must agree.
-            result.judged.level = wmdetect::Level::Weak;
+            result.judged.level = wordmarc::detect::Level::Weak;
             result.judged.reasons.push_back("the filter does not open it");
         }
     }
     return result;
 }
 
-}  // namespace wmhost
+}  // namespace wordmarc::host

@@ -11,10 +11,10 @@
 #include "hostkit/detect/confidence.h"
 #include "driver/filter_library.h"
 
-namespace wmhost {
+namespace wordmarc::host {
 
 struct DocumentVerdict {
-    wmdetect::Verdict judged;  // the level, lowered to weak when the filter refuses
+    wordmarc::detect::Verdict judged;  // the level, lowered to weak when the filter refuses
     bool wordmarc = false;     // judged likely or better and opened by the filter
     bool truncated = false;    // longer than the filter's positions reach
 };
@@ -23,8 +23,8 @@ struct DocumentVerdict {
 // Throws HostError (CannotRead) when the file cannot be opened or read, or
 // is not a regular file; (FilterProblem) when the filter misbehaves.
 DocumentVerdict JudgeDocument(const FilterLibrary &filter, const std::string &path,
-                              const wmdetect::Printable &charset);
+                              const wordmarc::detect::Printable &charset);
 
-}  // namespace wmhost
+}  // namespace wordmarc::host
 
 #endif

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-namespace wmhost {
+namespace wordmarc::host {
 
 namespace {
 
@@ -110,4 +110,4 @@ void WriteInfo(const FilterLibrary &filter, Output &out) {
                      description.name, description.code, description.flags));
 }
 
-}  // namespace wmhost
+}  // namespace wordmarc::host

@@ -6,12 +6,12 @@
 #include "driver/filter_library.h"
 #include "files/output.h"
 
-namespace wmhost {
+namespace wordmarc::host {
 
 // Writes the library's path and version, every information item, the
 // entry-point table and the type table.
 void WriteInfo(const FilterLibrary &filter, Output &out);
 
-}  // namespace wmhost
+}  // namespace wordmarc::host
 
 #endif

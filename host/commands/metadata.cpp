@@ -21,7 +21,7 @@
 #include "render/printable.h"
 #include "render/text_renderer.h"
 
-namespace wmhost {
+namespace wordmarc::host {
 
 namespace {
 
@@ -239,7 +239,7 @@ std::string MetadataMembers(const DocumentMetadata &meta, const char *key) {
     AddString(out, "sha256", meta.sha256);
     AddKey(out, "wordmarc");
     out += meta.verdict.wordmarc ? "true" : "false";
-    AddString(out, "confidence", wmdetect::LevelName(meta.verdict.judged.level));
+    AddString(out, "confidence", wordmarc::detect::LevelName(meta.verdict.judged.level));
     AddKey(out, "reasons");
     out += '[';
     for (size_t i = 0; i < meta.verdict.judged.reasons.size(); ++i) {
@@ -321,4 +321,4 @@ std::string JsonDocument(const FilterLibrary &filter, const CharTable &chars,
     return json;
 }
 
-}  // namespace wmhost
+}  // namespace wordmarc::host

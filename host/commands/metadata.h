@@ -17,7 +17,7 @@
 #include "driver/filter_library.h"
 #include "render/encoding.h"
 
-namespace wmhost {
+namespace wordmarc::host {
 
 // How often each byte value came as a character.
 using ByteHistogram = std::array<unsigned long long, 256>;
@@ -83,6 +83,6 @@ int RunMeta(const MetaArgs &args, const std::string &filterPath);
 std::string JsonDocument(const FilterLibrary &filter, const CharTable &chars,
                          const std::string &input);
 
-}  // namespace wmhost
+}  // namespace wordmarc::host
 
 #endif

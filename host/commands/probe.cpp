@@ -16,7 +16,7 @@
 #include "render/encoding.h"
 #include "render/printable.h"
 
-namespace wmhost {
+namespace wordmarc::host {
 
 namespace {
 
@@ -45,11 +45,11 @@ int RunProbe(const ProbeOptions &options, const std::string &filterPath) {
     if (fstat(STDOUT_FILENO, &written) == 0 && S_ISREG(written.st_mode))
         for (const std::string &path : options.files) RefuseClashes({{path, "-"}});
     FilterLibrary filter(filterPath);
-    wmdetect::Printable charset = PrintableIn(CharTable(options.encoding));
+    wordmarc::detect::Printable charset = PrintableIn(CharTable(options.encoding));
     Output out("");
     Status worst = Status::Ok;
     for (const std::string &path : options.files) {
-        wmdetect::Verdict verdict;
+        wordmarc::detect::Verdict verdict;
         std::string shown;
         bool wordmarc = false;
         try {
@@ -68,7 +68,7 @@ int RunProbe(const ProbeOptions &options, const std::string &filterPath) {
             wordmarc = judged.wordmarc;
             switch (options.show) {
             case ProbeOptions::Show::Verdict: shown = wordmarc ? "WordMARC" : "not WordMARC"; break;
-            case ProbeOptions::Show::Confidence: shown = wmdetect::LevelName(verdict.level); break;
+            case ProbeOptions::Show::Confidence: shown = wordmarc::detect::LevelName(verdict.level); break;
             case ProbeOptions::Show::MimeType: {
                 struct stat st;
                 bool empty = stat(path.c_str(), &st) == 0 && st.st_size == 0;
@@ -92,4 +92,4 @@ int RunProbe(const ProbeOptions &options, const std::string &filterPath) {
     return static_cast<int>(worst);
 }
 
-}  // namespace wmhost
+}  // namespace wordmarc::host

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace wmhost {
+namespace wordmarc::host {
 
 struct ProbeOptions {
     enum class Show {
@@ -30,6 +30,6 @@ struct ProbeOptions {
 // file is WordMARC, else the worst of NotWordMarc and CannotRead.
 int RunProbe(const ProbeOptions &options, const std::string &filterPath);
 
-}  // namespace wmhost
+}  // namespace wordmarc::host
 
 #endif

@@ -10,7 +10,7 @@
 #include "files/output.h"
 #include "render/raw_trace.h"
 
-namespace wmhost {
+namespace wordmarc::host {
 
 int RunRaw(const RawArgs &args, const std::string &filterPath) {
     std::vector<uint16_t> answers = ParseAnswers(args.answers);
@@ -37,4 +37,4 @@ int RunRaw(const RawArgs &args, const std::string &filterPath) {
     return 0;
 }
 
-}  // namespace wmhost
+}  // namespace wordmarc::host

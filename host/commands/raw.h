@@ -7,7 +7,7 @@
 
 #include "driver/host_file.h"
 
-namespace wmhost {
+namespace wordmarc::host {
 
 struct RawArgs {
     std::string file;
@@ -21,6 +21,6 @@ struct RawArgs {
 // HostError.
 int RunRaw(const RawArgs &args, const std::string &filterPath);
 
-}  // namespace wmhost
+}  // namespace wordmarc::host
 
 #endif

@@ -5,7 +5,7 @@
 #include "driver/filter_library.h"
 #include "files/output.h"
 
-namespace wmhost {
+namespace wordmarc::host {
 
 namespace {
 
@@ -32,4 +32,4 @@ int RunVersion(const std::string &filterPath) {
     return 0;
 }
 
-}  // namespace wmhost
+}  // namespace wordmarc::host

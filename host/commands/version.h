@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace wmhost {
+namespace wordmarc::host {
 
 // Writes "wordmarc VERSION" and a line on the filter library that
 // `filterPath` names ("" for the default one) to standard output.  A filter
@@ -13,6 +13,6 @@ namespace wmhost {
 // the tool is reported all the same.  Returns the exit status.
 int RunVersion(const std::string &filterPath);
 
-}  // namespace wmhost
+}  // namespace wordmarc::host
 
 #endif

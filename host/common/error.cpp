@@ -3,10 +3,10 @@
 
 #include <cstring>
 
-namespace wmhost {
+namespace wordmarc::host {
 
 std::string ErrnoText(int err) {
     return std::strerror(err);
 }
 
-}  // namespace wmhost
+}  // namespace wordmarc::host

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace wmhost {
+namespace wordmarc::host {
 
 // Exit statuses of the `wordmarc` tool.  Each failure class has its own so
 // that scripts can tell them apart.
@@ -38,6 +38,6 @@ private:
 // The text of errno as a short phrase.
 std::string ErrnoText(int err);
 
-}  // namespace wmhost
+}  // namespace wordmarc::host
 
 #endif

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "common/escape.h"
 
-namespace wmhost {
+namespace wordmarc::host {
 
 namespace {
 constexpr unsigned char kFirstPrintable = 0x20;
@@ -33,4 +33,4 @@ std::string EscapeControls(const std::string &text) {
     return out;
 }
 
-}  // namespace wmhost
+}  // namespace wordmarc::host

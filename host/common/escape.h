@@ -6,13 +6,13 @@
 
 #include <string>
 
-namespace wmhost {
+namespace wordmarc::host {
 
 // `text` with every control character written as an escape (\n, \t, \r,
 // or \xHH) and every backslash doubled, so that the escapes can be told
 // from the characters.  Everything else, UTF-8 included, is left as it is.
 std::string EscapeControls(const std::string &text);
 
-}  // namespace wmhost
+}  // namespace wordmarc::host
 
 #endif

@@ -5,7 +5,7 @@
 
 #include "common/utf8.h"
 
-namespace wmhost {
+namespace wordmarc::host {
 
 namespace {
 
@@ -59,4 +59,4 @@ std::string HexOf(const std::string &bytes) {
     return out;
 }
 
-}  // namespace wmhost
+}  // namespace wordmarc::host

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace wmhost {
+namespace wordmarc::host {
 
 // Appends `bytes` to `out` as a quoted JSON string.  Quotes, backslashes
 // and control bytes are escaped; valid UTF-8 is kept as it is; every byte
@@ -19,6 +19,6 @@ bool AppendJsonString(std::string &out, const std::string &bytes);
 // record of a name that AppendJsonString could not keep.
 std::string HexOf(const std::string &bytes);
 
-}  // namespace wmhost
+}  // namespace wordmarc::host
 
 #endif

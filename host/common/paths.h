@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace wmhost {
+namespace wordmarc::host {
 
 // The last component of `path`: what follows its last slash.
 inline std::string BaseName(const std::string &path) {
@@ -13,6 +13,6 @@ inline std::string BaseName(const std::string &path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-}  // namespace wmhost
+}  // namespace wordmarc::host
 
 #endif

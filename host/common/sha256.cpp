@@ -10,7 +10,7 @@
 
 #include "common/error.h"
 
-namespace wmhost {
+namespace wordmarc::host {
 
 namespace {
 
@@ -66,4 +66,4 @@ std::string Sha256Of(const std::string &bytes) {
     return Finish(ctx);
 }
 
-}  // namespace wmhost
+}  // namespace wordmarc::host

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace wmhost {
+namespace wordmarc::host {
 
 // The checksum of the whole file at `path`.  Throws HostError (CannotRead)
 // when it cannot be opened or read.
@@ -15,6 +15,6 @@ std::string Sha256OfFile(const std::string &path);
 // The checksum of `bytes`.
 std::string Sha256Of(const std::string &bytes);
 
-}  // namespace wmhost
+}  // namespace wordmarc::host
 
 #endif

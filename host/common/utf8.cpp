@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace wmhost {
+namespace wordmarc::host {
 
 size_t Utf8SequenceLength(const std::string &s, size_t i) {
     const auto byte = [&](size_t k) { return static_cast<uint8_t>(s[k]); };
@@ -40,4 +40,4 @@ bool IsUtf8(const std::string &s) {
     return true;
 }
 
-}  // namespace wmhost
+}  // namespace wordmarc::host

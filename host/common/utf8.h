@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string>
 
-namespace wmhost {
+namespace wordmarc::host {
 
 // Length of the valid UTF-8 sequence starting at `s[i]` (i < s.size()), or
 // 0 when the bytes there are not one: overlong forms, UTF-16 surrogates,
@@ -17,6 +17,6 @@ size_t Utf8SequenceLength(const std::string &s, size_t i);
 // True when all of `s` is well-formed UTF-8.
 bool IsUtf8(const std::string &s);
 
-}  // namespace wmhost
+}  // namespace wordmarc::host
 
 #endif

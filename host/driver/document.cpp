@@ -6,7 +6,7 @@
 
 #include "common/error.h"
 
-namespace wmhost {
+namespace wordmarc::host {
 
 using wordmarc::hostkit::ReadOutcome;
 using wordmarc::hostkit::ReadResult;
@@ -21,7 +21,7 @@ Document::~Document() {
 }
 
 void Document::InstallRoutines(XfSetSoRtnEntry setSoRtn, FilterProc *proc) {
-    wmhost::InstallRoutines(setSoRtn, proc, sink_);
+    wordmarc::host::InstallRoutines(setSoRtn, proc, sink_);
 }
 
 void Document::UserValues(uint32_t *user1, uint32_t *user2) const {
@@ -134,4 +134,4 @@ bool Document::Convert(const DriveOptions &options) {
     return true;
 }
 
-}  // namespace wmhost
+}  // namespace wordmarc::host

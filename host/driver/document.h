@@ -13,7 +13,7 @@
 #include "driver/sink.h"
 #include "hostkit/driver/filter_driver.h"
 
-namespace wmhost {
+namespace wordmarc::host {
 
 struct DriveOptions {
     // After every read call but the last, save the position and the
@@ -67,6 +67,6 @@ private:
     wordmarc::hostkit::FilterDriver driver_;
 };
 
-}  // namespace wmhost
+}  // namespace wordmarc::host
 
 #endif

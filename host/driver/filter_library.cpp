@@ -11,7 +11,7 @@
 
 #include "common/error.h"
 
-namespace wmhost {
+namespace wordmarc::host {
 
 namespace {
 
@@ -149,4 +149,4 @@ const char *SlotName(int slot) {
     }
 }
 
-}  // namespace wmhost
+}  // namespace wordmarc::host

@@ -13,7 +13,7 @@
 #include "hostkit/driver/filter_driver.h"
 #include "wordmarc/wordmarc.h"
 
-namespace wmhost {
+namespace wordmarc::host {
 
 // The entry points a host drives a document with.
 using FilterEntries = wordmarc::hostkit::FilterEntries;
@@ -54,6 +54,6 @@ private:
 // null by design.
 const char *SlotName(int slot);
 
-}  // namespace wmhost
+}  // namespace wordmarc::host
 
 #endif

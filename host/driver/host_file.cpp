@@ -18,7 +18,7 @@
 #include "common/error.h"
 #include "files/interrupt.h"
 
-namespace wmhost {
+namespace wordmarc::host {
 
 static_assert(std::is_standard_layout<HostFileObject>::value,
               "the HostFile must sit at the start of the object");
@@ -320,4 +320,4 @@ int32_t HostFileObject::Tell(HostFile *file, uint32_t *position) {
     return 0;
 }
 
-}  // namespace wmhost
+}  // namespace wordmarc::host

@@ -11,7 +11,7 @@
 #include "common/error.h"
 #include "wordmarc/wordmarc.h"
 
-namespace wmhost {
+namespace wordmarc::host {
 
 // Sees every call the filter makes on the file, for `wordmarc raw --io`.
 class IoObserver {
@@ -128,6 +128,6 @@ private:
     int lastUsed_ = 0;
 };
 
-}  // namespace wmhost
+}  // namespace wordmarc::host
 
 #endif

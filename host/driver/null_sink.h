@@ -6,7 +6,7 @@
 
 #include "driver/sink.h"
 
-namespace wmhost {
+namespace wordmarc::host {
 
 class NullSink : public Sink {
 public:
@@ -19,6 +19,6 @@ public:
     void OnFormat(uint32_t, int32_t, int32_t, uint32_t) override {}
 };
 
-}  // namespace wmhost
+}  // namespace wordmarc::host
 
 #endif

@@ -8,7 +8,7 @@
 
 #include "hostkit/driver/filter_driver.h"
 
-namespace wmhost {
+namespace wordmarc::host {
 
 namespace {
 
@@ -242,4 +242,4 @@ bool TakeStrayCall(uint32_t *user1, uint32_t *user2) {
     return true;
 }
 
-}  // namespace wmhost
+}  // namespace wordmarc::host

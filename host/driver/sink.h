@@ -9,7 +9,7 @@
 
 #include "wordmarc/wordmarc.h"
 
-namespace wmhost {
+namespace wordmarc::host {
 
 class Sink {
 public:
@@ -121,6 +121,6 @@ bool TakeStrayCall(uint32_t *user1, uint32_t *user2);
 // values that led nowhere; cleared by the call.  Such calls reach no sink.
 bool TakeForeignCall(const Sink *sink);
 
-}  // namespace wmhost
+}  // namespace wordmarc::host
 
 #endif

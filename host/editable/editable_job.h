@@ -15,7 +15,7 @@
 #include "driver/host_file.h"
 #include "files/byte_sink.h"
 
-namespace wmhost {
+namespace wordmarc::host {
 
 enum class EditablePage { Letter, A4 };
 
@@ -67,6 +67,6 @@ struct EditableModule {
 using EditableModuleEntry = const EditableModule *(*)();
 constexpr const char *kEditableModuleSymbol = "wordmarc_editable_module";
 
-}  // namespace wmhost
+}  // namespace wordmarc::host
 
 #endif

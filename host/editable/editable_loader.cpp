@@ -9,7 +9,7 @@
 
 #include "common/error.h"
 
-namespace wmhost {
+namespace wordmarc::host {
 
 namespace {
 
@@ -65,4 +65,4 @@ const EditableModule &LoadEditable(const std::string &command) {
     return *loaded.module;
 }
 
-}  // namespace wmhost
+}  // namespace wordmarc::host

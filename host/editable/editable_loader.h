@@ -7,7 +7,7 @@
 
 #include "editable/editable_job.h"
 
-namespace wmhost {
+namespace wordmarc::host {
 
 // The module's entry points, loaded at the first call and kept for the
 // process.  The module lies in the tool's private library directory, found
@@ -20,6 +20,6 @@ const EditableModule &LoadEditable(const std::string &command);
 // Where the module is looked for.
 std::string EditableModulePath();
 
-}  // namespace wmhost
+}  // namespace wordmarc::host
 
 #endif

@@ -6,7 +6,7 @@
 
 #include "common/utf8.h"
 
-namespace wmhost {
+namespace wordmarc::host {
 
 const char *const kEpubPageEntry = "OEBPS/text.xhtml";
 
@@ -118,4 +118,4 @@ void EndEpub(PackageWriter &zip, const EpubFacts &facts) {
     zip.Finish();
 }
 
-}  // namespace wmhost
+}  // namespace wordmarc::host

@@ -10,7 +10,7 @@
 
 #include "editable/editable_job.h"
 
-namespace wmhost {
+namespace wordmarc::host {
 
 // The name of the page's entry in the package.
 extern const char *const kEpubPageEntry;
@@ -45,6 +45,6 @@ private:
     uint64_t b_ = 0x84222325cbf29ce4ull;  // another start, for the second half
 };
 
-}  // namespace wmhost
+}  // namespace wordmarc::host
 
 #endif

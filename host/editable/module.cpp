@@ -9,7 +9,7 @@
 #include "editable/odt_stream.h"
 #include "editable/zip_writer.h"
 
-namespace wmhost {
+namespace wordmarc::host {
 
 namespace {
 
@@ -46,9 +46,9 @@ constexpr EditableModule kModule{MakeOdtEntry, NewPackage};
 
 }  // namespace
 
-}  // namespace wmhost
+}  // namespace wordmarc::host
 
-extern "C" __attribute__((visibility("default"))) const wmhost::EditableModule *
+extern "C" __attribute__((visibility("default"))) const wordmarc::host::EditableModule *
 wordmarc_editable_module() {
-    return &wmhost::kModule;
+    return &wordmarc::host::kModule;
 }

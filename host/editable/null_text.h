@@ -6,7 +6,7 @@
 
 #include <librevenge/librevenge.h>
 
-namespace wmhost {
+namespace wordmarc::host {
 
 class NullText : public librevenge::RVNGTextInterface {
 public:
@@ -73,6 +73,6 @@ public:
     void drawConnector(const librevenge::RVNGPropertyList &) override {}
 };
 
-}  // namespace wmhost
+}  // namespace wordmarc::host
 
 #endif

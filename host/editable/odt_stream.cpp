@@ -11,7 +11,7 @@
 #include "editable/read_document.h"
 #include "editable/zip_writer.h"
 
-namespace wmhost {
+namespace wordmarc::host {
 
 namespace {
 
@@ -379,4 +379,4 @@ void WriteOdt(const EditableJob &job, ByteSink &out) {
     zip.Finish();
 }
 
-}  // namespace wmhost
+}  // namespace wordmarc::host

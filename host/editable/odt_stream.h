@@ -9,13 +9,13 @@
 
 #include "editable/editable_job.h"
 
-namespace wmhost {
+namespace wordmarc::host {
 
 // Writes the .odt of `job` into `out`: `mimetype` first and stored, then
 // content.xml, styles.xml, meta.xml, settings.xml and META-INF/manifest.xml.  Throws
 // HostError as ReadDocument does, and what `out` throws.
 void WriteOdt(const EditableJob &job, ByteSink &out);
 
-}  // namespace wmhost
+}  // namespace wordmarc::host
 
 #endif

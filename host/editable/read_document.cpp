@@ -10,7 +10,7 @@
 #include "driver/sink.h"
 #include "editable/null_text.h"
 
-namespace wmhost {
+namespace wordmarc::host {
 
 namespace {
 
@@ -98,4 +98,4 @@ void ReadParagraphs(const FilterLibrary &filter, HostFileObject &file,
     Read(filter, file, options, nothing, &paragraphs, &onStart);
 }
 
-}  // namespace wmhost
+}  // namespace wordmarc::host

@@ -15,7 +15,7 @@
 #include "text_collector.h"
 #include "wordmarc/revenge.h"
 
-namespace wmhost {
+namespace wordmarc::host {
 
 // Parses the document in `file` into `document`.  Throws HostError:
 // CannotRead when a read of the file fails (the file's own message, as for
@@ -35,6 +35,6 @@ void ReadParagraphs(const FilterLibrary &filter, HostFileObject &file,
                     wordmarc::revenge::TextCollector::ParagraphSink &paragraphs,
                     const std::function<void(wordmarc::revenge::TextCollector &)> &onStart);
 
-}  // namespace wmhost
+}  // namespace wordmarc::host
 
 #endif

@@ -6,7 +6,7 @@
 
 #include "common/error.h"
 
-namespace wmhost {
+namespace wordmarc::host {
 
 namespace {
 
@@ -194,4 +194,4 @@ void ZipWriter::Finish() {
     Emit(end.data(), end.size());
 }
 
-}  // namespace wmhost
+}  // namespace wordmarc::host

@@ -13,7 +13,7 @@
 
 #include "editable/editable_job.h"
 
-namespace wmhost {
+namespace wordmarc::host {
 
 // The deflate level, chosen by measurement on the content.xml of 16 MiB
 // generated documents (plain, attributes, tables): level 5 took 30-50% of
@@ -59,6 +59,6 @@ private:
     std::vector<unsigned char> buffer_;
 };
 
-}  // namespace wmhost
+}  // namespace wordmarc::host
 
 #endif

@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-namespace wmhost {
+namespace wordmarc::host {
 
 class ByteSink {
 public:
@@ -17,6 +17,6 @@ protected:
     ~ByteSink() = default;
 };
 
-}  // namespace wmhost
+}  // namespace wordmarc::host
 
 #endif

@@ -13,7 +13,7 @@
 #include "common/escape.h"
 #include "files/target.h"
 
-namespace wmhost {
+namespace wordmarc::host {
 
 namespace {
 
@@ -152,4 +152,4 @@ void RefuseClashes(const std::vector<IoPair> &pairs) {
     throw HostError(Status::Usage, clashes.back());
 }
 
-}  // namespace wmhost
+}  // namespace wordmarc::host

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace wmhost {
+namespace wordmarc::host {
 
 // One input and the output it is to be converted into.  "-" stands for
 // standard input and for standard output.  An input with output "" is only
@@ -39,6 +39,6 @@ void RefuseClashes(const std::vector<IoPair> &pairs);
 std::string InputName(const std::string &input);
 std::string OutputName(const std::string &output);
 
-}  // namespace wmhost
+}  // namespace wordmarc::host
 
 #endif

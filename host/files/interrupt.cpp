@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-namespace wmhost {
+namespace wordmarc::host {
 
 namespace {
 
@@ -106,4 +106,4 @@ void DropTempFile(const std::string &path) {
     if (it != gTempFiles.end()) gTempFiles.erase(it);
 }
 
-}  // namespace wmhost
+}  // namespace wordmarc::host

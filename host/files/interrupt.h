@@ -10,7 +10,7 @@
 #include <shared_mutex>
 #include <string>
 
-namespace wmhost {
+namespace wordmarc::host {
 
 // Blocks the three signals in the calling thread, and so in every thread
 // it starts afterwards, and starts a thread that waits for them.  A signal
@@ -43,6 +43,6 @@ void DropTempFile(const std::string &path);
 // with errno set.
 int CreateTempFile(const std::string &templ, std::string *path);
 
-}  // namespace wmhost
+}  // namespace wordmarc::host
 
 #endif

@@ -16,7 +16,7 @@
 #include "files/target.h"
 #include "files/temp_name.h"
 
-namespace wmhost {
+namespace wordmarc::host {
 
 namespace {
 
@@ -316,4 +316,4 @@ void Output::Commit() {
     committed_ = true;
 }
 
-}  // namespace wmhost
+}  // namespace wordmarc::host

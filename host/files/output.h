@@ -19,7 +19,7 @@
 
 #include "files/byte_sink.h"
 
-namespace wmhost {
+namespace wordmarc::host {
 
 struct OutputTarget;
 
@@ -98,6 +98,6 @@ private:
     std::string tempPath_;  // the file being written
 };
 
-}  // namespace wmhost
+}  // namespace wordmarc::host
 
 #endif

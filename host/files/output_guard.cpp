@@ -12,7 +12,7 @@
 #include "common/error.h"
 #include "files/target.h"
 
-namespace wmhost {
+namespace wordmarc::host {
 
 namespace {
 
@@ -100,4 +100,4 @@ void GuardOutput(const std::string &name, const std::string &path, bool claim,
 void SetReplaceProtected(bool replace) { gReplaceProtected = replace; }
 bool ReplaceProtected() { return gReplaceProtected; }
 
-}  // namespace wmhost
+}  // namespace wordmarc::host

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace wmhost {
+namespace wordmarc::host {
 
 // Records the identities of `inputs` ("-": standard input) and arms the
 // guard: from now on every output is checked against them, and no two
@@ -39,6 +39,6 @@ void GuardOutput(const std::string &name, const std::string &path, bool claim,
 void SetReplaceProtected(bool replace);
 bool ReplaceProtected();
 
-}  // namespace wmhost
+}  // namespace wordmarc::host
 
 #endif

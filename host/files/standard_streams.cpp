@@ -9,7 +9,7 @@
 
 #include "common/error.h"
 
-namespace wmhost {
+namespace wordmarc::host {
 
 void OpenClosedStandardStreams() {
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
@@ -32,4 +32,4 @@ int FinishStandardOutput() {
     return static_cast<int>(Status::CannotWrite);
 }
 
-}  // namespace wmhost
+}  // namespace wordmarc::host

@@ -3,7 +3,7 @@
 #ifndef WORDMARC_HOST_STANDARD_STREAMS_H
 #define WORDMARC_HOST_STANDARD_STREAMS_H
 
-namespace wmhost {
+namespace wordmarc::host {
 
 // Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, so
 // that no file the tool opens later takes its number: messages, reports or
@@ -20,6 +20,6 @@ void OpenClosedStandardStreams();
 // --help.
 int FinishStandardOutput();
 
-}  // namespace wmhost
+}  // namespace wordmarc::host
 
 #endif

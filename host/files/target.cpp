@@ -11,7 +11,7 @@
 
 #include "common/error.h"
 
-namespace wmhost {
+namespace wordmarc::host {
 
 namespace {
 
@@ -129,4 +129,4 @@ OutputTarget ResolveOutput(const std::string &path) {
     }
 }
 
-}  // namespace wmhost
+}  // namespace wordmarc::host

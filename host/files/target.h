@@ -9,7 +9,7 @@
 
 #include <string>
 
-namespace wmhost {
+namespace wordmarc::host {
 
 struct OutputTarget {
     enum class Kind {
@@ -43,6 +43,6 @@ std::string DirectoryPart(const std::string &path);
 // may not be searched).
 std::string EntryIdentity(const std::string &path);
 
-}  // namespace wmhost
+}  // namespace wordmarc::host
 
 #endif

@@ -11,7 +11,7 @@
 #include <climits>
 #include <cstring>
 
-namespace wmhost {
+namespace wordmarc::host {
 
 namespace {
 
@@ -130,4 +130,4 @@ size_t RemoveStaleTempFiles(const std::string &dir, const std::vector<TempOwner>
     return removed;
 }
 
-}  // namespace wmhost
+}  // namespace wordmarc::host

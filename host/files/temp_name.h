@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace wmhost {
+namespace wordmarc::host {
 
 // The mkstemp template for a temporary file in `dir` ("" or ending in
 // '/'), naming this host and process.
@@ -48,6 +48,6 @@ bool ParseTempOwner(const std::string &text, TempOwner &owner);
 // goes on without it.
 size_t RemoveStaleTempFiles(const std::string &dir, const std::vector<TempOwner> &gone = {});
 
-}  // namespace wmhost
+}  // namespace wordmarc::host
 
 #endif

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace wmhost {
+namespace wordmarc::host {
 
 namespace {
 
@@ -384,4 +384,4 @@ void Layout::OnFormat(uint32_t code, int32_t a, int32_t b, uint32_t) {
     }
 }
 
-}  // namespace wmhost
+}  // namespace wordmarc::host

@@ -15,7 +15,7 @@
 #include "driver/sink.h"
 #include "hostkit/page/page_rules.h"
 
-namespace wmhost {
+namespace wordmarc::host {
 
 // Attribute bits of a laid-out character.
 using wordmarc::hostkit::AttrBit;
@@ -178,6 +178,6 @@ private:
     std::vector<AttrChange> changes_;
 };
 
-}  // namespace wmhost
+}  // namespace wordmarc::host
 
 #endif

@@ -6,7 +6,7 @@
 #include "common/error.h"
 #include "hostkit/charset/single_byte_charset.h"
 
-namespace wmhost {
+namespace wordmarc::host {
 
 namespace {
 
@@ -63,4 +63,4 @@ CharTable::CharTable(const std::string &name) : name_(name) {
     }
 }
 
-}  // namespace wmhost
+}  // namespace wordmarc::host

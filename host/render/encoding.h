@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-namespace wmhost {
+namespace wordmarc::host {
 
 // One byte value as the renderers write it.
 struct Glyph {
@@ -81,6 +81,6 @@ private:
 // Appends the UTF-8 form of `codepoint` to `out`.
 void AppendUtf8(std::string &out, uint32_t codepoint);
 
-}  // namespace wmhost
+}  // namespace wordmarc::host
 
 #endif

@@ -8,7 +8,7 @@
 #include "hostkit/page/page_rules.h"
 #include "render/text_renderer.h"
 
-namespace wmhost {
+namespace wordmarc::host {
 
 namespace {
 
@@ -376,4 +376,4 @@ void HtmlRenderer::Finish() {
     out_.Write(kTail, std::strlen(kTail));
 }
 
-}  // namespace wmhost
+}  // namespace wordmarc::host

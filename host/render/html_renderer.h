@@ -15,7 +15,7 @@
 #include "render/encoding.h"
 #include "render/undefined_bytes.h"
 
-namespace wmhost {
+namespace wordmarc::host {
 
 // True for a language tag as `<html lang>` takes it: subtags of 1 to 8
 // letters or digits joined by '-', the first of letters ("en", "de-CH",
@@ -96,6 +96,6 @@ private:
     int paragraphIndent_ = 0;
 };
 
-}  // namespace wmhost
+}  // namespace wordmarc::host
 
 #endif

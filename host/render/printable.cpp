@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "render/printable.h"
 
-namespace wmhost {
+namespace wordmarc::host {
 
-wmdetect::Printable PrintableIn(const CharTable &chars) {
-    return wmdetect::Printable(chars.name(), chars.printable());
+wordmarc::detect::Printable PrintableIn(const CharTable &chars) {
+    return wordmarc::detect::Printable(chars.name(), chars.printable());
 }
 
-}  // namespace wmhost
+}  // namespace wordmarc::host

@@ -7,12 +7,12 @@
 #include "hostkit/detect/confidence.h"
 #include "render/encoding.h"
 
-namespace wmhost {
+namespace wordmarc::host {
 
 // A byte is printable when the table shows it as a character of its own:
 // not as a control picture and not as U+FFFD (undefined or a C1 control).
-wmdetect::Printable PrintableIn(const CharTable &chars);
+wordmarc::detect::Printable PrintableIn(const CharTable &chars);
 
-}  // namespace wmhost
+}  // namespace wordmarc::host
 
 #endif

@@ -6,7 +6,7 @@
 
 #include "common/error.h"
 
-namespace wmhost {
+namespace wordmarc::host {
 
 std::vector<uint16_t> ParseAnswers(const std::string &list) {
     std::vector<uint16_t> answers;
@@ -126,4 +126,4 @@ void RawTrace::OnTell(uint32_t position) {
     Line(out_).Word("io tell ->").Number(position);
 }
 
-}  // namespace wmhost
+}  // namespace wordmarc::host

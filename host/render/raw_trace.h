@@ -14,7 +14,7 @@
 #include "driver/sink.h"
 #include "files/output.h"
 
-namespace wmhost {
+namespace wordmarc::host {
 
 // Parses "1", "0,0,1" and so on.  Throws HostError (Usage) for anything
 // but comma-separated integers from 0 to 65535, and for a list without a 1,
@@ -100,6 +100,6 @@ private:
     CharLine charLines_[256];
 };
 
-}  // namespace wmhost
+}  // namespace wordmarc::host
 
 #endif

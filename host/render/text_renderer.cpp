@@ -5,7 +5,7 @@
 
 #include "hostkit/page/page_rules.h"
 
-namespace wmhost {
+namespace wordmarc::host {
 
 namespace {
 
@@ -63,4 +63,4 @@ void TextRenderer::LineEnd(unsigned halfLines, bool) {
     out_.Write("\n\n\n\n", 1 + blank);
 }
 
-}  // namespace wmhost
+}  // namespace wordmarc::host

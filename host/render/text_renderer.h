@@ -8,7 +8,7 @@
 #include "render/encoding.h"
 #include "render/undefined_bytes.h"
 
-namespace wmhost {
+namespace wordmarc::host {
 
 // How the special characters are written.
 enum class SpecialChars {
@@ -44,6 +44,6 @@ private:
     Glyph glyphs_[kPageCodeCount];  // by page code
 };
 
-}  // namespace wmhost
+}  // namespace wordmarc::host
 
 #endif

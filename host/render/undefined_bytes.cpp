@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "render/undefined_bytes.h"
 
-namespace wmhost {
+namespace wordmarc::host {
 
 void UndefinedTally::Add(const Glyph *glyphs, const uint16_t *codes, size_t n, uint32_t found) {
     count += found;
@@ -11,4 +11,4 @@ void UndefinedTally::Add(const Glyph *glyphs, const uint16_t *codes, size_t n, u
         if (glyphs[codes[i]].undefined) values[codes[i] & 0xFF] = true;
 }
 
-}  // namespace wmhost
+}  // namespace wordmarc::host

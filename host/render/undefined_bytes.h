@@ -11,7 +11,7 @@
 
 #include "render/encoding.h"
 
-namespace wmhost {
+namespace wordmarc::host {
 
 // What a conversion found: how many characters were undefined, and which
 // byte values they had.
@@ -28,6 +28,6 @@ struct UndefinedTally {
 // than U+FFFD.
 inline bool Defines(const CharTable &chars, uint8_t byte) { return !chars.Text(byte).undefined; }
 
-}  // namespace wmhost
+}  // namespace wordmarc::host
 
 #endif

@@ -6,7 +6,7 @@
 
 #include "hostkit/detect/record_walk.h"
 
-namespace wmdetect {
+namespace wordmarc::detect {
 
 namespace {
 
@@ -153,4 +153,4 @@ Verdict JudgeBytes(const uint8_t *data, size_t size, uint64_t fileSize, const Pr
     return verdict;
 }
 
-}  // namespace wmdetect
+}  // namespace wordmarc::detect

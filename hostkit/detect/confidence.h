@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace wmdetect {
+namespace wordmarc::detect {
 
 // The levels, weakest first, so that they compare with < and >=.
 enum class Level {
@@ -73,6 +73,6 @@ constexpr size_t kJudgedBytes = 64 * 1024;
 // for a truncated document.  Never reads outside [data, data + size).
 Verdict JudgeBytes(const uint8_t *data, size_t size, uint64_t fileSize, const Printable &charset);
 
-}  // namespace wmdetect
+}  // namespace wordmarc::detect
 
 #endif

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-namespace wmdetect {
+namespace wordmarc::detect {
 
 bool JudgeReader(const ReadAt &read, uint64_t statSize, const Printable &charset,
                  Verdict *verdict) {
@@ -70,4 +70,4 @@ bool ConvertibleInRecursiveBatch(const std::string &path, const Printable &chars
     return JudgePath(path, charset, &verdict, &error) && verdict.level >= kConvertibleLevel;
 }
 
-}  // namespace wmdetect
+}  // namespace wordmarc::detect

@@ -11,7 +11,7 @@
 
 #include "hostkit/detect/confidence.h"
 
-namespace wmdetect {
+namespace wordmarc::detect {
 
 // Reads up to `size` bytes at `offset` into `buffer`, as pread does: the
 // number read, 0 at the end of the file, -1 with errno set on an error.
@@ -41,6 +41,6 @@ constexpr Level kConvertibleLevel = Level::Likely;
 bool ConvertibleInRecursiveBatch(const std::string &path,
                                  const Printable &charset = Printable::Latin1());
 
-}  // namespace wmdetect
+}  // namespace wordmarc::detect
 
 #endif

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-namespace wmdetect {
+namespace wordmarc::detect {
 
 namespace {
 
@@ -277,4 +277,4 @@ WalkFacts WalkRecords(const uint8_t *data, size_t size, bool complete, const Pri
     }
 }
 
-}  // namespace wmdetect
+}  // namespace wordmarc::detect

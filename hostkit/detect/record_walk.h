@@ -11,7 +11,7 @@
 
 #include "hostkit/detect/confidence.h"
 
-namespace wmdetect {
+namespace wordmarc::detect {
 
 // Where the chain of record lengths from offset 0 ended.
 enum class ChainEnd {
@@ -54,6 +54,6 @@ struct WalkFacts {
 // Walks `data[0, size)`; `complete` says whether it is the whole file.
 WalkFacts WalkRecords(const uint8_t *data, size_t size, bool complete, const Printable &charset);
 
-}  // namespace wmdetect
+}  // namespace wordmarc::detect
 
 #endif

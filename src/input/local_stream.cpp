@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Creating, refilling, seeking and releasing the local stream, and the
 // entry points the host uses on it.
-#include "input/local_stream.h"
+#include "src/input/local_stream.h"
 
 using namespace wordmarc;
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "interface/filter_proc.h"
+#include "src/interface/filter_proc.h"
 
 namespace wordmarc {
 

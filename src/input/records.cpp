@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Starting records, reading tokens byte by byte, and skipping what is left
 // of a record.
-#include "input/records.h"
+#include "src/input/records.h"
 
 namespace wordmarc {
 

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "input/local_stream.h"
+#include "src/input/local_stream.h"
 
 namespace wordmarc {
 

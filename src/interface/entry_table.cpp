@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The entry-point table a host fills with XfGetRtns, and the entry points
 // that exist only so that the table is complete.
-#include "interface/filter_proc.h"
+#include "src/interface/filter_proc.h"
 
 namespace {
 

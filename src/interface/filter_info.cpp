@@ -2,8 +2,8 @@
 // XfGetInfo: the filter's answers to the host's questions, by item number.
 #include <cstring>
 
-#include "interface/filter_proc.h"
-#include "interface/type_table.h"
+#include "src/interface/filter_proc.h"
+#include "src/interface/type_table.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/global_memory.h"
+#include "src/platform/global_memory.h"
 #include "wordmarc/wordmarc.h"
 
 namespace wordmarc {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The routines that stand in for the ones a host did not install.
-#include "interface/filter_proc.h"
+#include "src/interface/filter_proc.h"
 
 namespace wordmarc {
 

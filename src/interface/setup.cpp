@@ -2,7 +2,7 @@
 // Entry points that create, release, set up and copy the instance record.
 #include <cstring>
 
-#include "interface/filter_proc.h"
+#include "src/interface/filter_proc.h"
 
 using namespace wordmarc;
 

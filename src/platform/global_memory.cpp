@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The shipped allocator: a handle is the block's own address, so locking
 // costs nothing and a locked block never moves.
-#include "platform/global_memory.h"
+#include "src/platform/global_memory.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -11,9 +11,9 @@ namespace wordmarc::test {
 
 namespace {
 
-wmdetect::Level Judge(const Bytes &document) {
-    return wmdetect::JudgeBytes(document.data(), document.size(), document.size(),
-                                wmdetect::Printable::Latin1())
+wordmarc::detect::Level Judge(const Bytes &document) {
+    return wordmarc::detect::JudgeBytes(document.data(), document.size(), document.size(),
+                                wordmarc::detect::Printable::Latin1())
         .level;
 }
 
@@ -32,7 +32,7 @@ bool FilterOpens(const Bytes &document) {
     return result == 0;
 }
 
-size_t LevelTally::AtLeast(wmdetect::Level level) const {
+size_t LevelTally::AtLeast(wordmarc::detect::Level level) const {
     size_t n = 0;
     for (size_t l = static_cast<size_t>(level); l < byLevel.size(); ++l) n += byLevel[l];
     return n;
@@ -45,9 +45,9 @@ CorpusFigures JudgeGeneratedCorpus(uint32_t first, uint32_t count) {
         Bytes document = GeneratedDocument(seed);
         ++figures.generated;
         if (FilterOpens(document)) {
-            wmdetect::Level level = Judge(document);
+            wordmarc::detect::Level level = Judge(document);
             figures.wellFormed.Add(level);
-            if (level < wmdetect::Level::Likely) figures.belowLikely.push_back(seed);
+            if (level < wordmarc::detect::Level::Likely) figures.belowLikely.push_back(seed);
         }
         Bytes cut = CutShort(document, damage);
         if (FilterOpens(cut)) figures.cut.Add(Judge(cut));

@@ -19,13 +19,13 @@ namespace wordmarc::test {
 bool FilterOpens(const Bytes &document);
 
 struct LevelTally {
-    std::array<size_t, 4> byLevel{};  // indexed by wmdetect::Level
+    std::array<size_t, 4> byLevel{};  // indexed by wordmarc::detect::Level
     size_t total = 0;
-    void Add(wmdetect::Level level) {
+    void Add(wordmarc::detect::Level level) {
         ++byLevel[static_cast<size_t>(level)];
         ++total;
     }
-    size_t AtLeast(wmdetect::Level level) const;
+    size_t AtLeast(wordmarc::detect::Level level) const;
 };
 
 struct CorpusFigures {

@@ -13,7 +13,7 @@
 namespace {
 
 void PrintTally(const char *what, const wordmarc::test::LevelTally &t) {
-    using wmdetect::Level;
+    using wordmarc::detect::Level;
     std::printf("%-44s %6zu   certain %6zu  likely %6zu  weak %6zu  no %6zu   likely or better %.2f%%\n",
                 what, t.total, t.byLevel[static_cast<size_t>(Level::Certain)],
                 t.byLevel[static_cast<size_t>(Level::Likely)],

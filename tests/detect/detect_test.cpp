@@ -21,7 +21,7 @@
 namespace wordmarc::test {
 namespace {
 
-using wmdetect::Level;
+using wordmarc::detect::Level;
 
 // A format block with a line-spacing sub-block, as writers put first.
 const Bytes kSpacing = {27, 7, 2, 0, 0, 8, 0, 0, 2};
@@ -40,12 +40,12 @@ Bytes TextWithEscapes(int n) {
     return doc;
 }
 
-wmdetect::Verdict Judge(const Bytes &bytes, uint64_t fileSize) {
-    return wmdetect::JudgeBytes(bytes.data(), bytes.size(), fileSize, wmdetect::Printable::Latin1());
+wordmarc::detect::Verdict Judge(const Bytes &bytes, uint64_t fileSize) {
+    return wordmarc::detect::JudgeBytes(bytes.data(), bytes.size(), fileSize, wordmarc::detect::Printable::Latin1());
 }
-wmdetect::Verdict Judge(const Bytes &bytes) { return Judge(bytes, bytes.size()); }
+wordmarc::detect::Verdict Judge(const Bytes &bytes) { return Judge(bytes, bytes.size()); }
 
-std::string Reasons(const wmdetect::Verdict &v) {
+std::string Reasons(const wordmarc::detect::Verdict &v) {
     std::string all;
     for (const std::string &r : v.reasons) all += r + "\n";
     return all;
@@ -105,8 +105,8 @@ TEST(DetectLevels, EachCheckDecidesItsLevel) {
         {"binary with a format-block escape inside", binaryWithEscape, Level::No},
     };
     for (const LevelCase &c : cases) {
-        wmdetect::Verdict v = Judge(c.bytes);
-        EXPECT_EQ(wmdetect::LevelName(v.level), std::string(wmdetect::LevelName(c.level)))
+        wordmarc::detect::Verdict v = Judge(c.bytes);
+        EXPECT_EQ(wordmarc::detect::LevelName(v.level), std::string(wordmarc::detect::LevelName(c.level)))
             << c.name << "\n" << Reasons(v);
     }
 }
@@ -115,8 +115,8 @@ TEST(DetectLevels, WindowCutIsNotTruncation) {
     // A document larger than the window: its bytes beyond are not looked at,
     // and the record the window ends in is not taken for a cut-off one.
     Bytes doc = Record(kSpacing);
-    while (doc.size() < 2 * wmdetect::kJudgedBytes) doc = Cat({doc, Record(Text(1000))});
-    Bytes window(doc.begin(), doc.begin() + wmdetect::kJudgedBytes);
+    while (doc.size() < 2 * wordmarc::detect::kJudgedBytes) doc = Cat({doc, Record(Text(1000))});
+    Bytes window(doc.begin(), doc.begin() + wordmarc::detect::kJudgedBytes);
     EXPECT_EQ(Judge(window, doc.size()).level, Level::Certain);
     EXPECT_EQ(Judge(doc).level, Level::Certain);
     // The same window as a whole file is a document cut short.
@@ -128,8 +128,8 @@ TEST(DetectLevels, PrintableShareFollowsTheCharacterSet) {
     Bytes doc = Document({kSpacing, Text(100, 0x80)});
     std::array<bool, 256> dos{};
     for (int b = 0x20; b < 0x100; ++b) dos[static_cast<size_t>(b)] = true;
-    wmdetect::Printable cp437("CP437", dos);
-    wmdetect::Verdict v = wmdetect::JudgeBytes(doc.data(), doc.size(), doc.size(), cp437);
+    wordmarc::detect::Printable cp437("CP437", dos);
+    wordmarc::detect::Verdict v = wordmarc::detect::JudgeBytes(doc.data(), doc.size(), doc.size(), cp437);
     EXPECT_EQ(v.level, Level::Certain) << Reasons(v);
     EXPECT_NE(Reasons(v).find("printable in CP437"), std::string::npos);
     EXPECT_EQ(Judge(doc).level, Level::Weak);
@@ -153,10 +153,10 @@ TEST(DetectReasons, NameWhatFailedAndWhere) {
 }
 
 TEST(DetectReasons, LevelsHaveTheirNames) {
-    EXPECT_STREQ(wmdetect::LevelName(Level::No), "no");
-    EXPECT_STREQ(wmdetect::LevelName(Level::Weak), "weak");
-    EXPECT_STREQ(wmdetect::LevelName(Level::Likely), "likely");
-    EXPECT_STREQ(wmdetect::LevelName(Level::Certain), "certain");
+    EXPECT_STREQ(wordmarc::detect::LevelName(Level::No), "no");
+    EXPECT_STREQ(wordmarc::detect::LevelName(Level::Weak), "weak");
+    EXPECT_STREQ(wordmarc::detect::LevelName(Level::Likely), "likely");
+    EXPECT_STREQ(wordmarc::detect::LevelName(Level::Certain), "certain");
 }
 
 // A temporary path that is removed at the end of the test.
@@ -179,7 +179,7 @@ TEST(DetectFiles, LargeFileIsReadOnlyUpToTheBound) {
     ASSERT_EQ(ftruncate(fd, kGiB), 0);
 
     uint64_t asked = 0, given = 0, furthest = 0;
-    wmdetect::ReadAt counting = [&](uint8_t *buffer, size_t size, uint64_t offset) -> long {
+    wordmarc::detect::ReadAt counting = [&](uint8_t *buffer, size_t size, uint64_t offset) -> long {
         long n = static_cast<long>(pread(fd, buffer, size, static_cast<off_t>(offset)));
         asked += size;
         if (n > 0) {
@@ -188,12 +188,12 @@ TEST(DetectFiles, LargeFileIsReadOnlyUpToTheBound) {
         }
         return n;
     };
-    wmdetect::Verdict v;
-    ASSERT_TRUE(wmdetect::JudgeReader(counting, kGiB, wmdetect::Printable::Latin1(), &v));
+    wordmarc::detect::Verdict v;
+    ASSERT_TRUE(wordmarc::detect::JudgeReader(counting, kGiB, wordmarc::detect::Printable::Latin1(), &v));
     EXPECT_EQ(v.level, Level::No);
-    EXPECT_LE(asked, wmdetect::kJudgedBytes);
-    EXPECT_LE(furthest, wmdetect::kJudgedBytes);
-    EXPECT_EQ(given, wmdetect::kJudgedBytes);
+    EXPECT_LE(asked, wordmarc::detect::kJudgedBytes);
+    EXPECT_LE(furthest, wordmarc::detect::kJudgedBytes);
+    EXPECT_EQ(given, wordmarc::detect::kJudgedBytes);
     close(fd);
 
     // The path the tool takes, measured by the kernel's count of bytes this
@@ -210,12 +210,12 @@ TEST(DetectFiles, LargeFileIsReadOnlyUpToTheBound) {
     if (!io) GTEST_SKIP() << "no /proc/self/io to count reads with";
     uint64_t before = readChars();
     std::string error;
-    ASSERT_TRUE(wmdetect::JudgePath(big.path, wmdetect::Printable::Latin1(), &v, &error)) << error;
+    ASSERT_TRUE(wordmarc::detect::JudgePath(big.path, wordmarc::detect::Printable::Latin1(), &v, &error)) << error;
     uint64_t read = readChars() - before;
     EXPECT_EQ(v.level, Level::No);
     // The bound, plus what reading /proc/self/io once more costs.
-    EXPECT_LE(read, wmdetect::kJudgedBytes + 4096) << read << " bytes read";
-    EXPECT_FALSE(wmdetect::ConvertibleInRecursiveBatch(big.path));
+    EXPECT_LE(read, wordmarc::detect::kJudgedBytes + 4096) << read << " bytes read";
+    EXPECT_FALSE(wordmarc::detect::ConvertibleInRecursiveBatch(big.path));
 }
 
 TEST(DetectFiles, WhatCannotBeJudgedSaysWhy) {
@@ -230,11 +230,11 @@ TEST(DetectFiles, WhatCannotBeJudgedSaysWhy) {
         {fifo.path + "-missing", "cannot open: No such file or directory"},
     };
     for (const Case &c : cases) {
-        wmdetect::Verdict v;
+        wordmarc::detect::Verdict v;
         std::string error;
-        EXPECT_FALSE(wmdetect::JudgePath(c.path, wmdetect::Printable::Latin1(), &v, &error));
+        EXPECT_FALSE(wordmarc::detect::JudgePath(c.path, wordmarc::detect::Printable::Latin1(), &v, &error));
         EXPECT_EQ(error, c.error) << c.path;
-        EXPECT_FALSE(wmdetect::ConvertibleInRecursiveBatch(c.path));
+        EXPECT_FALSE(wordmarc::detect::ConvertibleInRecursiveBatch(c.path));
     }
 }
 
@@ -245,11 +245,11 @@ TEST(DetectFiles, DocumentOnDiskIsConvertible) {
         std::ofstream out(doc.path, std::ios::binary);
         out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
-    wmdetect::Verdict v;
+    wordmarc::detect::Verdict v;
     std::string error;
-    ASSERT_TRUE(wmdetect::JudgePath(doc.path, wmdetect::Printable::Latin1(), &v, &error));
+    ASSERT_TRUE(wordmarc::detect::JudgePath(doc.path, wordmarc::detect::Printable::Latin1(), &v, &error));
     EXPECT_EQ(v.level, Level::Certain);
-    EXPECT_TRUE(wmdetect::ConvertibleInRecursiveBatch(doc.path));
+    EXPECT_TRUE(wordmarc::detect::ConvertibleInRecursiveBatch(doc.path));
 }
 
 TEST(DetectGenerated, WellFormedDocumentsAreLikelyOrBetter) {
@@ -271,7 +271,7 @@ TEST(DetectGenerated, OtherSuitesDocumentsAreLikelyOrBetter) {
     };
     for (const auto &[name, bytes] : documents) {
         ASSERT_TRUE(FilterOpens(bytes)) << name;
-        wmdetect::Verdict v = Judge(bytes);
+        wordmarc::detect::Verdict v = Judge(bytes);
         EXPECT_GE(v.level, Level::Likely) << name << "\n" << Reasons(v);
     }
 }

@@ -16,7 +16,7 @@
 #include "common/error.h"
 #include "common/json.h"
 
-namespace wmhost {
+namespace wordmarc::host {
 namespace {
 
 TEST(OutputTree, PathsStayInsideTheOutputDirectory) {
@@ -232,4 +232,4 @@ TEST(ProgressBar, FitsEveryWidthWithoutReachingTheLastColumn) {
 }
 
 }  // namespace
-}  // namespace wmhost
+}  // namespace wordmarc::host

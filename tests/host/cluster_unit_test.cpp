@@ -18,7 +18,7 @@
 #include "common/error.h"
 #include "files/temp_name.h"
 
-namespace wmhost {
+namespace wordmarc::host {
 namespace {
 
 TEST(TempName, OnlyTheExactPatternNamesAnOwner) {
@@ -190,4 +190,4 @@ TEST(OutputDirectories, MakesTheTreeOnceAndRefusesAFileInTheWay) {
 }
 
 }  // namespace
-}  // namespace wmhost
+}  // namespace wordmarc::host

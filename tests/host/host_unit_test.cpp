@@ -23,7 +23,7 @@
 #include "render/html_renderer.h"
 #include "render/raw_trace.h"
 
-namespace wmhost {
+namespace wordmarc::host {
 namespace {
 
 TEST(ParseAnswers, AcceptsListsWithAOne) {
@@ -506,4 +506,4 @@ TEST(IsLanguageTag, TakesSubtagsOfLettersAndDigits) {
 }
 
 }  // namespace
-}  // namespace wmhost
+}  // namespace wordmarc::host

@@ -7,7 +7,7 @@
 #include <optional>
 #include <tuple>
 
-#include "input/local_stream.h"
+#include "src/input/local_stream.h"
 #include "input/stream_fixture.h"
 
 namespace wordmarc::test {

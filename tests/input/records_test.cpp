@@ -8,7 +8,7 @@
 #include <string>
 #include <tuple>
 
-#include "input/records.h"
+#include "src/input/records.h"
 #include "input/stream_fixture.h"
 #include "support/records.h"
 

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "input/local_stream.h"
+#include "src/input/local_stream.h"
 #include "support/fake_host_file.h"
 #include "support/memory_seam.h"
 

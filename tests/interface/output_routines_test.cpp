@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "input/local_stream.h"
-#include "interface/filter_proc.h"
+#include "src/input/local_stream.h"
+#include "src/interface/filter_proc.h"
 #include "support/fake_host_file.h"
 #include "support/memory_seam.h"
 #include "support/recording_host.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "interface/filter_proc.h"
+#include "src/interface/filter_proc.h"
 #include "support/fake_host_file.h"
 #include "support/memory_seam.h"
 #include "support/recording_host.h"

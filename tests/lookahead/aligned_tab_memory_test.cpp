@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "interface/filter_proc.h"
+#include "src/interface/filter_proc.h"
 #include "support/fake_host_file.h"
 #include "support/look_ahead_seam.h"
 #include "support/recording_host.h"

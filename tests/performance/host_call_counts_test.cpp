@@ -38,7 +38,7 @@ void operator delete(void *block, std::size_t) noexcept { std::free(block); }
 namespace wordmarc::test {
 namespace {
 
-using wordmarc_bench::DocumentKind;
+using wordmarc::bench::DocumentKind;
 
 bool gStopAtEveryBreak = false;
 bool gEndAnswered = false;
@@ -125,13 +125,13 @@ Counts Convert(const std::vector<uint8_t> &document, bool stopAtEveryBreak) {
 const std::size_t kSizes[] = {2047, 2048, 2049, 64 * 1024, 1024 * 1024 + 777};
 
 std::string Describe(DocumentKind kind, std::size_t size) {
-    return std::string(wordmarc_bench::KindName(kind)) + ", " + std::to_string(size) + " bytes";
+    return std::string(wordmarc::bench::KindName(kind)) + ", " + std::to_string(size) + " bytes";
 }
 
 TEST(HostCalls, StraightReadHasOneReadPerWindowAndNoSeek) {
     for (DocumentKind kind : {DocumentKind::kPlain, DocumentKind::kAttributes}) {
         for (std::size_t size : kSizes) {
-            std::vector<uint8_t> document = wordmarc_bench::MakeDocument(kind, size);
+            std::vector<uint8_t> document = wordmarc::bench::MakeDocument(kind, size);
             SCOPED_TRACE(Describe(kind, document.size()));
             Counts counts = Convert(document, false);
             int windows = static_cast<int>((document.size() + 2047) / 2048);
@@ -146,9 +146,9 @@ TEST(Memory, NothingAllocatedAfterSetupAtAnySize) {
     for (DocumentKind kind : {DocumentKind::kPlain, DocumentKind::kAttributes,
                               DocumentKind::kTables, DocumentKind::kRulers}) {
         for (std::size_t size : kSizes) {
-            std::vector<uint8_t> document = wordmarc_bench::MakeDocument(kind, size);
+            std::vector<uint8_t> document = wordmarc::bench::MakeDocument(kind, size);
             SCOPED_TRACE(Describe(kind, document.size()));
-            Counts counts = Convert(document, wordmarc_bench::StopsAtEveryBreak(kind));
+            Counts counts = Convert(document, wordmarc::bench::StopsAtEveryBreak(kind));
             EXPECT_EQ(counts.blocksAtSetup, 2);
             EXPECT_EQ(counts.blocksAfterSetup, 0);
             EXPECT_EQ(counts.newAfterSetup, 0);

@@ -8,7 +8,7 @@
 
 #include <random>
 
-#include "input/records.h"
+#include "src/input/records.h"
 #include "support/fake_host_file.h"
 
 namespace wordmarc::test {

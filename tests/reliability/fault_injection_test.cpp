@@ -11,8 +11,8 @@
 
 #include "documents.h"
 #include "filter_harness.h"
-#include "input/local_stream.h"
-#include "interface/filter_proc.h"
+#include "src/input/local_stream.h"
+#include "src/interface/filter_proc.h"
 #include "support/fake_host_file.h"
 #include "support/memory_seam.h"
 #include "support/run_document.h"

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "support/look_ahead_seam.h"
-#include "wordmarc/look_ahead_choice.h"
+#include "src/conversion/look_ahead_choice.h"
 
 namespace {
 

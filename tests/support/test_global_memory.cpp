@@ -5,7 +5,7 @@
 #include <cstring>
 #include <unordered_set>
 
-#include "platform/global_memory.h"
+#include "src/platform/global_memory.h"
 #include "support/memory_seam.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "wordmarc/conversion.h"
-#include "wordmarc/escape_codes.h"
+#include "conversion/conversion.h"
+#include "src/conversion/escape_codes.h"
 
 namespace wordmarc::test {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "wordmarc/conversion.h"
+#include "conversion/conversion.h"
 
 namespace wordmarc::test {
 namespace {

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Parsing the sub-blocks of a format block.
-#include "wordmarc/format_block.h"
+#include "src/conversion/format_block.h"
 
-#include "input/records.h"
-#include "wordmarc/format_codes.h"
-#include "wordmarc/rulers.h"
+#include "src/input/records.h"
+#include "src/conversion/format_codes.h"
+#include "src/conversion/rulers.h"
 
 namespace wordmarc {
 

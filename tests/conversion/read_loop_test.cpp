@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "support/run_document.h"
-#include "wordmarc/conversion.h"
+#include "conversion/conversion.h"
 
 namespace wordmarc::test {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "input/local_stream.h"
+#include "src/input/local_stream.h"
 
 namespace wordmarc {
 

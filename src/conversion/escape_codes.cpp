@@ -7,13 +7,13 @@
 // -1.  A parameter that is missing that way is not sent and changes nothing:
 // a character is dropped, a number or an indent is not reported, a flags
 // byte switches nothing on, a level selects no attribute.
-#include "wordmarc/escape_codes.h"
+#include "src/conversion/escape_codes.h"
 
 #include <cstddef>
 
-#include "input/records.h"
-#include "wordmarc/format_block.h"
-#include "wordmarc/format_codes.h"
+#include "src/input/records.h"
+#include "src/conversion/format_block.h"
+#include "src/conversion/format_codes.h"
 
 namespace wordmarc {
 

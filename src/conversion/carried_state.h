@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "interface/filter_proc.h"
+#include "src/interface/filter_proc.h"
 
 namespace wordmarc {
 

@@ -4,9 +4,9 @@
 #ifndef WORDMARC_WORDMARC_READ_CALL_STATE_H
 #define WORDMARC_WORDMARC_READ_CALL_STATE_H
 
-#include "input/records.h"
-#include "interface/filter_proc.h"
-#include "wordmarc/format_codes.h"
+#include "src/input/records.h"
+#include "src/interface/filter_proc.h"
+#include "src/conversion/format_codes.h"
 
 namespace wordmarc {
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Reading, re-reading and reporting tab rulers.
-#include "wordmarc/rulers.h"
+#include "src/conversion/rulers.h"
 
 #include <cstring>
 
-#include "input/records.h"
-#include "wordmarc/carried_state.h"
+#include "src/input/records.h"
+#include "src/conversion/carried_state.h"
 
 namespace wordmarc {
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "support/run_document.h"
-#include "wordmarc/conversion.h"
+#include "conversion/conversion.h"
 
 namespace wordmarc::test {
 namespace {

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // XfStreamRead: the prologue that sends the formatting in force, and the loop
 // that turns tokens into host calls until the host answers a break with 1.
-#include "input/records.h"
-#include "wordmarc/escape_codes.h"
-#include "wordmarc/format_codes.h"
-#include "wordmarc/rulers.h"
+#include "src/input/records.h"
+#include "src/conversion/escape_codes.h"
+#include "src/conversion/format_codes.h"
+#include "src/conversion/rulers.h"
 
 using namespace wordmarc;
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "input/local_stream.h"
-#include "wordmarc/read_call_state.h"
+#include "src/input/local_stream.h"
+#include "src/conversion/read_call_state.h"
 
 namespace wordmarc {
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The shipped library's look-ahead choice: always the usual way.
-#include "wordmarc/look_ahead_choice.h"
+#include "src/conversion/look_ahead_choice.h"
 
 namespace wordmarc {
 

@@ -16,10 +16,10 @@
 // from a plain re-read's only where a stretch is read again.  A line that ran
 // to the end of the data is followed past that end again once per read call,
 // since the file may have grown in between.
-#include "wordmarc/carried_state.h"
-#include "wordmarc/format_codes.h"
-#include "wordmarc/look_ahead_choice.h"
-#include "wordmarc/rulers.h"
+#include "src/conversion/carried_state.h"
+#include "src/conversion/format_codes.h"
+#include "src/conversion/look_ahead_choice.h"
+#include "src/conversion/rulers.h"
 
 namespace wordmarc {
 

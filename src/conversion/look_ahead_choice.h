@@ -10,7 +10,7 @@
 #ifndef WORDMARC_WORDMARC_LOOK_AHEAD_CHOICE_H
 #define WORDMARC_WORDMARC_LOOK_AHEAD_CHOICE_H
 
-#include "interface/filter_proc.h"
+#include "src/interface/filter_proc.h"
 
 namespace wordmarc {
 

@@ -4,8 +4,8 @@
 #ifndef WORDMARC_WORDMARC_RULERS_H
 #define WORDMARC_WORDMARC_RULERS_H
 
-#include "input/local_stream.h"
-#include "wordmarc/read_call_state.h"
+#include "src/input/local_stream.h"
+#include "src/conversion/read_call_state.h"
 
 namespace wordmarc {
 

@@ -2,10 +2,10 @@
 // Opening a document and announcing its section.
 #include <cstring>
 
-#include "input/records.h"
-#include "wordmarc/format_codes.h"
-#include "wordmarc/rulers.h"
-#include "interface/type_table.h"
+#include "src/input/records.h"
+#include "src/conversion/format_codes.h"
+#include "src/conversion/rulers.h"
+#include "src/interface/type_table.h"
 
 using namespace wordmarc;
 

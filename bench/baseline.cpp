@@ -22,7 +22,8 @@ constexpr std::ptrdiff_t kUnroll = 8;
 void TightBaselineRead(MemoryFile *file, const RoutineTable *table) {
     HostFile *host = &file->base;
     host->seek(host, 0, 0);
-    alignas(16) uint8_t window[kWindowSize];  // aligned as the filter's own window is, for the same copy
+    alignas(16)
+        uint8_t window[kWindowSize];  // aligned as the filter's own window is, for the same copy
     for (;;) {
         uint32_t count = 0;
         if (host->read(host, window, sizeof(window), &count) != 0 || count == 0) return;

@@ -40,9 +40,9 @@ struct Variant {
 };
 
 constexpr Variant kVariants[] = {
-    {DocumentKind::kPlain, false},  {DocumentKind::kAttributes, false},
+    {DocumentKind::kPlain, false},     {DocumentKind::kAttributes, false},
     {DocumentKind::kAttributes, true}, {DocumentKind::kTables, false},
-    {DocumentKind::kTables, true},  {DocumentKind::kRulers, true},
+    {DocumentKind::kTables, true},     {DocumentKind::kRulers, true},
 };
 constexpr std::size_t kKiB = 1024;
 constexpr std::size_t kMiB = 1024 * 1024;
@@ -117,9 +117,9 @@ void ConversionBenchmark(benchmark::State &state, Variant variant, std::size_t s
         double r = 0;
         for (int step = 0; step < 3; ++step) {
             switch ((turn + step) % 3) {
-                case 0: f = filter(); break;
-                case 1: t = baseline(&TightBaselineRead); break;
-                default: r = baseline(&ReloadingBaselineRead); break;
+            case 0: f = filter(); break;
+            case 1: t = baseline(&TightBaselineRead); break;
+            default: r = baseline(&ReloadingBaselineRead); break;
             }
         }
         turn = (turn + 1) % 3;
@@ -212,8 +212,8 @@ int PrintSummary(const SummaryReporter &reporter) {
             if (!met) ++missed;
             std::printf("summary %-16s %6s %12.0f %10.0f %10.0f %7.3f %6.2fx %s\n",
                         VariantName(variant).c_str(), SizeName(size).c_str(), figures.filterMiBs,
-                        figures.baseMiBs, figures.reloadMiBs, figures.ratio,
-                        TargetRatio(variant), met ? "met" : "MISSED");
+                        figures.baseMiBs, figures.reloadMiBs, figures.ratio, TargetRatio(variant),
+                        met ? "met" : "MISSED");
         }
         if (ratios.count(kLinearFrom) && ratios.count(kLinearTo)) {
             double growth = ratios[kLinearTo] / ratios[kLinearFrom];

@@ -84,12 +84,15 @@ private:
 };
 
 const char *const kWords[] = {
-    "the", "of", "and", "archive", "catalogue", "record", "volume", "library",
-    "subject", "index", "entry", "title", "author", "published", "edition",
-    "reference", "collection", "manuscript", "letters", "correspondence",
-    "committee", "minutes", "report", "annual", "parish", "register", "map",
-    "survey", "estate", "deeds", "caf\xE9", "na\xEFve", "M\xFCller", "\xE9t\xE9",
-    "Stra\337en", "se\xF1or", "1984", "p.", "12", "(see", "also)", "-", "etc.",
+    "the",       "of",         "and",        "archive",   "catalogue",
+    "record",    "volume",     "library",    "subject",   "index",
+    "entry",     "title",      "author",     "published", "edition",
+    "reference", "collection", "manuscript", "letters",   "correspondence",
+    "committee", "minutes",    "report",     "annual",    "parish",
+    "register",  "map",        "survey",     "estate",    "deeds",
+    "caf\xE9",   "na\xEFve",   "M\xFCller",  "\xE9t\xE9", "Stra\337en",
+    "se\xF1or",  "1984",       "p.",         "12",        "(see",
+    "also)",     "-",          "etc.",
 };
 constexpr uint32_t kWordCount = sizeof(kWords) / sizeof(kWords[0]);
 
@@ -128,32 +131,30 @@ void AttributeParagraph(RecordWriter &out, Random &random) {
         std::string word = Word(random);
         auto ch = static_cast<uint8_t>(word[0]);
         switch (random.Below(6)) {
-            case 0:
-                out.Unit({kEscape, 2, 4, 0});
-                out.Text(word);
-                out.Unit({kEscape, 2, 5, 0});
-                break;
-            case 1:
-                out.Unit({kEscape, 3, 7, 0x40, ch});
-                out.Text(word.substr(1));
-                break;
-            case 2:
-                out.Unit({kEscape, 2, 16, ch});
-                out.Text(word.substr(1));
-                break;
-            case 3:
-                out.Unit({kEscape, 3, 6, 1, ch});
-                out.Text(word.substr(1));
-                break;
-            case 4: {
-                std::vector<uint8_t> run = {kEscape, static_cast<uint8_t>(2 + word.size()), 8, 3};
-                run.insert(run.end(), word.begin(), word.end());
-                out.Unit(run.data(), run.size());
-                break;
-            }
-            default:
-                out.Text(word);
-                break;
+        case 0:
+            out.Unit({kEscape, 2, 4, 0});
+            out.Text(word);
+            out.Unit({kEscape, 2, 5, 0});
+            break;
+        case 1:
+            out.Unit({kEscape, 3, 7, 0x40, ch});
+            out.Text(word.substr(1));
+            break;
+        case 2:
+            out.Unit({kEscape, 2, 16, ch});
+            out.Text(word.substr(1));
+            break;
+        case 3:
+            out.Unit({kEscape, 3, 6, 1, ch});
+            out.Text(word.substr(1));
+            break;
+        case 4: {
+            std::vector<uint8_t> run = {kEscape, static_cast<uint8_t>(2 + word.size()), 8, 3};
+            run.insert(run.end(), word.begin(), word.end());
+            out.Unit(run.data(), run.size());
+            break;
+        }
+        default: out.Text(word); break;
         }
         out.Text(" ");
     }
@@ -186,10 +187,10 @@ void RulerParagraph(RecordWriter &out, Random &random) {
 
 const char *KindName(DocumentKind kind) {
     switch (kind) {
-        case DocumentKind::kPlain: return "plain";
-        case DocumentKind::kAttributes: return "attributes";
-        case DocumentKind::kTables: return "tables";
-        case DocumentKind::kRulers: return "rulers";
+    case DocumentKind::kPlain: return "plain";
+    case DocumentKind::kAttributes: return "attributes";
+    case DocumentKind::kTables: return "tables";
+    case DocumentKind::kRulers: return "rulers";
     }
     return "?";
 }
@@ -200,28 +201,25 @@ std::vector<uint8_t> MakeDocument(DocumentKind kind, std::size_t size, uint32_t 
     Random random(seed);
     RecordWriter out;
     switch (kind) {
-        case DocumentKind::kTables: {
-            // Alignment characters for the stops: sub-block 7, pairs of an
-            // unused byte and the character.
-            std::vector<uint8_t> blocks = Ruler({24, 36, 52, 68});
-            const uint8_t align[] = {7, 4, 0, '.', 0, '.', 0, '.', 0, ','};
-            blocks.insert(blocks.end(), std::begin(align), std::end(align));
-            blocks.insert(blocks.end(), kSpacingBlock.begin(), kSpacingBlock.end());
-            out.FormatBlock(blocks);
-            break;
-        }
-        case DocumentKind::kRulers:
-            break;  // every paragraph brings its own format block
-        default:
-            out.FormatBlock(kSpacingBlock);
-            break;
+    case DocumentKind::kTables: {
+        // Alignment characters for the stops: sub-block 7, pairs of an
+        // unused byte and the character.
+        std::vector<uint8_t> blocks = Ruler({24, 36, 52, 68});
+        const uint8_t align[] = {7, 4, 0, '.', 0, '.', 0, '.', 0, ','};
+        blocks.insert(blocks.end(), std::begin(align), std::end(align));
+        blocks.insert(blocks.end(), kSpacingBlock.begin(), kSpacingBlock.end());
+        out.FormatBlock(blocks);
+        break;
+    }
+    case DocumentKind::kRulers: break;  // every paragraph brings its own format block
+    default: out.FormatBlock(kSpacingBlock); break;
     }
     while (out.Size() < size) {
         switch (kind) {
-            case DocumentKind::kPlain: PlainParagraph(out, random); break;
-            case DocumentKind::kAttributes: AttributeParagraph(out, random); break;
-            case DocumentKind::kTables: TableRow(out, random); break;
-            case DocumentKind::kRulers: RulerParagraph(out, random); break;
+        case DocumentKind::kPlain: PlainParagraph(out, random); break;
+        case DocumentKind::kAttributes: AttributeParagraph(out, random); break;
+        case DocumentKind::kTables: TableRow(out, random); break;
+        case DocumentKind::kRulers: RulerParagraph(out, random); break;
         }
     }
     return out.Finish();

@@ -34,9 +34,12 @@ bool ParseSize(const std::string &text, std::size_t *size) {
     unsigned long long value = std::strtoull(text.c_str(), &end, 10);
     if (end == text.c_str()) return false;
     std::string suffix(end);
-    if (suffix == "K") value *= 1024;
-    else if (suffix == "M") value *= 1024 * 1024;
-    else if (!suffix.empty()) return false;
+    if (suffix == "K")
+        value *= 1024;
+    else if (suffix == "M")
+        value *= 1024 * 1024;
+    else if (!suffix.empty())
+        return false;
     *size = static_cast<std::size_t>(value);
     return value > 0;
 }

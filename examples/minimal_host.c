@@ -56,22 +56,30 @@ static void PutUtf8(unsigned c) {
 }
 
 static uint16_t OnChar(uint16_t c, uint32_t u1, uint32_t u2) {
-    (void)u1; (void)u2;
+    (void)u1;
+    (void)u2;
     if (c >= 32 && c < 256 && c != 127) PutUtf8(c); /* control characters are dropped */
     return 0;
 }
 
 static uint16_t OnSpecial(uint16_t code, uint32_t u1, uint32_t u2) {
-    (void)u1; (void)u2;
-    if (code == 1) putchar('\t');
-    else if (code == 4) putchar('\n');
-    else if (code == 3) putchar(' ');
-    else if (code == 6) putchar('-');
+    (void)u1;
+    (void)u2;
+    if (code == 1)
+        putchar('\t');
+    else if (code == 4)
+        putchar('\n');
+    else if (code == 3)
+        putchar(' ');
+    else if (code == 6)
+        putchar('-');
     return 0;
 }
 
 static uint16_t OnBreak(uint16_t kind, uint16_t zero, uint32_t u1, uint32_t u2) {
-    (void)zero; (void)u1; (void)u2;
+    (void)zero;
+    (void)u1;
+    (void)u2;
     if (kind == BreakParagraph) putchar('\n');
     if (kind == BreakEndOfInput) atEnd = 1;
     return 1; /* stop: XfStreamRead returns after every break */

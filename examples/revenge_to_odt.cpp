@@ -16,7 +16,8 @@ struct Printer : OdfDocumentHandler {
         librevenge::RVNGPropertyList::Iter i(attrs);
         for (i.rewind(); i.next();)
             if (!i.child())
-                std::printf(" %s=\"%s\"", i.key(), librevenge::RVNGString::escapeXML(i()->getStr()).cstr());
+                std::printf(" %s=\"%s\"", i.key(),
+                            librevenge::RVNGString::escapeXML(i()->getStr()).cstr());
         std::printf(">");
     }
     void endElement(const char *name) override { std::printf("</%s>", name); }

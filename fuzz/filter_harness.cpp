@@ -132,8 +132,7 @@ uint16_t OnSpacing(uint16_t kind, uint32_t value, uint32_t a, uint32_t b, uint32
     return 0;
 }
 
-uint16_t OnFormat(uint32_t code, int32_t a, int32_t b, uint32_t d, uint32_t user1,
-                  uint32_t user2) {
+uint16_t OnFormat(uint32_t code, int32_t a, int32_t b, uint32_t d, uint32_t user1, uint32_t user2) {
     Enter("SoFormat", user1, user2);
     Keep(SoFormat, code, static_cast<uint32_t>(a), static_cast<uint32_t>(b), d);
     return 0;
@@ -180,14 +179,14 @@ void TearDown(FilterProc *proc, LocalStream *stream, HostFile *expected) {
 std::ostream &operator<<(std::ostream &out, const Call &call) {
     const char *name = "So?";
     switch (call.routine) {
-        case SoChar: name = "SoChar"; break;
-        case SoSpecial: name = "SoSpecial"; break;
-        case SoTabStop: name = "SoTabStop"; break;
-        case SoBreak: name = "SoBreak"; break;
-        case SoSection: name = "SoSection"; break;
-        case SoSpacing: name = "SoSpacing"; break;
-        case SoFormat: name = "SoFormat"; break;
-        default: break;
+    case SoChar: name = "SoChar"; break;
+    case SoSpecial: name = "SoSpecial"; break;
+    case SoTabStop: name = "SoTabStop"; break;
+    case SoBreak: name = "SoBreak"; break;
+    case SoSection: name = "SoSection"; break;
+    case SoSpacing: name = "SoSpacing"; break;
+    case SoFormat: name = "SoFormat"; break;
+    default: break;
     }
     return out << name << ' ' << call.a << ' ' << call.b << ' ' << call.c << ' ' << call.d;
 }
@@ -236,18 +235,19 @@ Result Run(const uint8_t *document, size_t size, const Plan &plan) {
                         proc = nullptr;
                         break;
                     }
-                                ++result.resumptions;
+                    ++result.resumptions;
                     XfSetData(state, proc);
                     size_t before = file.calls().size();
                     int16_t seek = XfStreamSeek(stream, &saved);
                     int16_t expected = 0;
-                    if (file.calls().size() > before && file.calls().back().result != 0) expected = -1;
+                    if (file.calls().size() > before && file.calls().back().result != 0)
+                        expected = -1;
                     if (seek != expected) Problem("XfStreamSeek misreported the host's seek");
                     uint32_t told = 0;
                     XfStreamTell(stream, &told);
                     if (told != saved) {
-                        Problem("position after resumption " + std::to_string(told) +
-                                ", saved " + std::to_string(saved));
+                        Problem("position after resumption " + std::to_string(told) + ", saved " +
+                                std::to_string(saved));
                     }
                 }
                 if (plan.beforeRead) plan.beforeRead(k, file);

@@ -39,14 +39,14 @@ constexpr uint64_t kHostCallsConstant = 140000;
 enum class Fault { kNone, kRead, kSeek };
 
 struct Plan {
-    std::vector<uint16_t> answers{1};    // answers to SoBreak of either kind, cycled
-    uint32_t endOfInputRefusals = 0;     // at most this many end-of-input breaks answered != 1
-    uint32_t readLimit = 0;              // each host read gives at most this many bytes; 0: 2048
-    uint32_t resumeMask = 0;             // read call k >= 2 resumes when bit (k - 2) % 32 is set
+    std::vector<uint16_t> answers{1};  // answers to SoBreak of either kind, cycled
+    uint32_t endOfInputRefusals = 0;   // at most this many end-of-input breaks answered != 1
+    uint32_t readLimit = 0;            // each host read gives at most this many bytes; 0: 2048
+    uint32_t resumeMask = 0;           // read call k >= 2 resumes when bit (k - 2) % 32 is set
     Fault fault = Fault::kNone;
-    int faultAt = 0;                     // the failing call, 1-based, among reads or seeks
-    bool plainLookAhead = false;         // the aligned-tab look-ahead re-reads every line
-    bool enforceBounds = true;           // abort when a bound above is passed (a hang guard)
+    int faultAt = 0;              // the failing call, 1-based, among reads or seeks
+    bool plainLookAhead = false;  // the aligned-tab look-ahead re-reads every line
+    bool enforceBounds = true;    // abort when a bound above is passed (a hang guard)
     // Called before each read call (1-based) with the host file, which the
     // caller may change (a file that grows).
     std::function<void(unsigned readCall, test::FakeHostFile &file)> beforeRead;
@@ -66,15 +66,15 @@ struct Call {
 
 struct Result {
     int16_t openResult = 0;
-    std::vector<Call> calls;          // the output calls
-    uint64_t outputCalls = 0;         // every output call, end-of-input refusals aside
+    std::vector<Call> calls;   // the output calls
+    uint64_t outputCalls = 0;  // every output call, end-of-input refusals aside
     uint64_t endOfInputRefusals = 0;
     uint64_t hostCalls = 0;
     unsigned readCalls = 0;
     unsigned resumptions = 0;
-    long allocations = 0;             // blocks allocated during the run
-    long liveAfter = 0;               // blocks still held after it
-    long allocationsDuringReads = 0;  // blocks allocated inside XfStreamRead calls
+    long allocations = 0;               // blocks allocated during the run
+    long liveAfter = 0;                 // blocks still held after it
+    long allocationsDuringReads = 0;    // blocks allocated inside XfStreamRead calls
     std::vector<std::string> problems;  // broken promises, in the order seen
 };
 

@@ -84,7 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     plain.plainLookAhead = true;
     plain.enforceBounds = false;  // the plain look-ahead is quadratic on long lines
     Result reference = Run(document, length, plain);
-    if (!reference.problems.empty()) Fail("broken promise (plain host):", reference.problems.front());
+    if (!reference.problems.empty())
+        Fail("broken promise (plain host):", reference.problems.front());
     if (reference.openResult != run.openResult) Fail("open results differ");
     if (reference.calls != run.calls) {
         size_t at = FirstDifference(reference.calls, run.calls);

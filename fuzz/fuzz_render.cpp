@@ -76,7 +76,8 @@ bool Convert(wordmarc::test::FakeHostFile &file, wordmarc::host::Layout &layout)
     }
     uint32_t stray1 = 0;
     uint32_t stray2 = 0;
-    if (wordmarc::host::TakeStrayCall(&stray1, &stray2)) Fail("an output call with foreign user values");
+    if (wordmarc::host::TakeStrayCall(&stray1, &stray2))
+        Fail("an output call with foreign user values");
     return opened;
 }
 

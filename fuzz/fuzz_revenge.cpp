@@ -39,8 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (supported) Fail("refused what isSupported accepted", "");
         if (recorder.complete()) Fail("a refused document was reported", "");
         break;
-    default:
-        Fail("unexpected result", std::to_string(static_cast<int>(result)));
+    default: Fail("unexpected result", std::to_string(static_cast<int>(result)));
     }
     return 0;
 }

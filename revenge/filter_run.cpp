@@ -27,9 +27,7 @@ thread_local bool tStrayCall = false;
 // filter's frames; no call reaches the collector after it.
 thread_local std::exception_ptr tError;
 
-uint32_t LowHalf(const void *p) {
-    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
-}
+uint32_t LowHalf(const void *p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
 uint32_t HighHalf(const void *p) {
     return static_cast<uint32_t>(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)) >> 32);
 }
@@ -58,10 +56,16 @@ uint16_t Deliver(uint32_t user1, uint32_t user2, uint16_t none, Call call) {
 }
 
 uint16_t CharRoutine(uint16_t code, uint32_t u1, uint32_t u2) {
-    return Deliver(u1, u2, 0, [&](TextCollector &c) { c.OnChar(code); return uint16_t(0); });
+    return Deliver(u1, u2, 0, [&](TextCollector &c) {
+        c.OnChar(code);
+        return uint16_t(0);
+    });
 }
 uint16_t SpecialRoutine(uint16_t code, uint32_t u1, uint32_t u2) {
-    return Deliver(u1, u2, 0, [&](TextCollector &c) { c.OnSpecial(code); return uint16_t(0); });
+    return Deliver(u1, u2, 0, [&](TextCollector &c) {
+        c.OnSpecial(code);
+        return uint16_t(0);
+    });
 }
 uint16_t TabStopRoutine(const TabStopRecord *stop, uint32_t u1, uint32_t u2) {
     return Deliver(u1, u2, 0, [&](TextCollector &c) {
@@ -81,8 +85,7 @@ uint16_t SpacingRoutine(uint16_t kind, uint32_t value, uint32_t, uint32_t, uint3
         return uint16_t(0);
     });
 }
-uint16_t FormatRoutine(uint32_t code, int32_t a, int32_t b, uint32_t, uint32_t u1,
-                       uint32_t u2) {
+uint16_t FormatRoutine(uint32_t code, int32_t a, int32_t b, uint32_t, uint32_t u1, uint32_t u2) {
     return Deliver(u1, u2, 0, [&](TextCollector &c) {
         c.OnFormat(code, a, b);
         return uint16_t(0);

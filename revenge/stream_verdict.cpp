@@ -25,8 +25,8 @@ wordmarc::detect::Level JudgeStream(librevenge::RVNGInputStream &input) {
         return static_cast<long>(got);
     };
     wordmarc::detect::Verdict verdict;
-    if (!wordmarc::detect::JudgeReader(readAt, static_cast<uint64_t>(end), wordmarc::detect::Printable::Latin1(),
-                               &verdict))
+    if (!wordmarc::detect::JudgeReader(readAt, static_cast<uint64_t>(end),
+                                       wordmarc::detect::Printable::Latin1(), &verdict))
         return wordmarc::detect::Level::No;
     return verdict.level;
 }

@@ -231,7 +231,7 @@ void TextCollector::OnTabStop(const TabStopRecord &stop) {
         // A stop outside a ruler report adds to the ruler in force.
         bool aligned = stop.type == TabStopAligned;
         shape_.stops.push_back(Stop{std::min(stop.position, kMaxPadPosition),
-                              static_cast<uint16_t>(aligned ? stop.alignChar : 0)});
+                                    static_cast<uint16_t>(aligned ? stop.alignChar : 0)});
     }
 }
 
@@ -268,16 +268,13 @@ void TextCollector::OnFormat(uint32_t code, int32_t a, int32_t b) {
     switch (code) {
     case FormatAttr: {
         uint8_t bit = hostkit::AttrBitFor(a);
-        uint8_t attrs = b ? static_cast<uint8_t>(attrs_ | bit) : static_cast<uint8_t>(attrs_ & ~bit);
+        uint8_t attrs = b ? static_cast<uint8_t>(attrs_ | bit)
+                          : static_cast<uint8_t>(attrs_ & ~bit);
         attrs_ = attrs;
         return;
     }
-    case FormatParaMode:
-        shape_.paraMode = a == hostkit::kParaModeSet;
-        return;
-    case FormatIndent:
-        shape_.indent = std::clamp(a, 0, kMaxPadPosition);
-        return;
+    case FormatParaMode: shape_.paraMode = a == hostkit::kParaModeSet; return;
+    case FormatIndent: shape_.indent = std::clamp(a, 0, kMaxPadPosition); return;
     case FormatRulerBegin:
         collecting_ = true;
         pending_.clear();
@@ -286,8 +283,7 @@ void TextCollector::OnFormat(uint32_t code, int32_t a, int32_t b) {
         collecting_ = false;
         ApplyRuler();
         return;
-    default:
-        return;
+    default: return;
     }
 }
 

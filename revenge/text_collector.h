@@ -48,8 +48,8 @@ public:
     bool ended() const { return ended_; }
 
     struct Stop {
-        int32_t position;   // host units from the left margin
-        uint16_t alignChar; // 0 for a plain stop
+        int32_t position;    // host units from the left margin
+        uint16_t alignChar;  // 0 for a plain stop
         bool operator==(const Stop &o) const {
             return position == o.position && alignChar == o.alignChar;
         }
@@ -101,7 +101,6 @@ public:
     static librevenge::RVNGPropertyList PageProperties(PageSize page);
 
 private:
-
     void Add(PieceKind kind);
     void AddText(const std::string &utf8);
     // Writes the held paragraph, also when it is empty.
@@ -115,9 +114,9 @@ private:
     PageSize page_;
 
     bool ended_ = false;
-    uint8_t attrs_ = 0;       // attributes in force, one bit each
-    std::vector<Piece> held_; // the paragraph so far
-    bool afterText_ = false;  // the last thing held is a visible character
+    uint8_t attrs_ = 0;        // attributes in force, one bit each
+    std::vector<Piece> held_;  // the paragraph so far
+    bool afterText_ = false;   // the last thing held is a visible character
 
     // Paragraph properties in force.
     Shape shape_;

@@ -13,8 +13,7 @@ namespace {
 // The stream stands where it stood before, whatever happens in between.
 class KeepPosition {
 public:
-    explicit KeepPosition(librevenge::RVNGInputStream &input)
-        : input_(input), at_(input.tell()) {}
+    explicit KeepPosition(librevenge::RVNGInputStream &input) : input_(input), at_(input.tell()) {}
     ~KeepPosition() { input_.seek(at_, librevenge::RVNG_SEEK_SET); }
     KeepPosition(const KeepPosition &) = delete;
     KeepPosition &operator=(const KeepPosition &) = delete;
@@ -35,7 +34,8 @@ WordMarcDocument::Confidence WordMarcDocument::isSupported(librevenge::RVNGInput
     if (level == wordmarc::detect::Level::No) return Confidence::NotSupported;
     if (level == wordmarc::detect::Level::Weak) return Confidence::Weak;
     if (revenge::OpenAsWordMarc(*input) != revenge::OpenResult::Opened) return Confidence::Weak;
-    return level == wordmarc::detect::Level::Certain ? Confidence::Excellent : Confidence::Supported;
+    return level == wordmarc::detect::Level::Certain ? Confidence::Excellent
+                                                     : Confidence::Supported;
 }
 
 WordMarcDocument::Result WordMarcDocument::parse(librevenge::RVNGInputStream *input,

@@ -41,7 +41,7 @@ using Bytes = std::vector<uint8_t>;
 
 struct Generator {
     Bytes file;
-    Bytes record;           // data of the record being filled
+    Bytes record;  // data of the record being filled
     size_t recordSize = 1531;
     int line = 0;
 
@@ -110,12 +110,18 @@ struct Generator {
             if (b.size() != 1) Fail("{" + name + ":X} takes one character");
             return b[0];
         };
-        if (name == "b") Unit({27, 1, 4});
-        else if (name == "/b") Unit({27, 1, 5});
-        else if (name == "u") Unit({27, 3, 7, 0x40, one()});
-        else if (name == "i") Unit({27, 3, 7, 0x20, one()});
-        else if (name == "ui") Unit({27, 3, 7, 0x60, one()});
-        else if (name == "o") Unit({27, 3, 6, 1, one()});
+        if (name == "b")
+            Unit({27, 1, 4});
+        else if (name == "/b")
+            Unit({27, 1, 5});
+        else if (name == "u")
+            Unit({27, 3, 7, 0x40, one()});
+        else if (name == "i")
+            Unit({27, 3, 7, 0x20, one()});
+        else if (name == "ui")
+            Unit({27, 3, 7, 0x60, one()});
+        else if (name == "o")
+            Unit({27, 3, 6, 1, one()});
         else if (name == "sup" || name == "sub") {
             Bytes text = Latin1(arg);
             if (text.size() > 250) Fail("a run of at most 250 characters");
@@ -129,13 +135,20 @@ struct Generator {
         } else if (name == "indent") {
             long v = Number(arg, 1, 256, *this);
             Unit({27, 3, 15, 0, static_cast<uint8_t>(v - 1)});
-        } else if (name == "mode") Unit({27, 3, 14, 0, 0});
-        else if (name == "nl") Unit({27, 1, 3});
-        else if (name == "tab") Unit({9});
-        else if (name == "atab") Unit({8});
-        else if (name == "nbsp") Unit({7});
-        else if (name == "nbhy") Unit({6});
-        else if (name == "shy") Unit({5});
+        } else if (name == "mode")
+            Unit({27, 3, 14, 0, 0});
+        else if (name == "nl")
+            Unit({27, 1, 3});
+        else if (name == "tab")
+            Unit({9});
+        else if (name == "atab")
+            Unit({8});
+        else if (name == "nbsp")
+            Unit({7});
+        else if (name == "nbhy")
+            Unit({6});
+        else if (name == "shy")
+            Unit({5});
         else if (name == "byte") {
             long v = Number(arg, 0, 255, *this);
             Unit({static_cast<uint8_t>(v)});
@@ -185,9 +198,11 @@ struct Generator {
             if (eq == std::string::npos) Fail("format item '" + item + "' has no '='");
             std::string key = item.substr(0, eq), value = item.substr(eq + 1);
             if (key == "lines") {
-                block.insert(block.end(), {3, 0, 0, static_cast<uint8_t>(Number(value, 0, 255, *this))});
+                block.insert(block.end(),
+                             {3, 0, 0, static_cast<uint8_t>(Number(value, 0, 255, *this))});
             } else if (key == "half-lines") {
-                block.insert(block.end(), {8, 0, 0, static_cast<uint8_t>(Number(value, 0, 255, *this))});
+                block.insert(block.end(),
+                             {8, 0, 0, static_cast<uint8_t>(Number(value, 0, 255, *this))});
             } else if (key == "ruler") {
                 std::vector<long> cols;
                 std::istringstream list(value);

@@ -65,8 +65,8 @@ void DrawBar(Progress &p, const BatchPlan &plan, double seconds) {
     figures.total = plan.items.size();
     figures.bytesPerSecond = seconds > 0 ? static_cast<double>(p.bytesDone) / seconds : 0;
     if (figures.bytesPerSecond > 0 && plan.bytesToConvert > p.bytesDone)
-        figures.secondsLeft =
-            static_cast<double>(plan.bytesToConvert - p.bytesDone) / figures.bytesPerSecond;
+        figures.secondsLeft = static_cast<double>(plan.bytesToConvert - p.bytesDone) /
+                              figures.bytesPerSecond;
     std::fprintf(stderr, "\r\033[K%s", ProgressLine(figures, columns).c_str());
     std::fflush(stderr);
     p.barShown = true;
@@ -130,8 +130,7 @@ void Carry(const FilterLibrary &filter, const CharTable &chars, const BatchOptio
         entry.status = "failed";
         entry.error = item.error;
         return;
-    case BatchAction::Convert:
-        break;
+    case BatchAction::Convert: break;
     }
     auto start = Clock::now();
     try {
@@ -199,8 +198,8 @@ std::string SummaryLine(size_t total, size_t converted, size_t skipped, size_t f
         std::snprintf(line, sizeof line, "%zu of %zu files converted, %zu skipped, %zu failed",
                       converted, total, skipped, failed);
     else
-        std::snprintf(line, sizeof line, "%zu of %zu files converted, %zu failed", converted,
-                      total, failed);
+        std::snprintf(line, sizeof line, "%zu of %zu files converted, %zu failed", converted, total,
+                      failed);
     return line;
 }
 

@@ -89,7 +89,8 @@ void AddTree(const FilterLibrary &filter, const wordmarc::detect::Printable &cha
         item.input = path;
         item.place = Join(place, name);
         item.judged = true;
-        if (!BelongsInRecursiveBatch(filter, path, charset)) item.action = BatchAction::SkipNotWordMarc;
+        if (!BelongsInRecursiveBatch(filter, path, charset))
+            item.action = BatchAction::SkipNotWordMarc;
         plan.items.push_back(item);
     }
 }
@@ -185,8 +186,9 @@ BatchPlan PlanBatch(const FilterLibrary &filter, const std::vector<std::string> 
         if (item.input == HostFileObject::kStandardInput) {
             // Its output would be DIR/-.txt, named after no file at all.
             item.action = BatchAction::Fail;
-            item.error = "standard input: has no file name to name an output after in a batch "
-                         "(convert it alone, with -o)";
+            item.error =
+                "standard input: has no file name to name an output after in a batch "
+                "(convert it alone, with -o)";
             continue;
         }
         item.output = OutputPathAt(options.outputDir, item.place, extension);
@@ -205,8 +207,8 @@ BatchPlan PlanBatch(const FilterLibrary &filter, const std::vector<std::string> 
         if (S_ISREG(in.st_mode)) item.inputBytes = static_cast<unsigned long long>(in.st_size);
         if (item.action != BatchAction::Convert) continue;
         struct stat out;
-        if (options.skipExisting && stat(item.output.c_str(), &out) == 0 &&
-            S_ISREG(out.st_mode) && Newer(out, in)) {
+        if (options.skipExisting && stat(item.output.c_str(), &out) == 0 && S_ISREG(out.st_mode) &&
+            Newer(out, in)) {
             item.action = BatchAction::SkipUpToDate;
             continue;
         }

@@ -16,7 +16,7 @@
 namespace wordmarc::host {
 
 struct BatchOptions {
-    RenderOptions render;       // the format and how its pages are laid out
+    RenderOptions render;  // the format and how its pages are laid out
     std::string outputDir;
     bool recursive = false;     // directories stand for the WordMARC files in their tree
     bool skipExisting = false;  // leave inputs whose output is newer than they are

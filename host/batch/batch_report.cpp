@@ -73,8 +73,8 @@ BatchReport::BatchReport(const std::string &path) {
     file_ = std::fopen(path.c_str(), "ae");
     if (!file_) {
         int err = errno;
-        throw HostError(Status::CannotWrite, path + ": cannot create the report: " +
-                                                 ErrnoText(err));
+        throw HostError(Status::CannotWrite,
+                        path + ": cannot create the report: " + ErrnoText(err));
     }
     owned_ = true;
     EndLastLine(path);
@@ -109,8 +109,7 @@ void BatchReport::Add(const ReportEntry &entry) {
     // Each line is flushed whole, so that a reader following the report
     // never sees half a line, and a stopped run keeps what it reported.
     errno = 0;
-    if (std::fwrite(line.data(), 1, line.size(), file_) != line.size() ||
-        std::fflush(file_) != 0)
+    if (std::fwrite(line.data(), 1, line.size(), file_) != line.size() || std::fflush(file_) != 0)
         error_ = errno ? errno : EIO;
 }
 
@@ -124,8 +123,8 @@ void BatchReport::Finish() {
         error_ = errno ? errno : EIO;
     }
     if (error_)
-        throw HostError(Status::CannotWrite, name_ + ": cannot write the report: " +
-                                                 ErrnoText(error_));
+        throw HostError(Status::CannotWrite,
+                        name_ + ": cannot write the report: " + ErrnoText(error_));
 }
 
 }  // namespace wordmarc::host

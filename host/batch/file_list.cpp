@@ -52,9 +52,9 @@ void ReadFileList(const std::string &path, char separator, std::vector<std::stri
                 name.clear();
             } else if (block[i] == '\0') {
                 // No path holds a NUL byte: this is a NUL-separated list.
-                throw HostError(Status::Usage,
-                                shownName + ": the list of files holds NUL bytes; give -0 "
-                                            "for a list separated by them");
+                throw HostError(Status::Usage, shownName +
+                                                   ": the list of files holds NUL bytes; give -0 "
+                                                   "for a list separated by them");
             } else {
                 name += block[i];
             }

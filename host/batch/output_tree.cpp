@@ -61,8 +61,7 @@ std::string MirroredOutputPath(const std::string &dir, const std::string &input,
     return OutputPathAt(dir, NamedFilePlace(input), extension);
 }
 
-std::string OutputPathAt(const std::string &dir, const std::string &place,
-                         const char *extension) {
+std::string OutputPathAt(const std::string &dir, const std::string &place, const char *extension) {
     std::string relative = ContainedRelativePath(place);
     if (relative.empty()) return std::string();
     std::string::size_type slash = relative.rfind('/');

@@ -30,8 +30,7 @@ std::string TreeRootPlace(const std::string &dir);
 // The output for the relative path `place` in the directory `dir`, with
 // `extension` (which has its dot) in place of the extension of its last
 // component.  Empty when `place` is.
-std::string OutputPathAt(const std::string &dir, const std::string &place,
-                         const char *extension);
+std::string OutputPathAt(const std::string &dir, const std::string &place, const char *extension);
 
 // The output of the named file `input` in `dir`: OutputPathAt of its
 // NamedFilePlace.  Empty when the input leaves no name.

@@ -45,10 +45,9 @@ std::string ProgressLine(const ProgressFigures &f, int columns) {
     // "[" cells "] " before the figures.
     const int cells = std::min(kMaxBarCells, room - static_cast<int>(text.size()) - 3);
     if (cells < kMinBarCells) return text.substr(0, static_cast<size_t>(room));
-    const int filled =
-        f.total ? static_cast<int>(static_cast<double>(f.done) * cells /
-                                   static_cast<double>(f.total))
-                : cells;
+    const int filled = f.total ? static_cast<int>(static_cast<double>(f.done) * cells /
+                                                  static_cast<double>(f.total))
+                               : cells;
     std::string line = "[";
     line.append(static_cast<size_t>(filled), '#');
     line.append(static_cast<size_t>(cells - filled), '-');

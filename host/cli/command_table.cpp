@@ -26,7 +26,9 @@ constexpr unsigned kMaxJobs = 1024;
 
 // An option whose value may not be empty: "" would name no file or set.
 const CLI::Validator NonEmpty(
-    [](std::string &value) { return value.empty() ? std::string("may not be empty") : std::string(); },
+    [](std::string &value) {
+        return value.empty() ? std::string("may not be empty") : std::string();
+    },
     "", "NonEmpty");
 
 // The options every converting command has: inputs, one output or a batch.
@@ -42,9 +44,9 @@ void AddConvertOptions(CLI::App &sub, ConvertArgs &a, ToolOptions &tool) {
     AddFilterOption(sub, tool);
 
     const char *batch = "Batches";
-    CLI::Option *dir = sub.add_option(
-        "--output-dir", a.outputDir,
-        "convert every FILE into DIR, at its own path under it: a batch");
+    CLI::Option *dir =
+        sub.add_option("--output-dir", a.outputDir,
+                       "convert every FILE into DIR, at its own path under it: a batch");
     dir->type_name("DIR")->check(NonEmpty)->group(batch);
     sub.add_option("-j,--jobs", a.jobs,
                    "files converted at a time (default: the CPUs this process may use)")
@@ -71,9 +73,9 @@ void AddConvertOptions(CLI::App &sub, ConvertArgs &a, ToolOptions &tool) {
                  "leave out files whose output is newer than they are")
         ->needs(dir)
         ->group(batch);
-    sub.add_flag("--force", a.force,
-                 "replace output files that are write-protected");
-    sub.add_flag("-q,--quiet", a.quiet, "errors only: no summary line, no warning that a file reads weakly")
+    sub.add_flag("--force", a.force, "replace output files that are write-protected");
+    sub.add_flag("-q,--quiet", a.quiet,
+                 "errors only: no summary line, no warning that a file reads weakly")
         ->group(batch);
     sub.add_option("--report", a.report,
                    "add one JSON line per file to FILE ('-': standard output)")
@@ -146,7 +148,9 @@ CommandRun WireEditable(CLI::App &sub, ToolOptions &tool, Format format) {
         return RunConvert(format, *args, tool.filterPath);
     };
 }
-CommandRun WireOdt(CLI::App &sub, ToolOptions &tool) { return WireEditable(sub, tool, Format::Odt); }
+CommandRun WireOdt(CLI::App &sub, ToolOptions &tool) {
+    return WireEditable(sub, tool, Format::Odt);
+}
 CommandRun WireEpub(CLI::App &sub, ToolOptions &tool) {
     return WireEditable(sub, tool, Format::Epub);
 }
@@ -212,9 +216,7 @@ CommandRun WireJson(CLI::App &sub, ToolOptions &tool) {
 
 CommandRun WireMeta(CLI::App &sub, ToolOptions &tool) {
     auto args = std::make_shared<MetaArgs>();
-    sub.add_option("FILE", args->files, "documents to describe")
-        ->required()
-        ->type_name("FILE...");
+    sub.add_option("FILE", args->files, "documents to describe")->required()->type_name("FILE...");
     sub.add_option("--encoding", args->encoding,
                    "single-byte character set of the text (default ISO-8859-1)")
         ->type_name("NAME")
@@ -242,8 +244,7 @@ const std::vector<Command> &Commands() {
 #ifdef WORDMARC_HAVE_EDITABLE
         {"odt", "an OpenDocument text (.odt) for word processors",
          "wordmarc odt letter.wmc -o letter.odt", WireOdt},
-        {"epub", "an EPUB 3 book", "wordmarc epub report.wmc --lang en -o report.epub",
-         WireEpub},
+        {"epub", "an EPUB 3 book", "wordmarc epub report.wmc --lang en -o report.epub", WireEpub},
 #endif
         {"json", "the document's metadata and text in one JSON object, for search ingest",
          "wordmarc json -r archive --output-dir index", WireJson},
@@ -251,8 +252,7 @@ const std::vector<Command> &Commands() {
          "wordmarc raw letter.wmc --io --answers 0,1", WireRaw},
         {"info", "the filter's information items and tables",
          "wordmarc info --filter ./libwordmarc.so.1", WireInfo},
-        {"probe", "tell for each file whether it is WordMARC", "wordmarc probe *.wmc",
-         WireProbe},
+        {"probe", "tell for each file whether it is WordMARC", "wordmarc probe *.wmc", WireProbe},
         {"meta", "one JSON line of metadata and checksum per document", "wordmarc meta *.wmc",
          WireMeta},
     };

@@ -127,7 +127,8 @@ void ConvertEditable(const FilterLibrary &filter, const CharTable &chars, Format
     if (format == Format::Odt) {
         EditableOutcome outcome;
         module.makeOdt(&job, &sink, &outcome);
-        if (outcome.status != 0) throw HostError(static_cast<Status>(outcome.status), outcome.message);
+        if (outcome.status != 0)
+            throw HostError(static_cast<Status>(outcome.status), outcome.message);
     } else {
         // One reading, as the HTML page is made, after a look at whether
         // the filter opens the file at all.
@@ -276,16 +277,13 @@ void WarnIfUndefined(const std::string &input, const CharTable &chars,
                      const UndefinedTally &tally) {
     if (tally.count == 0) return;
     std::string charset = CharsetFor(input, tally);
-    std::string advice = charset.empty()
-                             ? "no character set at hand defines them all"
-                             : "they read as text with --encoding " + charset;
-    std::fprintf(stderr,
-                 "wordmarc: warning: %s: %llu %s undefined in %s, shown as U+FFFD; %s\n",
+    std::string advice = charset.empty() ? "no character set at hand defines them all"
+                                         : "they read as text with --encoding " + charset;
+    std::fprintf(stderr, "wordmarc: warning: %s: %llu %s undefined in %s, shown as U+FFFD; %s\n",
                  input == HostFileObject::kStandardInput ? "standard input"
                                                          : EscapeControls(input).c_str(),
-                 static_cast<unsigned long long>(tally.count),
-                 tally.count == 1 ? "byte" : "bytes", EscapeControls(chars.name()).c_str(),
-                 advice.c_str());
+                 static_cast<unsigned long long>(tally.count), tally.count == 1 ? "byte" : "bytes",
+                 EscapeControls(chars.name()).c_str(), advice.c_str());
 }
 
 void WarnTruncated(const std::string &path) {
@@ -364,8 +362,8 @@ UndefinedTally ConvertFile(const FilterLibrary &filter, const CharTable &chars,
 int RunConvert(Format format, const ConvertArgs &args, const std::string &filterPath) {
     const char *command = CommandOf(format);
     if (!args.output.empty() && !args.outputDir.empty())
-        throw HostError(Status::Usage, std::string(command) +
-                                           ": give either -o or --output-dir, not both");
+        throw HostError(Status::Usage,
+                        std::string(command) + ": give either -o or --output-dir, not both");
     if (args.files.size() > 1 && args.outputDir.empty())
         throw HostError(Status::Usage,
                         std::string(command) + ": " + std::to_string(args.files.size()) +
@@ -374,8 +372,8 @@ int RunConvert(Format format, const ConvertArgs &args, const std::string &filter
         throw HostError(Status::Usage, std::string(command) + ": no FILE given; see 'wordmarc " +
                                            command + " --help'");
     if (!args.lang.empty() && !IsLanguageTag(args.lang))
-        throw HostError(Status::Usage, "--lang: '" + args.lang +
-                                           "' is not a language tag (such as en or de-CH)");
+        throw HostError(Status::Usage,
+                        "--lang: '" + args.lang + "' is not a language tag (such as en or de-CH)");
     RenderOptions render;
     render.format = format;
     render.width = args.width;

@@ -34,11 +34,11 @@ constexpr unsigned kDefaultWidth = 80;
 // What to make of a document.
 struct RenderOptions {
     Format format = Format::Text;
-    unsigned width = kDefaultWidth;  // text: columns to wrap at, 0 for none
+    unsigned width = kDefaultWidth;                    // text: columns to wrap at, 0 for none
     SpecialChars specials = SpecialChars::Searchable;  // text
     LineSpacing spacing = LineSpacing::Ignored;        // text
-    std::string lang;                // HTML: the page's language tag, "" for none
-    PageSize page = PageSize::Letter;  // odt and epub: the page of the document
+    std::string lang;                                  // HTML: the page's language tag, "" for none
+    PageSize page = PageSize::Letter;                  // odt and epub: the page of the document
 };
 
 // Converts `input` into `output` ("" or "-" for standard output).  Throws
@@ -55,8 +55,7 @@ UndefinedTally ConvertFile(const FilterLibrary &filter, const CharTable &chars,
 // `chars` wrote characters as U+FFFD: how many, and a character set that
 // defines them all, chosen by the share of printable text the framing
 // judge finds in it.  Nothing when there were none.
-void WarnIfUndefined(const std::string &input, const CharTable &chars,
-                     const UndefinedTally &tally);
+void WarnIfUndefined(const std::string &input, const CharTable &chars, const UndefinedTally &tally);
 
 // A file the filter opened but whose framing reads as WordMARC only weakly
 // is still converted when it is named, but the user hears of it: such a
@@ -74,21 +73,21 @@ void WarnIfTruncated(const HostFileObject &file);
 // What the `text` and `html` commands are given.
 struct ConvertArgs {
     std::vector<std::string> files;
-    std::string output;      // -o: one output file
-    std::string outputDir;   // --output-dir: a batch into this directory
-    unsigned jobs = 0;       // files at a time in a batch; 0 for one per usable CPU
+    std::string output;     // -o: one output file
+    std::string outputDir;  // --output-dir: a batch into this directory
+    unsigned jobs = 0;      // files at a time in a batch; 0 for one per usable CPU
     std::string encoding = "ISO-8859-1";
     PageSize page = PageSize::Letter;  // odt and epub only
     // Batches only (--output-dir):
-    bool recursive = false;  // -r: directories stand for the WordMARC files in their tree
-    std::string filesFrom;   // more input names, read from this file ("-": standard input)
+    bool recursive = false;      // -r: directories stand for the WordMARC files in their tree
+    std::string filesFrom;       // more input names, read from this file ("-": standard input)
     bool nullSeparated = false;  // -0: those names end with NUL, not newline
     bool skipExisting = false;   // leave inputs whose output is newer than they are
-    std::string report;      // one JSON line per input into this file
+    std::string report;          // one JSON line per input into this file
     bool notWordMarcOk = false;  // inputs that are not WordMARC are skipped, not failed
     std::vector<std::string> goneWriters;  // HOST-PID of ended writers whose temporaries go
-    bool force = false;      // --force: replace outputs that are write-protected
-    bool quiet = false;      // -q: errors only (no weak-framing warning, no batch summary)
+    bool force = false;                    // --force: replace outputs that are write-protected
+    bool quiet = false;              // -q: errors only (no weak-framing warning, no batch summary)
     unsigned width = kDefaultWidth;  // --width (text)
     bool unicode = false;            // --unicode (text)
     bool lineSpacing = false;        // --line-spacing (text)

@@ -62,7 +62,8 @@ DocumentVerdict JudgeDocument(const FilterLibrary &filter, const std::string &pa
     bool judged;
     if (path == HostFileObject::kStandardInput) {
         judged = JudgeHostFile(file, charset, &result.judged);
-        if (!judged) error = "cannot read: " + (file.readError() ? file.readErrorText() : ErrnoText(EIO));
+        if (!judged)
+            error = "cannot read: " + (file.readError() ? file.readErrorText() : ErrnoText(EIO));
     } else {
         // A file on disk is judged with reads of its own, bounded by the
         // judge's window rather than the host file's larger read-ahead.

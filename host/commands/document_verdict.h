@@ -15,8 +15,8 @@ namespace wordmarc::host {
 
 struct DocumentVerdict {
     wordmarc::detect::Verdict judged;  // the level, lowered to weak when the filter refuses
-    bool wordmarc = false;     // judged likely or better and opened by the filter
-    bool truncated = false;    // longer than the filter's positions reach
+    bool wordmarc = false;             // judged likely or better and opened by the filter
+    bool truncated = false;            // longer than the filter's positions reach
 };
 
 // Judges `path` ("-" for standard input, which is read to its end).

@@ -82,8 +82,8 @@ void WriteInfo(const FilterLibrary &filter, Output &out) {
     for (int slot = 0; slot < FilterLibrary::kTableSlots; ++slot) {
         const char *name = SlotName(slot);
         bool present = filter.table()[static_cast<size_t>(slot)] != nullptr;
-        out.Write(Printf("  %2d  %-20s %s\n", slot, *name ? name : "-",
-                         present ? "present" : "null"));
+        out.Write(
+            Printf("  %2d  %-20s %s\n", slot, *name ? name : "-", present ? "present" : "null"));
     }
 
     // The type table's name and codes come from the FileDescription that
@@ -106,8 +106,8 @@ void WriteInfo(const FilterLibrary &filter, Output &out) {
         xf.freeProc(proc);
     }
     description.name[sizeof description.name - 1] = '\0';
-    out.Write(Printf("  type id %u  name \"%s\"  code %u  flags 0x%08X\n", typeId,
-                     description.name, description.code, description.flags));
+    out.Write(Printf("  type id %u  name \"%s\"  code %u  flags 0x%08X\n", typeId, description.name,
+                     description.code, description.flags));
 }
 
 }  // namespace wordmarc::host

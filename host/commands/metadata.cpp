@@ -103,7 +103,8 @@ public:
         paragraphHasWord_ = false;
         facts.rulers = rulers_.size();
         for (int id = 0; id < kAttributeIds; ++id)
-            if (attributesOn_[id] && AttributeName(id)) facts.attributes.push_back(AttributeName(id));
+            if (attributesOn_[id] && AttributeName(id))
+                facts.attributes.push_back(AttributeName(id));
     }
 
     TextFacts facts;

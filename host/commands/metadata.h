@@ -24,13 +24,13 @@ using ByteHistogram = std::array<unsigned long long, 256>;
 
 // What the filter's calls say of a document's text.
 struct TextFacts {
-    unsigned long long paragraphs = 0;  // holding at least one word
-    unsigned long long words = 0;       // runs of characters between blanks and breaks
-    unsigned long long characters = 0;  // every character, blanks included, tabs and breaks not
+    unsigned long long paragraphs = 0;    // holding at least one word
+    unsigned long long words = 0;         // runs of characters between blanks and breaks
+    unsigned long long characters = 0;    // every character, blanks included, tabs and breaks not
     std::vector<std::string> attributes;  // the names of those switched on, in id order
-    unsigned long long rulers = 0;      // tab rulers with different stop positions
-    bool alignedTabs = false;           // a ruler holds a stop aligned on a character
-    ByteHistogram bytes{};              // the characters by byte value
+    unsigned long long rulers = 0;        // tab rulers with different stop positions
+    bool alignedTabs = false;             // a ruler holds a stop aligned on a character
+    ByteHistogram bytes{};                // the characters by byte value
 };
 
 // Characters that the character set has no character for, which the text

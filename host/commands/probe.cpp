@@ -54,7 +54,7 @@ int RunProbe(const ProbeOptions &options, const std::string &filterPath) {
         bool wordmarc = false;
         try {
             const char *inode = options.show == ProbeOptions::Show::MimeType ? InodeType(path)
-                                                                              : nullptr;
+                                                                             : nullptr;
             if (inode) {
                 // The type is the answer; the status stays that of a file
                 // that cannot be read as a document.
@@ -68,7 +68,9 @@ int RunProbe(const ProbeOptions &options, const std::string &filterPath) {
             wordmarc = judged.wordmarc;
             switch (options.show) {
             case ProbeOptions::Show::Verdict: shown = wordmarc ? "WordMARC" : "not WordMARC"; break;
-            case ProbeOptions::Show::Confidence: shown = wordmarc::detect::LevelName(verdict.level); break;
+            case ProbeOptions::Show::Confidence:
+                shown = wordmarc::detect::LevelName(verdict.level);
+                break;
             case ProbeOptions::Show::MimeType: {
                 struct stat st;
                 bool empty = stat(path.c_str(), &st) == 0 && st.st_size == 0;

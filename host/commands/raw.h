@@ -11,9 +11,9 @@ namespace wordmarc::host {
 
 struct RawArgs {
     std::string file;
-    std::string answers = "1";    // answers to successive breaks, cycled
-    bool resume = false;          // rebuild record and stream after every read call
-    bool io = false;              // trace the host file's own calls too
+    std::string answers = "1";  // answers to successive breaks, cycled
+    bool resume = false;        // rebuild record and stream after every read call
+    bool io = false;            // trace the host file's own calls too
     unsigned readLimit = HostFileObject::kMaxRead;
 };
 

@@ -5,8 +5,6 @@
 
 namespace wordmarc::host {
 
-std::string ErrnoText(int err) {
-    return std::strerror(err);
-}
+std::string ErrnoText(int err) { return std::strerror(err); }
 
 }  // namespace wordmarc::host

@@ -12,12 +12,12 @@ namespace wordmarc::host {
 // that scripts can tell them apart.
 enum class Status : int {
     Ok = 0,
-    NotWordMarc = 1,   // an input is not readable as WordMARC, or a batch file failed
-    Usage = 2,         // bad options or arguments
-    CannotRead = 3,    // an input file is missing or unreadable
-    FilterProblem = 4, // the filter library cannot be loaded or misbehaves
-    CannotWrite = 5,   // the output cannot be written
-    OutOfMemory = 6,   // the document needs more memory than the process can have
+    NotWordMarc = 1,    // an input is not readable as WordMARC, or a batch file failed
+    Usage = 2,          // bad options or arguments
+    CannotRead = 3,     // an input file is missing or unreadable
+    FilterProblem = 4,  // the filter library cannot be loaded or misbehaves
+    CannotWrite = 5,    // the output cannot be written
+    OutOfMemory = 6,    // the document needs more memory than the process can have
     // Standard output's reader went away: the status of a process ended by
     // SIGPIPE as a shell reports it, with no message.
     BrokenPipe = 141,

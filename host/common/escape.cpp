@@ -6,7 +6,7 @@ namespace wordmarc::host {
 namespace {
 constexpr unsigned char kFirstPrintable = 0x20;
 constexpr unsigned char kDelete = 0x7F;
-}
+}  // namespace
 
 std::string EscapeControls(const std::string &text) {
     std::string out;

@@ -14,11 +14,12 @@ using wordmarc::hostkit::RebuildResult;
 using wordmarc::hostkit::SetUpResult;
 
 Document::Document(const FilterLibrary &filter, HostFileObject &file, Sink &sink)
-    : file_(file), sink_(sink), registration_(&sink), driver_(filter.entries(), file.hostFile(), *this) {}
+    : file_(file),
+      sink_(sink),
+      registration_(&sink),
+      driver_(filter.entries(), file.hostFile(), *this) {}
 
-Document::~Document() {
-    Close();
-}
+Document::~Document() { Close(); }
 
 void Document::InstallRoutines(XfSetSoRtnEntry setSoRtn, FilterProc *proc) {
     wordmarc::host::InstallRoutines(setSoRtn, proc, sink_);
@@ -34,8 +35,7 @@ void Document::SetUp() {
         throw HostError(Status::FilterProblem, "the filter could not allocate a record");
     case SetUpResult::NoStream:
         throw HostError(Status::FilterProblem, "the filter could not allocate a stream");
-    case SetUpResult::Ready:
-        break;
+    case SetUpResult::Ready: break;
     }
 }
 
@@ -47,8 +47,8 @@ void Document::CheckCalls(const char *after) {
         throw HostError(Status::FilterProblem,
                         std::string("the filter called an output routine during ") + after +
                             " with user values " + std::to_string(user1) + " " +
-                            std::to_string(user2) + " instead of " + std::to_string(want1) +
-                            " " + std::to_string(want2));
+                            std::to_string(user2) + " instead of " + std::to_string(want1) + " " +
+                            std::to_string(want2));
     }
     if (TakeForeignCall(&sink_))
         throw HostError(Status::FilterProblem,
@@ -80,13 +80,9 @@ int16_t Document::Open() {
     return result;
 }
 
-void Document::Section() {
-    driver_.Section();
-}
+void Document::Section() { driver_.Section(); }
 
-bool Document::ReadOnce() {
-    return driver_.ReadOnce();
-}
+bool Document::ReadOnce() { return driver_.ReadOnce(); }
 
 void Document::RebuildFailed(RebuildResult result, uint32_t position) {
     switch (result) {
@@ -95,10 +91,10 @@ void Document::RebuildFailed(RebuildResult result, uint32_t position) {
     case RebuildResult::NoStream:
         throw HostError(Status::FilterProblem, "the filter could not allocate a stream");
     case RebuildResult::SeekFailed:
-    case RebuildResult::Rebuilt:
-        break;
+    case RebuildResult::Rebuilt: break;
     }
-    throw HostError(Status::CannotRead, file_.path() + ": cannot seek to " + std::to_string(position));
+    throw HostError(Status::CannotRead,
+                    file_.path() + ": cannot seek to " + std::to_string(position));
 }
 
 uint32_t Document::Rebuild() {
@@ -108,9 +104,7 @@ uint32_t Document::Rebuild() {
     return position;
 }
 
-void Document::Close() {
-    driver_.Close();
-}
+void Document::Close() { driver_.Close(); }
 
 bool Document::Convert(const DriveOptions &options) {
     if (Open() != wordmarc::hostkit::FilterDriver::kOpened) {
@@ -124,11 +118,9 @@ bool Document::Convert(const DriveOptions &options) {
         throw HostError(Status::FilterProblem,
                         "the filter did not reach the end of " + file_.path() + " after " +
                             std::to_string(options.maxReadCalls) + " read calls");
-    case ReadResult::RebuildFailed:
-        RebuildFailed(outcome.rebuild, outcome.position);
+    case ReadResult::RebuildFailed: RebuildFailed(outcome.rebuild, outcome.position);
     case ReadResult::Ended:
-    case ReadResult::Stopped:
-        break;
+    case ReadResult::Stopped: break;
     }
     Close();
     return true;

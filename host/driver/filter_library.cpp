@@ -70,8 +70,7 @@ FilterLibrary::FilterLibrary(const std::string &path) {
     // A library found by the search is reported by the file it came from.
     if (path.empty()) {
         struct link_map *map = nullptr;
-        if (dlinfo(handle_, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name &&
-            *map->l_name)
+        if (dlinfo(handle_, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name && *map->l_name)
             path_ = CanonicalDirectory(map->l_name);
     }
     // Only XfGetRtns and XfGetVersion are looked up by name; the rest come
@@ -115,9 +114,8 @@ FilterLibrary::FilterLibrary(const std::string &path) {
             dlclose(handle_);
             handle_ = nullptr;
             throw HostError(Status::FilterProblem, "filter library " + path_ +
-                                                       " leaves entry point " +
-                                                       SlotName(slot) + " (slot " +
-                                                       std::to_string(slot) + ") null");
+                                                       " leaves entry point " + SlotName(slot) +
+                                                       " (slot " + std::to_string(slot) + ") null");
         }
     }
 }

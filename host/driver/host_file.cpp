@@ -98,8 +98,9 @@ void HostFileObject::OpenStandardInput() {
         }
         base_ = at;
         unsigned long long size = static_cast<unsigned long long>(st.st_size);
-        SetSize(size > static_cast<unsigned long long>(at) ? size - static_cast<unsigned long long>(at)
-                                                           : 0);
+        SetSize(size > static_cast<unsigned long long>(at)
+                    ? size - static_cast<unsigned long long>(at)
+                    : 0);
         return;
     }
     Spool();
@@ -217,8 +218,7 @@ HostFileObject *HostFileObject::From(HostFile *file) {
     return reinterpret_cast<HostFileObject *>(file);
 }
 
-int32_t HostFileObject::Read(HostFile *file, uint8_t *buffer, uint32_t size,
-                             uint32_t *count) {
+int32_t HostFileObject::Read(HostFile *file, uint8_t *buffer, uint32_t size, uint32_t *count) {
     HostFileObject *self = From(file);
     uint32_t want = size < self->readLimit_ ? size : self->readLimit_;
     // Never past the 32-bit end the filter can address.
@@ -266,8 +266,7 @@ int32_t HostFileObject::StartBlock() {
 const uint8_t *HostFileObject::Bytes(uint32_t position, uint32_t size, uint32_t *available) {
     for (int i = 0; i < 2; ++i) {
         const Buffer &b = buffers_[i];
-        if (b.data && position >= b.start && size <= b.len &&
-            position - b.start <= b.len - size) {
+        if (b.data && position >= b.start && size <= b.len && position - b.start <= b.len - size) {
             lastUsed_ = i;
             *available = size;
             return b.data + (position - b.start);

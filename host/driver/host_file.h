@@ -100,8 +100,8 @@ private:
     uint32_t readLimit_ = kMaxRead;
     int readError_ = 0;
     bool truncated_ = false;
-    bool whole_ = false;     // the whole file is in buffers_[0] (spooled standard input)
-    off_t base_ = 0;         // where the file starts in the descriptor
+    bool whole_ = false;  // the whole file is in buffers_[0] (spooled standard input)
+    off_t base_ = 0;      // where the file starts in the descriptor
     IoObserver *observer_ = nullptr;
     std::string path_;
     // The filter reads 2048 bytes at a time; the file is read ahead in

@@ -66,9 +66,7 @@ void SetFast(Sink *sink) {
     }
 }
 
-inline Sink *Find(uint32_t user1, uint32_t user2) {
-    return FindSink(user1, user2);
-}
+inline Sink *Find(uint32_t user1, uint32_t user2) { return FindSink(user1, user2); }
 
 }  // namespace
 
@@ -132,23 +130,20 @@ uint16_t BreakTrampoline(uint16_t kind, uint16_t zero, uint32_t user1, uint32_t 
     return answer;
 }
 
-uint16_t SectionTrampoline(uint32_t a, uint32_t b, uint32_t c, uint32_t user1,
-                           uint32_t user2) {
+uint16_t SectionTrampoline(uint32_t a, uint32_t b, uint32_t c, uint32_t user1, uint32_t user2) {
     if (Sink *sink = Find(user1, user2)) Guarded(sink, [&] { sink->OnSection(a, b, c); });
     return 0;
 }
 
-uint16_t SpacingTrampoline(uint16_t kind, uint32_t value, uint32_t a, uint32_t b,
-                           uint32_t user1, uint32_t user2) {
-    if (Sink *sink = Find(user1, user2))
-        Guarded(sink, [&] { sink->OnSpacing(kind, value, a, b); });
+uint16_t SpacingTrampoline(uint16_t kind, uint32_t value, uint32_t a, uint32_t b, uint32_t user1,
+                           uint32_t user2) {
+    if (Sink *sink = Find(user1, user2)) Guarded(sink, [&] { sink->OnSpacing(kind, value, a, b); });
     return 0;
 }
 
 uint16_t FormatTrampoline(uint32_t code, int32_t a, int32_t b, uint32_t d, uint32_t user1,
                           uint32_t user2) {
-    if (Sink *sink = Find(user1, user2))
-        Guarded(sink, [&] { sink->OnFormat(code, a, b, d); });
+    if (Sink *sink = Find(user1, user2)) Guarded(sink, [&] { sink->OnFormat(code, a, b, d); });
     return 0;
 }
 

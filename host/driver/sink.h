@@ -41,8 +41,8 @@ public:
     virtual SoCharRoutine CharRoutine() { return nullptr; }
 
     // Kept by the routine trampolines.
-    std::exception_ptr pendingError;   // first exception a method threw
-    bool endAnswered = false;          // an end-of-input break was answered 1
+    std::exception_ptr pendingError;  // first exception a method threw
+    bool endAnswered = false;         // an end-of-input break was answered 1
 };
 
 // The two user values that lead the trampolines back to `sink`: the low

@@ -50,9 +50,7 @@ Loaded Load() {
 
 }  // namespace
 
-std::string EditableModulePath() {
-    return ExecutableDirectory() + "/" WORDMARC_EDITABLE_MODULE;
-}
+std::string EditableModulePath() { return ExecutableDirectory() + "/" WORDMARC_EDITABLE_MODULE; }
 
 const EditableModule &LoadEditable(const std::string &command) {
     // Loaded once, also when a batch's workers ask at the same time.

@@ -38,8 +38,10 @@ std::string Escaped(const std::string &text) {
         case '"': out += "&quot;"; break;
         default:
             // Control characters have no place in XML.
-            if (static_cast<unsigned char>(c) < 0x20) out += "\xEF\xBF\xBD";
-            else out += c;
+            if (static_cast<unsigned char>(c) < 0x20)
+                out += "\xEF\xBF\xBD";
+            else
+                out += c;
         }
     }
     return out;
@@ -50,9 +52,9 @@ std::string Uuid(const uint64_t digest[2]) {
     uint64_t hi = (digest[0] & ~0xF000ull) | 0x4000ull;
     uint64_t lo = (digest[1] & ~(0xC000000000000000ull)) | 0x8000000000000000ull;
     char text[40];
-    std::snprintf(text, sizeof text, "%08x-%04x-%04x-%04x-%012llx",
-                  static_cast<unsigned>(hi >> 32), static_cast<unsigned>((hi >> 16) & 0xFFFF),
-                  static_cast<unsigned>(hi & 0xFFFF), static_cast<unsigned>(lo >> 48),
+    std::snprintf(text, sizeof text, "%08x-%04x-%04x-%04x-%012llx", static_cast<unsigned>(hi >> 32),
+                  static_cast<unsigned>((hi >> 16) & 0xFFFF), static_cast<unsigned>(hi & 0xFFFF),
+                  static_cast<unsigned>(lo >> 48),
                   static_cast<unsigned long long>(lo & 0xFFFFFFFFFFFFull));
     return text;
 }
@@ -93,28 +95,40 @@ void EndEpub(PackageWriter &zip, const EpubFacts &facts) {
           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
           "<!DOCTYPE html>\n"
           "<html xmlns=\"http://www.w3.org/1999/xhtml\" xmlns:epub=\"http://www.idpf.org/2007/ops\""
-          " lang=\"" + lang + "\" xml:lang=\"" + lang + "\">\n"
-          "<head><meta charset=\"utf-8\"/><title>" + title + "</title></head>\n"
-          "<body><nav epub:type=\"toc\"><ol><li><a href=\"text.xhtml\">" + title +
-          "</a></li></ol></nav></body>\n</html>\n");
+          " lang=\"" +
+              lang + "\" xml:lang=\"" + lang +
+              "\">\n"
+              "<head><meta charset=\"utf-8\"/><title>" +
+              title +
+              "</title></head>\n"
+              "<body><nav epub:type=\"toc\"><ol><li><a href=\"text.xhtml\">" +
+              title + "</a></li></ol></nav></body>\n</html>\n");
     Entry(zip, "OEBPS/content.opf",
           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
           "<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\""
           " unique-identifier=\"id\">\n"
           "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
-          "<dc:identifier id=\"id\">urn:uuid:" + Uuid(facts.digest) + "</dc:identifier>\n"
-          "<dc:title>" + title + "</dc:title>\n"
-          "<dc:language>" + lang + "</dc:language>\n"
-          "<meta property=\"dcterms:modified\">" + Timestamp(facts.time) + "</meta>\n"
-          "<meta name=\"generator\" content=\"wordmarc\"/>\n"
-          "</metadata>\n"
-          "<manifest>\n"
-          "<item id=\"nav\" href=\"nav.xhtml\" media-type=\"application/xhtml+xml\""
-          " properties=\"nav\"/>\n"
-          "<item id=\"text\" href=\"text.xhtml\" media-type=\"application/xhtml+xml\"/>\n"
-          "</manifest>\n"
-          "<spine><itemref idref=\"text\"/></spine>\n"
-          "</package>\n");
+          "<dc:identifier id=\"id\">urn:uuid:" +
+              Uuid(facts.digest) +
+              "</dc:identifier>\n"
+              "<dc:title>" +
+              title +
+              "</dc:title>\n"
+              "<dc:language>" +
+              lang +
+              "</dc:language>\n"
+              "<meta property=\"dcterms:modified\">" +
+              Timestamp(facts.time) +
+              "</meta>\n"
+              "<meta name=\"generator\" content=\"wordmarc\"/>\n"
+              "</metadata>\n"
+              "<manifest>\n"
+              "<item id=\"nav\" href=\"nav.xhtml\" media-type=\"application/xhtml+xml\""
+              " properties=\"nav\"/>\n"
+              "<item id=\"text\" href=\"text.xhtml\" media-type=\"application/xhtml+xml\"/>\n"
+              "</manifest>\n"
+              "<spine><itemref idref=\"text\"/></spine>\n"
+              "</package>\n");
     zip.Finish();
 }
 

@@ -17,10 +17,10 @@ extern const char *const kEpubPageEntry;
 
 // What the package document says of the book.
 struct EpubFacts {
-    std::string title;  // shown by readers; the file's name, as the HTML page's title
-    std::string lang;   // a language tag, "" for undetermined
+    std::string title;            // shown by readers; the file's name, as the HTML page's title
+    std::string lang;             // a language tag, "" for undetermined
     uint64_t digest[2] = {0, 0};  // of the page, from which the identifier is made
-    int64_t time = 0;   // seconds since 1970: the book's modification time
+    int64_t time = 0;             // seconds since 1970: the book's modification time
 };
 
 // `mimetype`, stored and first, as readers require, and the container.

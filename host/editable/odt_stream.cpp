@@ -41,9 +41,7 @@ void EscapeInto(std::string &out, const char *text, bool attribute) {
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
         case '>': out += "&gt;"; break;
-        case '"':
-            out += attribute ? "&quot;" : "\"";
-            break;
+        case '"': out += attribute ? "&quot;" : "\""; break;
         default:
             // XML has no place for the other C0 controls.
             if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
@@ -114,7 +112,8 @@ class StyleGatherer : public TextCollector::ParagraphSink {
 public:
     void Start(const TextCollector &collector) { collector_ = &collector; }
 
-    void Part(const TextCollector::Shape &, const std::vector<TextCollector::Piece> &pieces) override {
+    void Part(const TextCollector::Shape &,
+              const std::vector<TextCollector::Piece> &pieces) override {
         parted_ = true;
         Attributes(pieces);
     }
@@ -147,8 +146,8 @@ public:
         return last_;
     }
 
-    std::vector<std::string> paragraphs;  // by number - 1
-    std::vector<std::string> spans;       // by number - 1
+    std::vector<std::string> paragraphs;           // by number - 1
+    std::vector<std::string> spans;                // by number - 1
     std::array<uint32_t, kAttrSets> spanNumber{};  // by attribute set, 0 for unused
     // The styles of the paragraphs that came in parts, by their number
     // from 0 in the document: few, since each is a long paragraph.
@@ -231,7 +230,8 @@ public:
         text_.clear();
     }
 
-    void Part(const TextCollector::Shape &, const std::vector<TextCollector::Piece> &pieces) override {
+    void Part(const TextCollector::Shape &,
+              const std::vector<TextCollector::Piece> &pieces) override {
         if (!open_) {
             auto found = styles_.parted.find(ordinal_);
             Open(found == styles_.parted.end() ? 1 : found->second);
@@ -348,7 +348,7 @@ void WriteOdt(const EditableJob &job, ByteSink &out) {
     wordmarc::ParseOptions options;
     options.encoding = job.encoding;
     options.pageSize = job.page == EditablePage::A4 ? wordmarc::PageSize::A4
-                                                     : wordmarc::PageSize::Letter;
+                                                    : wordmarc::PageSize::Letter;
     // The first reading, before anything is written: a file that is not
     // WordMARC, or that cannot be read, is refused with nothing made.
     StyleGatherer styles;
@@ -364,8 +364,7 @@ void WriteOdt(const EditableJob &job, ByteSink &out) {
     zip.AddStored("mimetype", kOdtMimeType);
     zip.BeginEntry("content.xml");
     BodyWriter body(zip, styles);
-    ReadParagraphs(*job.filter, *job.file, options, body,
-                   [&](TextCollector &c) { body.Head(c); });
+    ReadParagraphs(*job.filter, *job.file, options, body, [&](TextCollector &c) { body.Head(c); });
     body.Tail();
     zip.EndEntry();
     Entry(zip, "styles.xml", Styles(fonts, options.pageSize));

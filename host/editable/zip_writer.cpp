@@ -14,10 +14,10 @@ constexpr uint32_t kLocalHeader = 0x04034b50;
 constexpr uint32_t kDataDescriptor = 0x08074b50;
 constexpr uint32_t kCentralHeader = 0x02014b50;
 constexpr uint32_t kEndOfCentral = 0x06054b50;
-constexpr uint16_t kVersionNeeded = 20;              // deflate, data descriptors
-constexpr uint16_t kVersionMadeBy = (3 << 8) | 20;   // Unix, 2.0
-constexpr uint16_t kFlagDescriptor = 1 << 3;         // CRC and sizes follow the data
-constexpr uint16_t kFlagUtf8 = 1 << 11;              // names are UTF-8
+constexpr uint16_t kVersionNeeded = 20;             // deflate, data descriptors
+constexpr uint16_t kVersionMadeBy = (3 << 8) | 20;  // Unix, 2.0
+constexpr uint16_t kFlagDescriptor = 1 << 3;        // CRC and sizes follow the data
+constexpr uint16_t kFlagUtf8 = 1 << 11;             // names are UTF-8
 constexpr uint16_t kStored = 0;
 constexpr uint16_t kDeflated = 8;
 constexpr uint32_t kRegularFileMode = 0100644;
@@ -104,7 +104,12 @@ void ZipWriter::BeginEntry(const char *name) {
     } else {
         deflateReset(&zip_);
     }
-    Entry e{name, static_cast<uint16_t>(kFlagUtf8 | kFlagDescriptor), kDeflated, 0, 0, 0,
+    Entry e{name,
+            static_cast<uint16_t>(kFlagUtf8 | kFlagDescriptor),
+            kDeflated,
+            0,
+            0,
+            0,
             static_cast<uint32_t>(written_)};
     LocalHeader(e);
     entries_.push_back(e);

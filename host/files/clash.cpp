@@ -22,8 +22,7 @@ bool IsStandard(const std::string &path) { return path == "-"; }
 using FileId = std::pair<unsigned long long, unsigned long long>;  // device, inode
 
 FileId IdOf(const struct stat &st) {
-    return {static_cast<unsigned long long>(st.st_dev),
-            static_cast<unsigned long long>(st.st_ino)};
+    return {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
 }
 
 // Every input that is a regular file, by identity; one that cannot be

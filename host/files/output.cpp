@@ -55,14 +55,10 @@ Output::Output(const std::string &path) : buffer_(new char[kBufferSize]) {
     OutputTarget target = ResolveOutput(path);
     path_ = target.path;
     switch (target.kind) {
-    case OutputTarget::Kind::Descriptor:
-        fd_ = target.descriptor;
-        break;
+    case OutputTarget::Kind::Descriptor: fd_ = target.descriptor; break;
     case OutputTarget::Kind::Directory:
         throw HostError(Status::CannotWrite, path + ": is a directory");
-    case OutputTarget::Kind::Special:
-        OpenDirect(target.path);
-        break;
+    case OutputTarget::Kind::Special: OpenDirect(target.path); break;
     case OutputTarget::Kind::Regular:
         CheckBeforeCreating(target);
         OpenTemporary(target.path, &target.st);
@@ -299,8 +295,8 @@ void Output::Commit() {
             close(fd_);
             fd_ = -1;
             committed_ = true;
-            throw HostError(e.status(), std::string(e.what()) + "; the complete output is in " +
-                                            tempPath_);
+            throw HostError(e.status(),
+                            std::string(e.what()) + "; the complete output is in " + tempPath_);
         }
         close(fd_);
         fd_ = -1;

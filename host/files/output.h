@@ -67,7 +67,9 @@ public:
     void Commit();
     const std::string &name() const { return name_; }
     // Bytes handed to Write and Put so far.
-    unsigned long long written() const { return flushed_ + static_cast<size_t>(next_ - buffer_.get()); }
+    unsigned long long written() const {
+        return flushed_ + static_cast<size_t>(next_ - buffer_.get());
+    }
 
 private:
     void WriteSlow(const char *data, size_t size);
@@ -86,9 +88,9 @@ private:
     char *end_;
     int fd_ = 1;
     ByteSink *sink_ = nullptr;  // takes the bytes in place of fd_
-    bool ownsFd_ = false;      // closed when done (not standard output)
-    bool temporary_ = false;   // fd_ is the temporary file at tempPath_
-    bool inPlace_ = false;     // copied over path_ rather than renamed
+    bool ownsFd_ = false;       // closed when done (not standard output)
+    bool temporary_ = false;    // fd_ is the temporary file at tempPath_
+    bool inPlace_ = false;      // copied over path_ rather than renamed
     bool committed_ = false;
     unsigned long long flushed_ = 0;
     dev_t targetDevice_ = 0;  // the file copied over, when inPlace_

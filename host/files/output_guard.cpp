@@ -19,14 +19,13 @@ namespace {
 using FileId = std::pair<unsigned long long, unsigned long long>;  // device, inode
 
 FileId IdOf(const struct stat &st) {
-    return {static_cast<unsigned long long>(st.st_dev),
-            static_cast<unsigned long long>(st.st_ino)};
+    return {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
 }
 
 struct Guard {
     std::mutex mutex;
     bool armed = false;
-    std::map<FileId, std::string> inputIds;     // regular inputs, by identity
+    std::map<FileId, std::string> inputIds;         // regular inputs, by identity
     std::map<std::string, std::string> inputPaths;  // every input, by EntryIdentity
     std::map<std::string, std::string> claimed;     // output's EntryIdentity -> its name
 };

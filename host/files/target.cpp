@@ -74,7 +74,8 @@ std::string EntryIdentity(const std::string &path) {
         while (base.size() > 1 && base.back() == '/') base.pop_back();
         std::string::size_type slash = base.rfind('/');
         std::string last = slash == std::string::npos ? base : base.substr(slash + 1);
-        if (slash == std::string::npos && last == ".") return std::string();  // no working directory
+        if (slash == std::string::npos && last == ".")
+            return std::string();  // no working directory
         if (last != ".") rest = last + "/" + rest;
         if (slash == std::string::npos) {
             base = ".";

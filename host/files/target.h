@@ -24,7 +24,7 @@ struct OutputTarget {
     // the file that is replaced, or opened.
     std::string path;
     int descriptor = -1;  // for Descriptor
-    struct stat st {};   // for Regular, Special and Descriptor (when open)
+    struct stat st {};    // for Regular, Special and Descriptor (when open)
 };
 
 // Looks at `path` without changing anything.  Throws HostError

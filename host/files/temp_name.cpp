@@ -23,8 +23,8 @@ constexpr size_t kMaxHostLength = 64;
 constexpr char kNoHostName[] = "localhost";
 
 bool HostByte(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '_' || c == '-';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-';
 }
 
 bool RandomByte(char c) {
@@ -118,7 +118,8 @@ size_t RemoveStaleTempFiles(const std::string &dir, const std::vector<TempOwner>
         if (owner.host == host) {
             stale = !ProcessAlive(owner.pid);
         } else {
-            for (const TempOwner &g : gone) stale = stale || (g.host == owner.host && g.pid == owner.pid);
+            for (const TempOwner &g : gone)
+                stale = stale || (g.host == owner.host && g.pid == owner.pid);
         }
         if (!stale) continue;
         struct stat st;

@@ -40,9 +40,7 @@ uint16_t Layout::FastChar(uint16_t character, uint32_t user1, uint32_t user2) {
     return CharThroughRegistry(character, user1, user2);
 }
 
-void Layout::OnChar(uint16_t character) {
-    Add(PageCodeOf(character));
-}
+void Layout::OnChar(uint16_t character) { Add(PageCodeOf(character)); }
 
 int Layout::CountColumns(size_t count) const {
     int columns = 0;
@@ -80,7 +78,8 @@ void Layout::Drop(size_t count) {
     runAttrs_ = AttrsAt(count);
     size_t kept = 0;
     for (const AttrChange &change : changes_)
-        if (change.at > count) changes_[kept++] = AttrChange{change.at - static_cast<uint32_t>(count), change.attrs};
+        if (change.at > count)
+            changes_[kept++] = AttrChange{change.at - static_cast<uint32_t>(count), change.attrs};
     changes_.resize(kept);
     std::memmove(run_, run_ + count, (runLen_ - count) * sizeof run_[0]);
     runLen_ -= static_cast<uint32_t>(count);
@@ -284,25 +283,15 @@ void Layout::Tab() {
 
 void Layout::OnSpecial(uint16_t code) {
     switch (code) {
-    case SpecialTab:
-        Tab();
-        break;
+    case SpecialTab: Tab(); break;
     case SpecialNewLine:
         // A new line within the paragraph.
         EndLine(false);
         break;
-    case SpecialNoBreakSpace:
-        Add(kCodeNoBreakSpace);
-        break;
-    case SpecialNoBreakHyphen:
-        Add(kCodeNonBreakingHyphen);
-        break;
-    case SpecialSoftHyphen:
-        Add(kCodeSoftHyphen);
-        break;
-    default:
-        Add(kCodeUnknown);
-        break;
+    case SpecialNoBreakSpace: Add(kCodeNoBreakSpace); break;
+    case SpecialNoBreakHyphen: Add(kCodeNonBreakingHyphen); break;
+    case SpecialSoftHyphen: Add(kCodeSoftHyphen); break;
+    default: Add(kCodeUnknown); break;
     }
 }
 
@@ -313,8 +302,8 @@ void Layout::ApplyRuler(std::vector<TabStopRecord> &records) {
         int32_t mark = marks_.Take(i, r);
         bool aligned = mark != AlignedMarks::kNoMark;
         if (r.position <= 0) continue;  // a stop at the left edge is never reached
-        stops_.push_back(Stop{ColumnOf(r.position), aligned,
-                              static_cast<uint16_t>(aligned ? mark : 0)});
+        stops_.push_back(
+            Stop{ColumnOf(r.position), aligned, static_cast<uint16_t>(aligned ? mark : 0)});
     }
 }
 
@@ -363,9 +352,7 @@ void Layout::OnFormat(uint32_t code, int32_t a, int32_t b, uint32_t) {
         }
         break;
     }
-    case FormatParaMode:
-        paraMode_ = a == wordmarc::hostkit::kParaModeSet;
-        break;
+    case FormatParaMode: paraMode_ = a == wordmarc::hostkit::kParaModeSet; break;
     case FormatIndent:
         // Applies from the next line that receives text.
         indentColumns_ = ColumnOf(a);
@@ -379,8 +366,7 @@ void Layout::OnFormat(uint32_t code, int32_t a, int32_t b, uint32_t) {
         ApplyRuler(pending_);
         pending_.clear();
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

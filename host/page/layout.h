@@ -139,8 +139,8 @@ private:
     const bool splitAtAttrs_;  // the writer shows attributes: the run keeps them
     const int width_;
     bool lineStarted_ = false;
-    bool wrapped_ = false;     // the line in hand continues a wrapped one
-    bool lineHasText_ = false; // something is on the line before the run
+    bool wrapped_ = false;      // the line in hand continues a wrapped one
+    bool lineHasText_ = false;  // something is on the line before the run
     int indentColumns_ = 0;
     unsigned halfLines_ = 2;
     bool paraMode_ = false;
@@ -166,8 +166,8 @@ private:
     // the line's width or its buffer, 0 while no line is started.  The
     // fast path's one test.
     uint32_t runCap_ = 0;
-    uint32_t runShy_ = 0;   // soft hyphens in the run
-    int runColumn_ = 0;     // the column at which the run begins
+    uint32_t runShy_ = 0;  // soft hyphens in the run
+    int runColumn_ = 0;    // the column at which the run begins
     // The attributes of the run's first character, and where they change
     // further on; kept only for a writer that shows them.
     struct AttrChange {

@@ -10,9 +10,7 @@ namespace wordmarc::host {
 
 namespace {
 
-Glyph MakeGlyph(const std::string &bytes) {
-    return GlyphOf(bytes.c_str());
-}
+Glyph MakeGlyph(const std::string &bytes) { return GlyphOf(bytes.c_str()); }
 
 std::string HtmlEscaped(const std::string &utf8) {
     if (utf8 == "&") return "&amp;";
@@ -35,7 +33,6 @@ Glyph GlyphOf(const char *utf8) {
     return g;
 }
 
-
 CharTable::CharTable(const std::string &name) : name_(name) {
     std::string rep;
     AppendUtf8(rep, wordmarc::charset::kReplacement);
@@ -48,8 +45,7 @@ CharTable::CharTable(const std::string &name) : name_(name) {
     case wordmarc::charset::TableResult::MultiByte:
         throw HostError(Status::Usage,
                         "--encoding: '" + name + "' is not a single-byte character set");
-    case wordmarc::charset::TableResult::Ok:
-        break;
+    case wordmarc::charset::TableResult::Ok: break;
     }
     for (size_t b = 0; b < table.size(); ++b) {
         std::string utf8 = table[b];

@@ -14,7 +14,7 @@ namespace wordmarc::host {
 
 // One byte value as the renderers write it.
 struct Glyph {
-    uint8_t size;      // bytes in text, 0 to 8
+    uint8_t size;  // bytes in text, 0 to 8
     char text[8];
     // 1 for U+FFFD standing for a byte value the character set leaves
     // undefined, so that writing a run counts them on the way.

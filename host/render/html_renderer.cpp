@@ -19,11 +19,10 @@ constexpr int kMaxIndentPercent = 40;
 constexpr unsigned kSingleSpacing = wordmarc::hostkit::kSingleSpacingHalfLines;
 constexpr unsigned kMaxHalfLines = wordmarc::hostkit::kMaxSpacingHalfLines;
 // CSS line heights for 0 to kMaxHalfLines half-lines, 0.6 per half-line.
-const char *const kLineHeights[kMaxHalfLines + 1] = {"", "", "1.2", "1.8", "2.4",
+const char *const kLineHeights[kMaxHalfLines + 1] = {"",  "",    "1.2", "1.8", "2.4",
                                                      "3", "3.6", "4.2", "4.8"};
 
-const char *kHead1 =
-    "<!DOCTYPE html>\n";
+const char *kHead1 = "<!DOCTYPE html>\n";
 const char *kHead2 =
     "<head>\n"
     "<meta charset=\"utf-8\">\n"
@@ -80,9 +79,12 @@ constexpr Tag MakeTag(uint8_t bit, const char *open, const char *close) {
                static_cast<uint8_t>(std::char_traits<char>::length(close))};
 }
 constexpr Tag kTags[] = {
-    MakeTag(kAttrBold, "<b>", "</b>"),          MakeTag(kAttrItalic, "<i>", "</i>"),
-    MakeTag(kAttrUnderline, "<u>", "</u>"),     MakeTag(kAttrOverstrike, "<s>", "</s>"),
-    MakeTag(kAttrSuperscript, "<sup>", "</sup>"), MakeTag(kAttrSubscript, "<sub>", "</sub>"),
+    MakeTag(kAttrBold, "<b>", "</b>"),
+    MakeTag(kAttrItalic, "<i>", "</i>"),
+    MakeTag(kAttrUnderline, "<u>", "</u>"),
+    MakeTag(kAttrOverstrike, "<s>", "</s>"),
+    MakeTag(kAttrSuperscript, "<sup>", "</sup>"),
+    MakeTag(kAttrSubscript, "<sub>", "</sub>"),
 };
 constexpr size_t kTagCount = sizeof kTags / sizeof kTags[0];
 // Room for closing and opening every tag at once.
@@ -162,9 +164,7 @@ HtmlRenderer::HtmlRenderer(Output &out, const CharTable &chars, const std::strin
     out_.Write(head);
 }
 
-void HtmlRenderer::Grow(size_t size) {
-    held_.resize(2 * (heldLen_ + size));
-}
+void HtmlRenderer::Grow(size_t size) { held_.resize(2 * (heldLen_ + size)); }
 
 void HtmlRenderer::Append(const char *text, size_t size) {
     if (streaming_) {
@@ -176,9 +176,7 @@ void HtmlRenderer::Append(const char *text, size_t size) {
     Used(p + size);
 }
 
-void HtmlRenderer::Append(const char *text) {
-    Append(text, std::strlen(text));
-}
+void HtmlRenderer::Append(const char *text) { Append(text, std::strlen(text)); }
 
 void HtmlRenderer::LineStart(const LineInfo &line) {
     line_ = line;
@@ -366,9 +364,7 @@ void HtmlRenderer::LineEnd(unsigned, bool) {
     shifted_ = false;
 }
 
-void HtmlRenderer::ParagraphEnd() {
-    CloseParagraph();
-}
+void HtmlRenderer::ParagraphEnd() { CloseParagraph(); }
 
 void HtmlRenderer::Finish() {
     CloseParagraph();

@@ -71,7 +71,7 @@ private:
 
     Output &out_;
     UndefinedTally undefined_;
-    const char *lineBreak_;  // the markup of a new line inside a paragraph
+    const char *lineBreak_;         // the markup of a new line inside a paragraph
     Glyph glyphs_[kPageCodeCount];  // by page code, escaped
     LineInfo line_{};
     // A line is held until its end shows whether it has tabs, unless it
@@ -90,8 +90,8 @@ private:
     // The column at which the last row's text after its tabs began; a line
     // that begins with tabs reaching that far goes on in the block.
     int rowRestColumn_ = 0;
-    int column_ = 0;         // where the line in hand has got to, in columns
-    int restColumn_ = 0;     // the column of restAt_
+    int column_ = 0;      // where the line in hand has got to, in columns
+    int restColumn_ = 0;  // the column of restAt_
     bool paragraphOpen_ = false;
     int paragraphIndent_ = 0;
 };

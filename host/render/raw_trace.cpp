@@ -15,7 +15,7 @@ std::vector<uint16_t> ParseAnswers(const std::string &list) {
     for (;;) {
         size_t comma = list.find(',', start);
         std::string item = list.substr(start, comma == std::string::npos ? std::string::npos
-                                                                          : comma - start);
+                                                                         : comma - start);
         unsigned long value = 0;
         const char *first = item.data();
         const char *last = first + item.size();
@@ -31,8 +31,7 @@ std::vector<uint16_t> ParseAnswers(const std::string &list) {
     }
     if (!hasOne)
         throw HostError(Status::Usage,
-                        "--answers: the list '" + list +
-                            "' has no 1, so reading would never stop");
+                        "--answers: the list '" + list + "' has no 1, so reading would never stop");
     return answers;
 }
 
@@ -66,13 +65,9 @@ uint16_t RawTrace::FastChar(uint16_t character, uint32_t user1, uint32_t user2) 
     return CharThroughRegistry(character, user1, user2);
 }
 
-void RawTrace::OnChar(uint16_t character) {
-    Line(out_).Word("SoChar").Number(character);
-}
+void RawTrace::OnChar(uint16_t character) { Line(out_).Word("SoChar").Number(character); }
 
-void RawTrace::OnSpecial(uint16_t code) {
-    Line(out_).Word("SoSpecial").Number(code);
-}
+void RawTrace::OnSpecial(uint16_t code) { Line(out_).Word("SoSpecial").Number(code); }
 
 void RawTrace::OnTabStop(const TabStopRecord &stop) {
     Line(out_)
@@ -102,17 +97,11 @@ void RawTrace::OnFormat(uint32_t code, int32_t a, int32_t b, uint32_t d) {
     Line(out_).Word("SoFormat").Number(code).Number(a).Number(b).Number(d);
 }
 
-void RawTrace::OnOpened(int16_t result) {
-    Line(out_).Word("open").Number(result);
-}
+void RawTrace::OnOpened(int16_t result) { Line(out_).Word("open").Number(result); }
 
-void RawTrace::BeforeRead() {
-    Line(out_).Word("read");
-}
+void RawTrace::BeforeRead() { Line(out_).Word("read"); }
 
-void RawTrace::OnResumed(uint32_t position) {
-    Line(out_).Word("resume").Number(position);
-}
+void RawTrace::OnResumed(uint32_t position) { Line(out_).Word("resume").Number(position); }
 
 void RawTrace::OnRead(uint32_t asked, int32_t result, uint32_t count) {
     Line(out_).Word("io read").Number(asked).Word(" ->").Number(result).Number(count);
@@ -122,8 +111,6 @@ void RawTrace::OnSeek(int32_t origin, uint32_t offset, int32_t result) {
     Line(out_).Word("io seek").Number(origin).Number(offset).Word(" ->").Number(result);
 }
 
-void RawTrace::OnTell(uint32_t position) {
-    Line(out_).Word("io tell ->").Number(position);
-}
+void RawTrace::OnTell(uint32_t position) { Line(out_).Word("io tell ->").Number(position); }
 
 }  // namespace wordmarc::host

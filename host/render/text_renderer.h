@@ -18,8 +18,8 @@ enum class SpecialChars {
 
 // What the document's line spacing becomes.
 enum class LineSpacing {
-    Ignored,      // every line follows the one before it
-    BlankLines,   // (half-lines / 2) - 1 blank lines after each line, up to four-line spacing
+    Ignored,     // every line follows the one before it
+    BlankLines,  // (half-lines / 2) - 1 blank lines after each line, up to four-line spacing
 };
 
 class TextRenderer : public LineWriter {

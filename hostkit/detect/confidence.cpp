@@ -28,8 +28,9 @@ constexpr size_t kWeakChainRecords = 3;
 
 std::string Percent(size_t part, size_t whole) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%.1f%%", 100.0 * static_cast<double>(part) /
-                                                 static_cast<double>(std::max<size_t>(whole, 1)));
+    std::snprintf(buf, sizeof buf, "%.1f%%",
+                  100.0 * static_cast<double>(part) /
+                      static_cast<double>(std::max<size_t>(whole, 1)));
     return buf;
 }
 
@@ -47,8 +48,8 @@ std::string ChainReason(const WalkFacts &f) {
                records + ")";
     case ChainEnd::Broken: break;
     }
-    return "record lengths break at offset " + std::to_string(f.breakOffset) + " after " +
-           records + ": " + f.breakWhy;
+    return "record lengths break at offset " + std::to_string(f.breakOffset) + " after " + records +
+           ": " + f.breakWhy;
 }
 
 std::string FormatReason(const FormatBlockFacts &b) {
@@ -57,10 +58,12 @@ std::string FormatReason(const FormatBlockFacts &b) {
                         std::to_string(b.record + 1);
     if (b.offset >= kNearStartBytes) where += ", not near the start";
     if (b.skippedWhole) return where + ": its count marks it as not to be parsed";
-    std::string blocks = std::to_string(b.subBlocks) + (b.subBlocks == 1 ? " sub-block" : " sub-blocks");
+    std::string blocks = std::to_string(b.subBlocks) +
+                         (b.subBlocks == 1 ? " sub-block" : " sub-blocks");
     if (!b.parsesExactly) return where + ": its sub-blocks do not end on its record's end";
     std::string reason = where + ": " + blocks + ", ending on its record's end";
-    if (b.unknownTypes) reason += ", " + std::to_string(b.unknownTypes) + " of a type with no meaning";
+    if (b.unknownTypes)
+        reason += ", " + std::to_string(b.unknownTypes) + " of a type with no meaning";
     return reason;
 }
 
@@ -80,7 +83,8 @@ std::string EscapeReason(const WalkFacts &f) {
         sep = ", ";
     }
     if (f.anyBadEscape) reason += " (first at offset " + std::to_string(f.firstBadEscape) + ")";
-    if (f.countMismatches) reason += sep + std::to_string(f.countMismatches) + " whose count disagrees";
+    if (f.countMismatches)
+        reason += sep + std::to_string(f.countMismatches) + " whose count disagrees";
     return reason;
 }
 
@@ -109,8 +113,8 @@ Printable Printable::Latin1() {
     constexpr int kFirstGraphic = 0x20, kLastAscii = 0x7E, kFirstHighGraphic = 0xA0;
     std::array<bool, 256> table{};
     for (int b = 0; b < 256; ++b)
-        table[static_cast<size_t>(b)] =
-            (b >= kFirstGraphic && b <= kLastAscii) || b >= kFirstHighGraphic;
+        table[static_cast<size_t>(b)] = (b >= kFirstGraphic && b <= kLastAscii) ||
+                                        b >= kFirstHighGraphic;
     return Printable("ISO-8859-1", table);
 }
 
@@ -136,12 +140,12 @@ Verdict JudgeBytes(const uint8_t *data, size_t size, uint64_t fileSize, const Pr
     bool formatParses = b.found && !b.skippedWhole && b.parsesExactly && b.offset < kNearStartBytes;
     size_t bad = f.unknownCodes + f.overrunning;
     bool textCounts = f.textBytes >= kMinTextForShare;
-    double share = textCounts ? static_cast<double>(f.printableBytes) /
-                                    static_cast<double>(f.textBytes)
-                              : 1.0;
+    double share = textCounts
+                       ? static_cast<double>(f.printableBytes) / static_cast<double>(f.textBytes)
+                       : 1.0;
 
-    if (chainHolds && formatParses && b.unknownTypes == 0 && bad == 0 &&
-        f.countMismatches == 0 && share >= kCertainPrintable) {
+    if (chainHolds && formatParses && b.unknownTypes == 0 && bad == 0 && f.countMismatches == 0 &&
+        share >= kCertainPrintable) {
         verdict.level = Level::Certain;
     } else if (chainHoldsToCut && formatParses &&
                static_cast<double>(bad) <= kLikelyBadEscapes * static_cast<double>(f.escapes) &&

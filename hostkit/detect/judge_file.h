@@ -21,8 +21,7 @@ using ReadAt = std::function<long(uint8_t *buffer, size_t size, uint64_t offset)
 // kJudgedBytes in all.  `statSize` is what the file system says the size
 // is; a file that ends sooner is judged by the bytes it has.  Returns false
 // with errno set when a read fails.
-bool JudgeReader(const ReadAt &read, uint64_t statSize, const Printable &charset,
-                 Verdict *verdict);
+bool JudgeReader(const ReadAt &read, uint64_t statSize, const Printable &charset, Verdict *verdict);
 
 // The same for an open descriptor of a regular file, read with pread.
 bool JudgeDescriptor(int fd, const Printable &charset, Verdict *verdict);

@@ -43,9 +43,9 @@ constexpr uint8_t kLastCode = 28;
 // Bytes of the codes whose parameters do not follow their count.
 constexpr size_t kFlaggedCharBytes = 2;  // flags, character
 constexpr size_t kParaModeBytes = 2;
-constexpr size_t kIndentBytes = 2;       // unused, columns
+constexpr size_t kIndentBytes = 2;  // unused, columns
 constexpr size_t kCharBytes = 1;
-constexpr size_t kNumberBytes = 2;       // high, low
+constexpr size_t kNumberBytes = 2;  // high, low
 
 // Format block: two unused bytes after the code, then sub-blocks, each a
 // type byte and a body, up to the end of the record's data.  Counts 1 and
@@ -61,16 +61,24 @@ constexpr uint8_t kSubAlignChars = 7;
 constexpr uint8_t kSubHalfLines = 8;
 constexpr uint8_t kSubUnused9 = 9;
 constexpr uint8_t kSubSized = 10;
-constexpr size_t kSpacingBody = 3;     // types 3 and 8: two unused, a value
+constexpr size_t kSpacingBody = 3;  // types 3 and 8: two unused, a value
 constexpr size_t kUnused5Body = 3;
 constexpr size_t kUnused9Body = 5;
-constexpr size_t kSizedUnused = 4;     // type 10: four unused, then a length
-constexpr size_t kPairBytes = 2;       // entries of counted sub-blocks
+constexpr size_t kSizedUnused = 4;  // type 10: four unused, then a length
+constexpr size_t kPairBytes = 2;    // entries of counted sub-blocks
 
 // Bytes of the text that are layout, not characters.
 bool IsControl(uint8_t byte) {
     switch (byte) {
-    case 0: case 4: case 5: case 6: case 7: case 8: case 9: case 11: case 13: return true;
+    case 0:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 11:
+    case 13: return true;
     default: return false;
     }
 }
@@ -223,8 +231,7 @@ private:
         default:
             // A count, then that many pairs of bytes.  Types without a
             // meaning have this shape too, but no writer needs them.
-            if (type != kSubRuler && type != kSubValues && type != kSubAlignChars)
-                ++f.unknownTypes;
+            if (type != kSubRuler && type != kSubValues && type != kSubAlignChars) ++f.unknownTypes;
             if (r >= end) return false;
             *body = 1 + kPairBytes * data_[r];
             break;

@@ -70,7 +70,8 @@ public:
     // `index` aligns on, or kNoMark for a plain stop.
     int32_t Take(size_t index, const TabStopRecord &entry) {
         if (index >= kStops) return kNoMark;
-        if (entry.type == TabStopAligned) marks_[index] = static_cast<int32_t>(entry.alignChar & 0xFFFF);
+        if (entry.type == TabStopAligned)
+            marks_[index] = static_cast<int32_t>(entry.alignChar & 0xFFFF);
         return marks_[index];
     }
 

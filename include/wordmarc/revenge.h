@@ -28,9 +28,9 @@
 #include <string>
 
 #if defined(__GNUC__)
-#  define WORDMARC_REVENGE_API __attribute__((visibility("default")))
+#define WORDMARC_REVENGE_API __attribute__((visibility("default")))
 #else
-#  define WORDMARC_REVENGE_API
+#define WORDMARC_REVENGE_API
 #endif
 
 namespace wordmarc {
@@ -65,13 +65,13 @@ public:
 
     /* What parse made of a document. */
     enum class Result {
-        Ok,            /* the whole document went to the interface */
-        NotWordMarc,   /* the stream holds no WordMARC document; nothing was called */
-        StreamError,   /* an argument is null, or the input could not be positioned
+        Ok,          /* the whole document went to the interface */
+        NotWordMarc, /* the stream holds no WordMARC document; nothing was called */
+        StreamError, /* an argument is null, or the input could not be positioned
                           or read (a read gave no bytes before the stream's end) */
-        BadEncoding,   /* options.encoding is unknown or not a single-byte set */
-        OutOfMemory,   /* the filter could not make its record or stream */
-        FilterError    /* the filter misbehaved (it never ended the document) */
+        BadEncoding, /* options.encoding is unknown or not a single-byte set */
+        OutOfMemory, /* the filter could not make its record or stream */
+        FilterError  /* the filter misbehaved (it never ended the document) */
     };
 
     /* Tells how sure it is that `input` holds a WordMARC document, from the
@@ -95,8 +95,7 @@ public:
      * parse: the filter is stopped and released, `document` gets no further
      * call (so it may be left with open elements), and the exception
      * propagates out of parse unchanged. */
-    static Result parse(librevenge::RVNGInputStream *input,
-                        librevenge::RVNGTextInterface *document,
+    static Result parse(librevenge::RVNGInputStream *input, librevenge::RVNGTextInterface *document,
                         const ParseOptions &options = ParseOptions());
 
     /* The name and version that parse gives as the document's generator,

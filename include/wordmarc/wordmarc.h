@@ -45,8 +45,7 @@
 /* The three parts in one number, MAJOR * 1000000 + MINOR * 1000 + PATCH
  * (1.2.3 is 1002003), for comparisons in the preprocessor:
  *   #if WORDMARC_VERSION_NUMBER >= WORDMARC_MAKE_VERSION(1, 1, 0) */
-#define WORDMARC_MAKE_VERSION(major, minor, patch) \
-    (1000000L * (major) + 1000L * (minor) + (patch))
+#define WORDMARC_MAKE_VERSION(major, minor, patch) (1000000L * (major) + 1000L * (minor) + (patch))
 #define WORDMARC_VERSION_NUMBER \
     WORDMARC_MAKE_VERSION(WORDMARC_VERSION_MAJOR, WORDMARC_VERSION_MINOR, WORDMARC_VERSION_PATCH)
 
@@ -57,15 +56,15 @@
     WORDMARC_VERSION_TEXT(WORDMARC_VERSION_MAJOR, WORDMARC_VERSION_MINOR, WORDMARC_VERSION_PATCH)
 
 #if defined(_WIN32)
-#  if defined(WORDMARC_BUILDING_LIBRARY)
-#    define XF_API __declspec(dllexport)
-#  else
-#    define XF_API __declspec(dllimport)
-#  endif
-#elif defined(__GNUC__)
-#  define XF_API __attribute__((visibility("default")))
+#if defined(WORDMARC_BUILDING_LIBRARY)
+#define XF_API __declspec(dllexport)
 #else
-#  define XF_API
+#define XF_API __declspec(dllimport)
+#endif
+#elif defined(__GNUC__)
+#define XF_API __attribute__((visibility("default")))
+#else
+#define XF_API
 #endif
 
 #ifdef __cplusplus
@@ -100,8 +99,7 @@ typedef struct HostFile HostFile;
  * count is valid; a count of 0 means there is no more data.  Any other
  * result is taken as "no data", whatever the count says.  A count above
  * `size` is never trusted: the filter uses at most `size` bytes. */
-typedef int32_t (*HostFileRead)(HostFile *file, uint8_t *buffer, uint32_t size,
-                                uint32_t *count);
+typedef int32_t (*HostFileRead)(HostFile *file, uint8_t *buffer, uint32_t size, uint32_t *count);
 
 /* Moves the file position so that the next read begins at `offset`.
  * `origin` is always 0, meaning from the start of the file.  Returns 0 on
@@ -119,9 +117,9 @@ typedef int32_t (*HostFileTell)(HostFile *file, uint32_t *position);
  * with.  The filter keeps the pointer from XfLocalUp to XfLocalDown and never
  * frees it; the host keeps the object alive for that long. */
 struct HostFile {
-    void *reserved1;     /* never used by the filter */
+    void *reserved1; /* never used by the filter */
     HostFileRead read;
-    void *reserved3;     /* never used by the filter */
+    void *reserved3; /* never used by the filter */
     HostFileSeek seek;
     HostFileTell tell;
 };
@@ -145,8 +143,8 @@ enum XfRoutineId {
 
 /* SoBreak kinds. */
 enum XfBreakKind {
-    BreakParagraph = 1,  /* a paragraph or soft break in the text */
-    BreakEndOfInput = 2  /* the end of the data */
+    BreakParagraph = 1, /* a paragraph or soft break in the text */
+    BreakEndOfInput = 2 /* the end of the data */
 };
 
 /* SoSpecial codes: the special characters of the text.  What each one
@@ -213,17 +211,15 @@ typedef struct TabStopRecord {
  */
 typedef uint16_t (*SoCharRoutine)(uint16_t character, uint32_t user1, uint32_t user2);
 typedef uint16_t (*SoSpecialRoutine)(uint16_t code, uint32_t user1, uint32_t user2);
-typedef uint16_t (*SoTabStopRoutine)(const TabStopRecord *stop, uint32_t user1,
-                                     uint32_t user2);
+typedef uint16_t (*SoTabStopRoutine)(const TabStopRecord *stop, uint32_t user1, uint32_t user2);
 /* `zero` is always 0. */
-typedef uint16_t (*SoBreakRoutine)(uint16_t kind, uint16_t zero, uint32_t user1,
-                                   uint32_t user2);
+typedef uint16_t (*SoBreakRoutine)(uint16_t kind, uint16_t zero, uint32_t user1, uint32_t user2);
 /* Called once, with 0, 0, 0. */
-typedef uint16_t (*SoSectionRoutine)(uint32_t zero1, uint32_t zero2, uint32_t zero3,
-                                     uint32_t user1, uint32_t user2);
+typedef uint16_t (*SoSectionRoutine)(uint32_t zero1, uint32_t zero2, uint32_t zero3, uint32_t user1,
+                                     uint32_t user2);
 /* kind is always SpacingLine; value in host units (120 per half-line). */
-typedef uint16_t (*SoSpacingRoutine)(uint16_t kind, uint32_t value, uint32_t zero1,
-                                     uint32_t zero2, uint32_t user1, uint32_t user2);
+typedef uint16_t (*SoSpacingRoutine)(uint16_t kind, uint32_t value, uint32_t zero1, uint32_t zero2,
+                                     uint32_t user1, uint32_t user2);
 /* code is an XfFormatCode; `zero` is always 0. */
 typedef uint16_t (*SoFormatRoutine)(uint32_t code, int32_t a, int32_t b, uint32_t zero,
                                     uint32_t user1, uint32_t user2);
@@ -354,13 +350,13 @@ enum XfTableSlot {
     XfSlotStreamClose = 14,
     XfSlotStreamReadRecord = 17,
     XfSlotDoSpecial = 18,
-    XfSlotReserved15 = 15,       /* null */
-    XfSlotReserved16 = 16,       /* null */
-    XfSlotReserved19 = 19,       /* null, when written */
-    XfSlotReserved20 = 20,       /* null, when written */
-    XfSlotReserved21 = 21,       /* null, when written */
-    XfTableMinSlots = 18, /* slots 0 to 17 are always written */
-    XfTableFullSlots = 22 /* slots 18 to 21 are written when count >= 22 */
+    XfSlotReserved15 = 15, /* null */
+    XfSlotReserved16 = 16, /* null */
+    XfSlotReserved19 = 19, /* null, when written */
+    XfSlotReserved20 = 20, /* null, when written */
+    XfSlotReserved21 = 21, /* null, when written */
+    XfTableMinSlots = 18,  /* slots 0 to 17 are always written */
+    XfTableFullSlots = 22  /* slots 18 to 21 are written when count >= 22 */
 };
 
 /* Fills the host's table of `count` entry-point slots.  Slots 0 to 17 are
@@ -462,17 +458,17 @@ typedef void (*XfGetRtnsEntry)(XfProc *, uint16_t);
 
 /* Layouts that cross to the host are fixed. */
 #ifdef __cplusplus
-#  define XF_STATIC_ASSERT(cond, msg) static_assert(cond, msg)
+#define XF_STATIC_ASSERT(cond, msg) static_assert(cond, msg)
 #else
-#  define XF_STATIC_ASSERT(cond, msg) _Static_assert(cond, msg)
+#define XF_STATIC_ASSERT(cond, msg) _Static_assert(cond, msg)
 #endif
 #if !defined(__cplusplus) && (!defined(__STDC_VERSION__) || __STDC_VERSION__ < 201112L)
 /* C99 has no _Static_assert: a negative array size fails the build instead. */
-#  undef XF_STATIC_ASSERT
-#  define XF_STATIC_ASSERT_GLUE2(a, b) a##b
-#  define XF_STATIC_ASSERT_GLUE(a, b) XF_STATIC_ASSERT_GLUE2(a, b)
-#  define XF_STATIC_ASSERT(cond, msg) \
-      typedef char XF_STATIC_ASSERT_GLUE(xf_layout_check_, __LINE__)[(cond) ? 1 : -1]
+#undef XF_STATIC_ASSERT
+#define XF_STATIC_ASSERT_GLUE2(a, b) a##b
+#define XF_STATIC_ASSERT_GLUE(a, b) XF_STATIC_ASSERT_GLUE2(a, b)
+#define XF_STATIC_ASSERT(cond, msg) \
+    typedef char XF_STATIC_ASSERT_GLUE(xf_layout_check_, __LINE__)[(cond) ? 1 : -1]
 #endif
 XF_STATIC_ASSERT(sizeof(TabStopRecord) == 16, "TabStopRecord is four 32-bit fields");
 XF_STATIC_ASSERT(offsetof(TabStopRecord, alignChar) == 4, "TabStopRecord layout");

@@ -31,7 +31,7 @@ inline bool IsTab(uint16_t x) { return x == kTab || x == kAlignedTab; }
 // Counts tabs and marks the stops of aligned ones.  The index is kept here
 // while the scan runs and stored back into `tabIndex` by Store.
 class TabCounter {
-  public:
+public:
     explicit TabCounter(FilterProc *proc)
         : proc_(proc), index_(proc->saved.tabIndex), highestClear_(-1) {
         for (int i = kAlignedBits - 1; i >= 0; --i) {
@@ -65,7 +65,7 @@ class TabCounter {
     void Store() const { proc_->saved.tabIndex = static_cast<int16_t>(index_); }
     bool changed() const { return changed_; }
 
-  private:
+private:
     FilterProc *proc_;
     int index_;
     int highestClear_;  // the highest clear bit when the scan began

@@ -26,8 +26,8 @@ constexpr uint32_t CodeSet(const uint8_t *codes, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) set |= uint32_t{1} << codes[i];
     return set;
 }
-constexpr uint32_t kParameterSkipping =
-    CodeSet(kParameterSkippingCodes, sizeof(kParameterSkippingCodes));
+constexpr uint32_t kParameterSkipping = CodeSet(kParameterSkippingCodes,
+                                                sizeof(kParameterSkippingCodes));
 constexpr uint32_t kRecordSkipping = CodeSet(kRecordSkippingCodes, sizeof(kRecordSkippingCodes));
 static_assert(kEscLastHandled < 32, "the code sets hold every handled code");
 
@@ -126,68 +126,55 @@ int16_t NumberToDigits(uint16_t value, uint8_t digits[5]) {
     return length;
 }
 
-void HandleEscape(LocalStream *stream, FilterProc *proc, ReadCallState *state,
-                  uint16_t count, uint16_t code) {
+void HandleEscape(LocalStream *stream, FilterProc *proc, ReadCallState *state, uint16_t count,
+                  uint16_t code) {
     int16_t n = Signed(count);
     SavedState &saved = proc->saved;
     switch (code) {
-        case kEscFormatBlock:
-            ParseFormatBlock(count, stream, proc);
-            break;
-        case kEscNewLine:
+    case kEscFormatBlock: ParseFormatBlock(count, stream, proc); break;
+    case kEscNewLine:
+        SkipRecordBytes(stream, proc, n - 1);
+        SendSpecial(proc, SpecialNewLine);
+        EndLine(proc, state);
+        break;
+    case kEscAttrOn:
+        if (n >= 2) SkipRecordBytes(stream, proc, 1);
+        SwitchOn(proc, saved.attrOn4, kAttrSwitched);
+        break;
+    case kEscAttrOff:
+        if (n >= 2) SkipRecordBytes(stream, proc, 1);
+        if (saved.attrOn4) SendFormat(proc, FormatAttr, kAttrSwitched, 0);
+        saved.attrOn4 = 0;
+        break;
+    case kEscMarkedChar: SendMarkedChar(stream, proc); break;
+    case kEscFlaggedChar: SendFlaggedChar(stream, proc); break;
+    case kEscLevelRun: SendLevelRun(stream, proc, n); break;
+    case kEscNumber: SendNumber(stream, proc, n); break;
+    case kEscArmSoftBreak:
+        saved.softBreakArmed = 1;
+        SkipRecord(stream, proc);
+        break;
+    case kEscParaMode:
+        SkipRecordBytes(stream, proc, 2);
+        SendFormat(proc, FormatParaMode, kParaModeSet, 0);
+        state->paraModePending = true;
+        break;
+    case kEscIndent: SetIndent(stream, proc); break;
+    case kEscLiteralChar: {
+        uint16_t character = ReadRecordByte(stream, proc);
+        if (character != kEndOfData) SendChar(proc, character);
+        break;
+    }
+    case kEscNothing: break;
+    default:
+        // The codes that only skip, and those with no handler, which read
+        // nothing.
+        if (InSet(kParameterSkipping, code)) {
             SkipRecordBytes(stream, proc, n - 1);
-            SendSpecial(proc, SpecialNewLine);
-            EndLine(proc, state);
-            break;
-        case kEscAttrOn:
-            if (n >= 2) SkipRecordBytes(stream, proc, 1);
-            SwitchOn(proc, saved.attrOn4, kAttrSwitched);
-            break;
-        case kEscAttrOff:
-            if (n >= 2) SkipRecordBytes(stream, proc, 1);
-            if (saved.attrOn4) SendFormat(proc, FormatAttr, kAttrSwitched, 0);
-            saved.attrOn4 = 0;
-            break;
-        case kEscMarkedChar:
-            SendMarkedChar(stream, proc);
-            break;
-        case kEscFlaggedChar:
-            SendFlaggedChar(stream, proc);
-            break;
-        case kEscLevelRun:
-            SendLevelRun(stream, proc, n);
-            break;
-        case kEscNumber:
-            SendNumber(stream, proc, n);
-            break;
-        case kEscArmSoftBreak:
-            saved.softBreakArmed = 1;
+        } else if (InSet(kRecordSkipping, code)) {
             SkipRecord(stream, proc);
-            break;
-        case kEscParaMode:
-            SkipRecordBytes(stream, proc, 2);
-            SendFormat(proc, FormatParaMode, kParaModeSet, 0);
-            state->paraModePending = true;
-            break;
-        case kEscIndent:
-            SetIndent(stream, proc);
-            break;
-        case kEscLiteralChar: {
-            uint16_t character = ReadRecordByte(stream, proc);
-            if (character != kEndOfData) SendChar(proc, character);
-            break;
         }
-        case kEscNothing:
-            break;
-        default:
-            // The codes that only skip, and those with no handler, which read
-            // nothing.
-            if (InSet(kParameterSkipping, code)) {
-                SkipRecordBytes(stream, proc, n - 1);
-            } else if (InSet(kRecordSkipping, code)) {
-                SkipRecord(stream, proc);
-            }
-            break;
+        break;
     }
 }
 

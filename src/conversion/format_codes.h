@@ -14,15 +14,15 @@ namespace wordmarc {
 // Control bytes of the text.  Every other data byte but the escape byte is
 // a plain character.
 enum ControlByte : uint8_t {
-    kIgnoredByte = 0,     // nothing is sent
-    kSoftBreak = 4,       // a break, only after escape code 11 has armed it
-    kSoftHyphenByte = 5,  // SpecialSoftHyphen
+    kIgnoredByte = 0,        // nothing is sent
+    kSoftBreak = 4,          // a break, only after escape code 11 has armed it
+    kSoftHyphenByte = 5,     // SpecialSoftHyphen
     kNoBreakHyphenByte = 6,  // SpecialNoBreakHyphen
     kNoBreakSpaceByte = 7,   // SpecialNoBreakSpace
-    kAlignedTab = 8,      // a tab whose stop aligns the text on a character
-    kTab = 9,             // a plain tab
-    kInvisibleByte = 11,  // sends nothing, but counts as a character for the tabs
-    kParagraphEnd = 13,   // ends the paragraph, and the line for the tabs
+    kAlignedTab = 8,         // a tab whose stop aligns the text on a character
+    kTab = 9,                // a plain tab
+    kInvisibleByte = 11,     // sends nothing, but counts as a character for the tabs
+    kParagraphEnd = 13,      // ends the paragraph, and the line for the tabs
 };
 
 // Escape codes that have a handler of their own.  The codes that only skip
@@ -58,12 +58,12 @@ constexpr int16_t kLevelPlain = 7;
 
 // Attribute ids sent with FormatAttr, named by what switches them.
 enum AttributeId : int32_t {
-    kAttrFlag40 = 2,      // by bit 0x40 of kEscFlaggedChar; off before the next plain character
-    kAttrFlag20 = 3,      // by bit 0x20 of kEscFlaggedChar; likewise
-    kAttrSwitched = 4,    // by kEscAttrOn and kEscAttrOff
-    kAttrLevelAbove = 10, // a kEscLevelRun above kLevelPlain
-    kAttrLevelBelow = 11, // a kEscLevelRun below kLevelPlain
-    kAttrMarked = 12,     // the one character of kEscMarkedChar; no flag
+    kAttrFlag40 = 2,       // by bit 0x40 of kEscFlaggedChar; off before the next plain character
+    kAttrFlag20 = 3,       // by bit 0x20 of kEscFlaggedChar; likewise
+    kAttrSwitched = 4,     // by kEscAttrOn and kEscAttrOff
+    kAttrLevelAbove = 10,  // a kEscLevelRun above kLevelPlain
+    kAttrLevelBelow = 11,  // a kEscLevelRun below kLevelPlain
+    kAttrMarked = 12,      // the one character of kEscMarkedChar; no flag
 };
 
 // FormatParaMode's values.
@@ -73,21 +73,21 @@ constexpr int32_t kParaModeReset = 1;
 // Sub-block types of a format block.  Every other type is a count n and
 // 2 x n bytes.
 enum SubBlockType : uint8_t {
-    kSubRuler = 1,            // a tab ruler
-    kSubValueList = 2,        // a count and that many 16-bit values, dropped
-    kSubSpacingLines = 3,     // line spacing in whole lines
-    kSubFixedShort = 5,       // kFixedShortBytes bytes, not used
-    kSubAlignChars = 7,       // the alignment character of each stop
-    kSubSpacingHalfLines = 8, // line spacing in half-lines
-    kSubFixedLong = 9,        // kFixedLongBytes bytes, not used
-    kSubSized = 10,           // a 16-bit length and that many bytes, not used
+    kSubRuler = 1,             // a tab ruler
+    kSubValueList = 2,         // a count and that many 16-bit values, dropped
+    kSubSpacingLines = 3,      // line spacing in whole lines
+    kSubFixedShort = 5,        // kFixedShortBytes bytes, not used
+    kSubAlignChars = 7,        // the alignment character of each stop
+    kSubSpacingHalfLines = 8,  // line spacing in half-lines
+    kSubFixedLong = 9,         // kFixedLongBytes bytes, not used
+    kSubSized = 10,            // a 16-bit length and that many bytes, not used
 };
 
 constexpr int kFormatBlockUnusedBytes = 2;  // between a format block's code and its sub-blocks
 constexpr int kSpacingUnusedBytes = 2;      // before a spacing sub-block's value
 constexpr int kFixedShortBytes = 3;
 constexpr int kFixedLongBytes = 5;
-constexpr int kSizedUnusedBytes = 4;        // before a sized sub-block's length
+constexpr int kSizedUnusedBytes = 4;  // before a sized sub-block's length
 // A format block with the count 1 or 2 has no sub-blocks to parse: the rest
 // of its record is thrown away.  Any other count, 0 included, is parsed.
 constexpr bool HasNoSubBlocks(uint16_t count) { return count == 1 || count == 2; }

@@ -49,9 +49,9 @@ struct PlainByteTable {
     bool plain[256];
     constexpr PlainByteTable() : plain() {
         for (int byte = 0; byte < 256; ++byte) plain[byte] = true;
-        const int control[] = {kIgnoredByte,      kSoftBreak,  kSoftHyphenByte, kNoBreakHyphenByte,
-                               kNoBreakSpaceByte, kAlignedTab, kTab,            kInvisibleByte,
-                               kParagraphEnd,     kTokenEscape};
+        const int control[] = {
+            kIgnoredByte, kSoftBreak, kSoftHyphenByte, kNoBreakHyphenByte, kNoBreakSpaceByte,
+            kAlignedTab,  kTab,       kInvisibleByte,  kParagraphEnd,      kTokenEscape};
         for (int byte : control) plain[byte] = false;
     }
 };
@@ -64,8 +64,8 @@ constexpr std::ptrdiff_t kPlainRunPrelude = 16;
 
 // Sends the plain characters from `next` up to `stop` or the first byte that
 // is not one, and returns where it stopped.
-inline const uint8_t *SendWhilePlain(const uint8_t *next, const uint8_t *stop,
-                                     SoCharRoutine soChar, uint32_t user1, uint32_t user2) {
+inline const uint8_t *SendWhilePlain(const uint8_t *next, const uint8_t *stop, SoCharRoutine soChar,
+                                     uint32_t user1, uint32_t user2) {
     // The loop is laid out with the plain byte as the straight path.
     while (next != stop) {
         uint8_t byte = *next;
@@ -86,8 +86,7 @@ inline const uint8_t *SendWhilePlain(const uint8_t *next, const uint8_t *stop,
 // all four are plain: one test for four calls.  Short runs never reach that
 // loop, whose test would only cost them.  The bytes are the filter's own,
 // which no routine can change.
-__attribute__((noinline)) const uint8_t *SendPlainChars(const uint8_t *next,
-                                                        const uint8_t *end,
+__attribute__((noinline)) const uint8_t *SendPlainChars(const uint8_t *next, const uint8_t *end,
                                                         const FilterProc *proc) {
     SoCharRoutine soChar = RoutineAt<SoCharRoutine>(proc, SoChar);
     uint32_t user1 = proc->user1;
@@ -157,51 +156,48 @@ extern "C" XF_API uint16_t XfStreamRead(LocalStream *stream, FilterProc *proc) {
         }
         // Every token left is the end of the data or a control byte.
         switch (token) {
-            case kTokenEnd:
-                if (SendBreak(proc, BreakEndOfInput) == 1) return 0;
-                break;
-            case kIgnoredByte:
-                break;
-            case kSoftBreak:
-                // The state is reset before the host is asked.
-                if (!proc->saved.softBreakArmed) break;
-                proc->saved.softBreakArmed = 0;
-                SendDueParaModeReset(proc, &state);
-                ClearIndent(proc);
-                if (SendBreak(proc, BreakParagraph) == 1) return 0;
-                break;
-            case kSoftHyphenByte:
-                SendSpecial(proc, SpecialSoftHyphen);
-                AfterEmit(proc);
-                break;
-            case kNoBreakHyphenByte:
-                SendSpecial(proc, SpecialNoBreakHyphen);
-                AfterEmit(proc);
-                break;
-            case kNoBreakSpaceByte:
-                SendSpecial(proc, SpecialNoBreakSpace);
-                AfterEmit(proc);
-                break;
-            case kAlignedTab:
-                AlignedTabScan(stream, proc, &state);
-                SendSpecial(proc, SpecialTab);
-                AfterEmit(proc);
-                break;
-            case kTab:
-                SendSpecial(proc, SpecialTab);
-                AfterEmit(proc);
-                break;
-            case kInvisibleByte:
-                AfterEmit(proc);
-                break;
-            case kParagraphEnd:
-                // A stop here leaves the paragraph state for the next call,
-                // which sends the indent again; the state is reset only when
-                // the host lets reading go on.
-                if (SendBreak(proc, BreakParagraph) == 1) return 0;
-                EndLine(proc, &state);
-                ClearIndent(proc);
-                break;
+        case kTokenEnd:
+            if (SendBreak(proc, BreakEndOfInput) == 1) return 0;
+            break;
+        case kIgnoredByte: break;
+        case kSoftBreak:
+            // The state is reset before the host is asked.
+            if (!proc->saved.softBreakArmed) break;
+            proc->saved.softBreakArmed = 0;
+            SendDueParaModeReset(proc, &state);
+            ClearIndent(proc);
+            if (SendBreak(proc, BreakParagraph) == 1) return 0;
+            break;
+        case kSoftHyphenByte:
+            SendSpecial(proc, SpecialSoftHyphen);
+            AfterEmit(proc);
+            break;
+        case kNoBreakHyphenByte:
+            SendSpecial(proc, SpecialNoBreakHyphen);
+            AfterEmit(proc);
+            break;
+        case kNoBreakSpaceByte:
+            SendSpecial(proc, SpecialNoBreakSpace);
+            AfterEmit(proc);
+            break;
+        case kAlignedTab:
+            AlignedTabScan(stream, proc, &state);
+            SendSpecial(proc, SpecialTab);
+            AfterEmit(proc);
+            break;
+        case kTab:
+            SendSpecial(proc, SpecialTab);
+            AfterEmit(proc);
+            break;
+        case kInvisibleByte: AfterEmit(proc); break;
+        case kParagraphEnd:
+            // A stop here leaves the paragraph state for the next call,
+            // which sends the indent again; the state is reset only when
+            // the host lets reading go on.
+            if (SendBreak(proc, BreakParagraph) == 1) return 0;
+            EndLine(proc, &state);
+            ClearIndent(proc);
+            break;
         }
     }
 }

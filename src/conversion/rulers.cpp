@@ -11,9 +11,9 @@ namespace wordmarc {
 
 namespace {
 
-constexpr int kColumnBytes = 2;        // a ruler entry: a big-endian column
+constexpr int kColumnBytes = 2;           // a ruler entry: a big-endian column
 constexpr int16_t kRereadCountFrame = 5;  // the record count a re-read ruler starts with
-constexpr uint32_t kTabFillChar = 32;  // every stop is filled with blanks
+constexpr uint32_t kTabFillChar = 32;     // every stop is filled with blanks
 
 }  // namespace
 
@@ -44,8 +44,9 @@ uint16_t ReadColumns(LocalStream *stream, FilterProc *proc, RulerMode mode) {
     // All but the last byte straight from the window when they lie there:
     // none of them can be kEndOfData.  The last byte brings the trailer with
     // it (or the end of the data), so it always goes through the record layer.
-    const uint8_t *bytes =
-        entries > 0 ? TakeRecordBytesInWindow(stream, proc, kColumnBytes * entries - 1) : nullptr;
+    const uint8_t *bytes = entries > 0
+                               ? TakeRecordBytesInWindow(stream, proc, kColumnBytes * entries - 1)
+                               : nullptr;
     if (bytes != nullptr) {
         for (; i < entries - 1; ++i, bytes += kColumnBytes) {
             if (i < kTabStops) proc->tabPos[i] = bytes[0] * 256 + bytes[1];

@@ -26,7 +26,7 @@ struct LocalStream {
     // the host's copy into it runs at full speed: a misaligned window made
     // the copy from main memory several times slower on some processors.
     alignas(16) uint8_t window[wordmarc::kWindowSize];
-    const uint8_t *next;   // the byte the next read returns
+    const uint8_t *next;  // the byte the next read returns
     HostFile *hostFile;
     wordmarc::MemHandle memHandle;
 };

@@ -5,8 +5,7 @@
 
 namespace wordmarc {
 
-int16_t ReadTokenStepwise(LocalStream *stream, uint16_t *code, uint16_t *count,
-                          FilterProc *proc) {
+int16_t ReadTokenStepwise(LocalStream *stream, uint16_t *code, uint16_t *count, FilterProc *proc) {
     if (proc->remaining == 0) {
         int16_t high = static_cast<int16_t>(ReadStreamByte(stream));
         if (high > kMaxLengthHigh) high = 0;

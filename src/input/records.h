@@ -52,8 +52,7 @@ inline uint16_t ReadRecordByte(LocalStream *stream, FilterProc *proc) {
 
 // ReadToken's general steps: it starts a record when none is open and reads
 // the token's bytes one at a time through ReadRecordByte.
-int16_t ReadTokenStepwise(LocalStream *stream, uint16_t *code, uint16_t *count,
-                          FilterProc *proc);
+int16_t ReadTokenStepwise(LocalStream *stream, uint16_t *code, uint16_t *count, FilterProc *proc);
 
 // Where reading stands, taken once so that a reader can work from registers:
 // the window's next byte and its count of unread bytes, and what is left of
@@ -144,8 +143,7 @@ inline int16_t ReadTokenAt(LocalStream *stream, FilterProc *proc, ReadCursor at,
 // sequence's count and code written through the pointers, or kTokenEnd.
 // Expanded in place, since the read loop calls it for nearly every byte that
 // is not plain text.
-inline int16_t ReadToken(LocalStream *stream, uint16_t *code, uint16_t *count,
-                         FilterProc *proc) {
+inline int16_t ReadToken(LocalStream *stream, uint16_t *code, uint16_t *count, FilterProc *proc) {
     return ReadTokenAt(stream, proc, CursorAt(stream, proc), code, count);
 }
 

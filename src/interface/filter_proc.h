@@ -12,9 +12,9 @@
 
 namespace wordmarc {
 
-constexpr int kTabStops = 100;        // tab stop columns of one ruler
-constexpr int kAlignChars = 100;      // alignment characters, by stop index
-constexpr int kAlignedBits = 104;     // aligned-stop marks, by tab index
+constexpr int kTabStops = 100;     // tab stop columns of one ruler
+constexpr int kAlignChars = 100;   // alignment characters, by stop index
+constexpr int kAlignedBits = 104;  // aligned-stop marks, by tab index
 constexpr uint16_t kEndOfData = 0xFFFF;
 
 constexpr std::size_t kSpareAt = 137;  // where the saved state's spare room begins
@@ -26,16 +26,16 @@ constexpr std::size_t kSpareAt = 137;  // where the saved state's spare room beg
 // calls beyond them; this record only carries it, so that a record restored
 // from a saved state has it too.  Unused bytes stay zero.
 struct SavedState {
-    uint32_t rulerPos;      // file offset of the latest ruler's count byte; 0: none
+    uint32_t rulerPos;  // file offset of the latest ruler's count byte; 0: none
     uint8_t attrOn2;
     uint8_t attrOn4;
     uint8_t attrOn11;
     uint8_t attrOn10;
     uint8_t attrOn3;
-    int16_t tabIndex;       // index of the next tab on the line (aligned-tab scan)
+    int16_t tabIndex;         // index of the next tab on the line (aligned-tab scan)
     uint32_t softBreakArmed;  // a byte 4 breaks only while this is set
-    uint16_t spacing;       // line spacing in half-lines
-    int32_t indent;         // host units; 0 for none
+    uint16_t spacing;         // line spacing in half-lines
+    int32_t indent;           // host units; 0 for none
     uint8_t alignChars[kAlignChars];
     uint8_t alignedBits[(kAlignedBits + 7) / 8];
     uint8_t spare[SavedStateSize - kSpareAt];
@@ -57,10 +57,10 @@ static_assert(offsetof(SavedState, spare) == kSpareAt, "SavedState layout");
 // The record itself.  It is declared at global scope because the public
 // header names it there.
 struct FilterProc {
-    wordmarc::SavedState saved;  // must stay first: XfGetData copies it whole
+    wordmarc::SavedState saved;           // must stay first: XfGetData copies it whole
     int32_t tabPos[wordmarc::kTabStops];  // current ruler's columns; -1 ends the list
-    int16_t remaining;           // bytes left in the current record, trailer included
-    XfProc routines[XfRoutineCount];  // slot i holds the routine with id i + 1
+    int16_t remaining;                    // bytes left in the current record, trailer included
+    XfProc routines[XfRoutineCount];      // slot i holds the routine with id i + 1
     uint32_t user1;
     uint32_t user2;
     wordmarc::MemHandle memHandle;
@@ -112,7 +112,7 @@ inline void SendSection(const FilterProc *proc) {
 }
 inline void SendSpacing(const FilterProc *proc, uint32_t value) {
     RoutineAt<SoSpacingRoutine>(proc, SoSpacing)(SpacingLine, value, 0, 0, proc->user1,
-                                                  proc->user2);
+                                                 proc->user2);
 }
 inline void SendFormat(const FilterProc *proc, uint32_t code, int32_t a, int32_t b) {
     RoutineAt<SoFormatRoutine>(proc, SoFormat)(code, a, b, 0, proc->user1, proc->user2);

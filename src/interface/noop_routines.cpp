@@ -17,14 +17,14 @@ void NoOpRoutine() {}
 
 XfProc NoOpFor(int id) {
     switch (id) {
-        case SoChar: return reinterpret_cast<XfProc>(&NoOpChar);
-        case SoSpecial: return reinterpret_cast<XfProc>(&NoOpSpecial);
-        case SoTabStop: return reinterpret_cast<XfProc>(&NoOpTabStop);
-        case SoBreak: return reinterpret_cast<XfProc>(&NoOpBreak);
-        case SoSection: return reinterpret_cast<XfProc>(&NoOpSection);
-        case SoSpacing: return reinterpret_cast<XfProc>(&NoOpSpacing);
-        case SoFormat: return reinterpret_cast<XfProc>(&NoOpFormat);
-        default: return &NoOpRoutine;
+    case SoChar: return reinterpret_cast<XfProc>(&NoOpChar);
+    case SoSpecial: return reinterpret_cast<XfProc>(&NoOpSpecial);
+    case SoTabStop: return reinterpret_cast<XfProc>(&NoOpTabStop);
+    case SoBreak: return reinterpret_cast<XfProc>(&NoOpBreak);
+    case SoSection: return reinterpret_cast<XfProc>(&NoOpSection);
+    case SoSpacing: return reinterpret_cast<XfProc>(&NoOpSpacing);
+    case SoFormat: return reinterpret_cast<XfProc>(&NoOpFormat);
+    default: return &NoOpRoutine;
     }
 }
 

@@ -28,8 +28,8 @@ static int g_endAnswered = 0;
 
 static void CheckUser(uint32_t user1, uint32_t user2) {
     if (user1 != kUser1 || user2 != kUser2) {
-        fprintf(stderr, "c_host: routine called with user values %lu %lu\n",
-                (unsigned long)user1, (unsigned long)user2);
+        fprintf(stderr, "c_host: routine called with user values %lu %lu\n", (unsigned long)user1,
+                (unsigned long)user2);
         exit(2);
     }
 }
@@ -48,8 +48,8 @@ static uint16_t OnSpecial(uint16_t code, uint32_t user1, uint32_t user2) {
 
 static uint16_t OnTabStop(const TabStopRecord *stop, uint32_t user1, uint32_t user2) {
     CheckUser(user1, user2);
-    printf("SoTabStop %lu %lu %lu %ld\n", (unsigned long)stop->type,
-           (unsigned long)stop->alignChar, (unsigned long)stop->fillChar, (long)stop->position);
+    printf("SoTabStop %lu %lu %lu %ld\n", (unsigned long)stop->type, (unsigned long)stop->alignChar,
+           (unsigned long)stop->fillChar, (long)stop->position);
     return 0;
 }
 

@@ -60,9 +60,7 @@ public:
 
     // XfStreamOpen; its result.  The lines it caused (none expected) stay in
     // the trace.
-    int16_t Open() {
-        return XfStreamOpen(stream_, nullptr, nullptr, &description_, proc_);
-    }
+    int16_t Open() { return XfStreamOpen(stream_, nullptr, nullptr, &description_, proc_); }
 
     // Opens, expecting success, and drops whatever lines that made.
     void OpenOk() {

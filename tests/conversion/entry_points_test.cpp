@@ -20,10 +20,10 @@ XfProc P(Entry entry) {
 
 // What slots 0 to 17 must hold.
 std::vector<XfProc> FixedSlots() {
-    return {P(&XfStreamOpen), P(&XfStreamSection), P(&XfStreamRead), P(&XfStreamTell),
-            P(&XfStreamSeek), P(&XfGetInfo),       P(&XfGetData),    P(&XfSetData),
-            P(&XfLocalUp),    P(&XfLocalDown),     P(&XfAllocProc),  P(&XfFreeProc),
-            P(&XfSetUser),    P(&XfSetSoRtn),      P(&XfStreamClose), nullptr,
+    return {P(&XfStreamOpen), P(&XfStreamSection),   P(&XfStreamRead),  P(&XfStreamTell),
+            P(&XfStreamSeek), P(&XfGetInfo),         P(&XfGetData),     P(&XfSetData),
+            P(&XfLocalUp),    P(&XfLocalDown),       P(&XfAllocProc),   P(&XfFreeProc),
+            P(&XfSetUser),    P(&XfSetSoRtn),        P(&XfStreamClose), nullptr,
             nullptr,          P(&XfStreamReadRecord)};
 }
 
@@ -54,12 +54,12 @@ TEST_P(GetRtnsTest, WritesItsSlotsAndLeavesTheRestAlone) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, GetRtnsTest,
-    ::testing::Values(TableCase{"count_0", 0, {}}, TableCase{"count_18", 18, {}},
-                      TableCase{"count_19", 19, {P(&XfDoSpecial)}},
-                      TableCase{"count_21", 21, {P(&XfDoSpecial)}},
-                      TableCase{"count_22", 22, {P(&XfDoSpecial), nullptr, nullptr, nullptr}},
-                      TableCase{"count_40", 40, {P(&XfDoSpecial), nullptr, nullptr, nullptr}},
-                      TableCase{"count_65535", 65535, {P(&XfDoSpecial), nullptr, nullptr, nullptr}}),
+    ::testing::Values(
+        TableCase{"count_0", 0, {}}, TableCase{"count_18", 18, {}},
+        TableCase{"count_19", 19, {P(&XfDoSpecial)}}, TableCase{"count_21", 21, {P(&XfDoSpecial)}},
+        TableCase{"count_22", 22, {P(&XfDoSpecial), nullptr, nullptr, nullptr}},
+        TableCase{"count_40", 40, {P(&XfDoSpecial), nullptr, nullptr, nullptr}},
+        TableCase{"count_65535", 65535, {P(&XfDoSpecial), nullptr, nullptr, nullptr}}),
     CaseName());
 
 struct InfoCase {

@@ -20,11 +20,11 @@ namespace {
 
 TEST(EscapesInTheWindow, GiveTheCallsOfByteByByteReading) {
     const std::vector<Bytes> sequences = {
-        {27, 1, 4},           {27, 2, 4, 0},          {27, 1, 5},
-        {27, 2, 5, 9},        {27, 3, 6, 1, 65},      {27, 5, 6, 3, 65, 66, 67},
-        {27, 3, 7, 0x60, 66}, {27, 3, 7, 0x40, 13},   {27, 4, 8, 3, 65, 66},
-        {27, 4, 8, 9, 27, 8}, {27, 2, 8, 7},          {27, 2, 16, 67},
-        {27, 2, 16, 13},      {27, 3, 6, 0, 8},       {27, 1, 8, 0},
+        {27, 1, 4},           {27, 2, 4, 0},        {27, 1, 5},
+        {27, 2, 5, 9},        {27, 3, 6, 1, 65},    {27, 5, 6, 3, 65, 66, 67},
+        {27, 3, 7, 0x60, 66}, {27, 3, 7, 0x40, 13}, {27, 4, 8, 3, 65, 66},
+        {27, 4, 8, 9, 27, 8}, {27, 2, 8, 7},        {27, 2, 16, 67},
+        {27, 2, 16, 13},      {27, 3, 6, 0, 8},     {27, 1, 8, 0},
     };
     for (const Bytes &sequence : sequences) {
         for (std::size_t before = 0; before < 6; ++before) {
@@ -35,8 +35,8 @@ TEST(EscapesInTheWindow, GiveTheCallsOfByteByByteReading) {
                 RunOptions byteByByte;
                 byteByByte.readLimit = 1;
                 ASSERT_EQ(RunDocument(document, whole), RunDocument(document, byteByByte))
-                    << "sequence of " << sequence.size() << " bytes, " << before
-                    << " before, " << after << " after";
+                    << "sequence of " << sequence.size() << " bytes, " << before << " before, "
+                    << after << " after";
             }
         }
     }

@@ -28,8 +28,8 @@ Bytes Pairs(int n, int firstChar) {
 struct BlockCase {
     std::string name;
     Bytes document;
-    Lines calls;        // between the prologue and the end of input
-    int spacing = -1;   // the spacing afterwards, when the case pins it
+    Lines calls;       // between the prologue and the end of input
+    int spacing = -1;  // the spacing afterwards, when the case pins it
 };
 
 void PrintTo(const BlockCase &c, std::ostream *os) { *os << c.name; }
@@ -39,26 +39,38 @@ std::vector<BlockCase> BlockCases() {
     std::vector<BlockCase> cases = {
         {"empty", Cat({FormatBlock({}), text}), {"SoChar 65"}},
         {"count1_drops_the_record", Cat({Record({27, 1, 2, 8, 0, 0, 3}), text}), {"SoChar 65"}, 2},
-        {"count2_drops_the_record", Cat({Record({27, 2, 2, 3, 0, 0, 1, 27}), text}), {"SoChar 65"}, 2},
-        {"lines_1", Cat({FormatBlock({3, 0, 0, 1}), text}), {"SoSpacing 3 240 0 0", "SoChar 65"}, 2},
+        {"count2_drops_the_record",
+         Cat({Record({27, 2, 2, 3, 0, 0, 1, 27}), text}),
+         {"SoChar 65"},
+         2},
+        {"lines_1",
+         Cat({FormatBlock({3, 0, 0, 1}), text}),
+         {"SoSpacing 3 240 0 0", "SoChar 65"},
+         2},
         {"lines_0", Cat({FormatBlock({3, 0, 0, 0}), text}), {"SoSpacing 3 0 0 0", "SoChar 65"}, 0},
         {"lines_255", FormatBlock({3, 0, 0, 255}), {"SoSpacing 3 61200 0 0"}, 510},
         {"half_lines_3", FormatBlock({8, 0, 0, 3}), {"SoSpacing 3 360 0 0"}, 3},
         {"half_lines_255", FormatBlock({8, 0, 0, 255}), {"SoSpacing 3 30600 0 0"}, 255},
         {"type5_three_unused", FormatBlock(Cat({{5, 8, 8, 8}, kMarker})), {kMarkerCall}},
         {"type9_five_unused", FormatBlock(Cat({{9, 8, 8, 8, 8, 8}, kMarker})), {kMarkerCall}},
-        {"type10_negative_length", FormatBlock(Cat({{10, 8, 8, 8, 8, 128, 0}, kMarker})),
+        {"type10_negative_length",
+         FormatBlock(Cat({{10, 8, 8, 8, 8, 128, 0}, kMarker})),
          {kMarkerCall}},
-        {"type10_length_5", FormatBlock(Cat({{10, 0, 0, 0, 0, 0, 5, 8, 8, 8, 8, 8}, kMarker})),
+        {"type10_length_5",
+         FormatBlock(Cat({{10, 0, 0, 0, 0, 0, 5, 8, 8, 8, 8, 8}, kMarker})),
          {kMarkerCall}},
         {"type10_length_0", FormatBlock(Cat({{10, 0, 0, 0, 0, 0, 0}, kMarker})), {kMarkerCall}},
         {"type2_values", FormatBlock(Cat({{2, 3, 8, 8, 8, 8, 8, 8}, kMarker})), {kMarkerCall}},
         {"type7_pairs", FormatBlock(Cat({{7, 3}, Pairs(3, 8), kMarker})), {kMarkerCall}},
         {"type7_120_pairs", FormatBlock(Cat({{7, 120}, Pairs(120, 1), kMarker})), {kMarkerCall}},
         {"default_count_0", FormatBlock(Cat({{0, 0}, kMarker})), {kMarkerCall}},
-        {"default_count_255", FormatBlock(Cat({{11, 255}, Repeat(8, 510), kMarker})), {kMarkerCall}},
-        {"spacings_in_file_order", FormatBlock({8, 0, 0, 1, 3, 0, 0, 2, 8, 0, 0, 5}),
-         {"SoSpacing 3 120 0 0", "SoSpacing 3 480 0 0", "SoSpacing 3 600 0 0"}, 5},
+        {"default_count_255",
+         FormatBlock(Cat({{11, 255}, Repeat(8, 510), kMarker})),
+         {kMarkerCall}},
+        {"spacings_in_file_order",
+         FormatBlock({8, 0, 0, 1, 3, 0, 0, 2, 8, 0, 0, 5}),
+         {"SoSpacing 3 120 0 0", "SoSpacing 3 480 0 0", "SoSpacing 3 600 0 0"},
+         5},
         // Cut off by the end of the data: the bytes that are not there are
         // EndOfData, and the spacing arithmetic takes them as 65535.
         {"lines_cut_off", Bytes{0, 40, 27, 3, 2, 0, 0, 3, 0}, {"SoSpacing 3 7864080 0 0"}, 65534},
@@ -75,7 +87,8 @@ std::vector<BlockCase> BlockCases() {
     };
     for (uint8_t type : {0, 4, 6, 200, 255}) {
         cases.push_back({"default_type_" + std::to_string(type),
-                         FormatBlock(Cat({{type, 3, 8, 8, 8, 8, 8, 8}, kMarker})), {kMarkerCall}});
+                         FormatBlock(Cat({{type, 3, 8, 8, 8, 8, 8, 8}, kMarker})),
+                         {kMarkerCall}});
     }
     return cases;
 }
@@ -98,7 +111,8 @@ TEST(FormatBlock, AlignmentTableOverwritesOnlyTheEntriesItHas) {
     Conversion doc(FormatBlock(Cat({{7, 5}, Pairs(5, 'a'), {7, 3}, Pairs(3, 'x')})));
     doc.OpenOk();
     doc.Read();
-    EXPECT_EQ(std::string(doc.saved().alignChars, doc.saved().alignChars + 6), std::string("xyzde\0", 6));
+    EXPECT_EQ(std::string(doc.saved().alignChars, doc.saved().alignChars + 6),
+              std::string("xyzde\0", 6));
 }
 
 TEST(FormatBlock, AlignmentTableKeepsTheFirst100) {
@@ -109,7 +123,8 @@ TEST(FormatBlock, AlignmentTableKeepsTheFirst100) {
 }
 
 TEST(FormatBlock, CountOneDropsTheRecordAndChangesNothing) {
-    Conversion doc(Cat({Record({27, 1, 2, 0, 0, 8, 0, 0, 3, 7, 1, 0, 46, 1, 1, 0, 10}), Record({65})}));
+    Conversion doc(
+        Cat({Record({27, 1, 2, 0, 0, 8, 0, 0, 3, 7, 1, 0, 46, 1, 1, 0, 10}), Record({65})}));
     doc.OpenOk();
     doc.Read();
     EXPECT_EQ(doc.saved().spacing, 2);
@@ -121,10 +136,10 @@ TEST(FormatBlock, CountOneDropsTheRecordAndChangesNothing) {
 TEST(FormatBlock, TwoRulersSpacingAndAnAlignmentTable) {
     // Offsets: the block's data starts at 2; the first ruler's count byte is
     // at 16, the second's at 28.
-    Bytes block = FormatBlock({7, 3, 0, 46, 0, 44, 0, 58,    // alignment characters
-                               1, 3, 0, 10, 0, 20, 0, 30,    // ruler 10, 20, 30
-                               3, 0, 0, 2,                   // two lines
-                               1, 2, 0, 5, 0, 15});          // ruler 5, 15
+    Bytes block = FormatBlock({7, 3, 0, 46, 0, 44, 0, 58,  // alignment characters
+                               1, 3, 0, 10, 0, 20, 0, 30,  // ruler 10, 20, 30
+                               3, 0, 0, 2,                 // two lines
+                               1, 2, 0, 5,  0, 15});       // ruler 5, 15
     Conversion doc(Cat({block, Record({65, 13}), Record({66})}));
     doc.OpenOk();
     EXPECT_EQ(doc.Read(), Join({kDefaultPrologue,

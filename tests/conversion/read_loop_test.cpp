@@ -64,10 +64,11 @@ TEST(ReadLoop, StopAt13KeepsIndentAndTabIndexForTheNextCall) {
     EXPECT_EQ(doc.saved().tabIndex, 2);
     EXPECT_EQ(doc.Read(), Lines({"SoSpacing 3 240 0 0", "SoFormat 13 144 0 0", "SoChar 66",
                                  "SoBreak 1 0 -> 1"}));
-    EXPECT_EQ(doc.Read(),
-              Lines({"SoSpacing 3 240 0 0", "SoFormat 13 144 0 0", "SoChar 67", "SoBreak 2 0 -> 1"}));
+    EXPECT_EQ(doc.Read(), Lines({"SoSpacing 3 240 0 0", "SoFormat 13 144 0 0", "SoChar 67",
+                                 "SoBreak 2 0 -> 1"}));
     EXPECT_EQ(doc.saved().tabIndex, 0) << "67 used up its record";
-    EXPECT_EQ(doc.Read(), Lines({"SoSpacing 3 240 0 0", "SoFormat 13 144 0 0", "SoBreak 2 0 -> 1"}));
+    EXPECT_EQ(doc.Read(),
+              Lines({"SoSpacing 3 240 0 0", "SoFormat 13 144 0 0", "SoBreak 2 0 -> 1"}));
 }
 
 TEST(ReadLoop, ReadingOnAfter13ResetsTheParagraph) {
@@ -76,12 +77,12 @@ TEST(ReadLoop, ReadingOnAfter13ResetsTheParagraph) {
     doc.saved().indent = 144;
     doc.saved().tabIndex = 2;
     doc.SetAnswers({0, 1});
-    EXPECT_EQ(doc.Read(), Lines({"SoSpacing 3 240 0 0", "SoFormat 13 144 0 0", "SoChar 65",
-                                 "SoBreak 1 0 -> 0", "SoFormat 13 0 0 0", "SoChar 66",
-                                 "SoBreak 1 0 -> 1"}));
+    EXPECT_EQ(doc.Read(),
+              Lines({"SoSpacing 3 240 0 0", "SoFormat 13 144 0 0", "SoChar 65", "SoBreak 1 0 -> 0",
+                     "SoFormat 13 0 0 0", "SoChar 66", "SoBreak 1 0 -> 1"}));
     EXPECT_EQ(doc.saved().tabIndex, 0);
-    EXPECT_EQ(doc.Read(), Join({kDefaultPrologue, {"SoChar 67", "SoBreak 2 0 -> 0"},
-                                {"SoBreak 2 0 -> 1"}}));
+    EXPECT_EQ(doc.Read(),
+              Join({kDefaultPrologue, {"SoChar 67", "SoBreak 2 0 -> 0"}, {"SoBreak 2 0 -> 1"}}));
 }
 
 TEST(ReadLoop, AnyAnswerBut1LetsReadingGoOn) {
@@ -106,8 +107,8 @@ TEST(ReadLoop, ParagraphModeResetAfter13OnlyWhenReadingGoesOn) {
         // The stop drops the reset: neither this call nor the next sends it.
         Conversion doc(WithFormatBlock({{27, 3, 14, 0, 0, 65, 13}, {66}}));
         doc.OpenOk();
-        EXPECT_EQ(doc.Read(), Join({kDefaultPrologue,
-                                    {"SoFormat 12 3 0 0", "SoChar 65", "SoBreak 1 0 -> 1"}}));
+        EXPECT_EQ(doc.Read(),
+                  Join({kDefaultPrologue, {"SoFormat 12 3 0 0", "SoChar 65", "SoBreak 1 0 -> 1"}}));
         EXPECT_EQ(doc.Read(), Join({kDefaultPrologue, {"SoChar 66", "SoBreak 2 0 -> 1"}}));
     }
 }
@@ -136,9 +137,8 @@ TEST(ReadLoop, Byte4ResetsTheParagraphBeforeAskingTheHost) {
     doc.saved().softBreakArmed = 1;
     doc.saved().indent = 144;
     doc.saved().tabIndex = 3;
-    EXPECT_EQ(doc.Read(), Lines({"SoSpacing 3 240 0 0", "SoFormat 13 144 0 0",
-                                 "SoFormat 12 3 0 0", "SoFormat 12 1 0 0", "SoFormat 13 0 0 0",
-                                 "SoBreak 1 0 -> 1"}));
+    EXPECT_EQ(doc.Read(), Lines({"SoSpacing 3 240 0 0", "SoFormat 13 144 0 0", "SoFormat 12 3 0 0",
+                                 "SoFormat 12 1 0 0", "SoFormat 13 0 0 0", "SoBreak 1 0 -> 1"}));
     EXPECT_EQ(doc.saved().softBreakArmed, 0u);
     EXPECT_EQ(doc.saved().indent, 0);
     EXPECT_EQ(doc.saved().tabIndex, 3);
@@ -155,19 +155,19 @@ TEST(ReadLoop, Code11ArmsAByte4InALaterRecord) {
 TEST(ReadLoop, SpecialBytesKeepAttributes2And3UpToThePlainCharacter) {
     Conversion doc(WithFormatBlock({{27, 3, 7, 0x60, 65, 5, 6, 7, 9, 11, 0, 66}}));
     doc.OpenOk();
-    EXPECT_EQ(doc.Read(),
-              Join({kDefaultPrologue,
-                    {"SoFormat 8 2 1 0", "SoFormat 8 3 1 0", "SoChar 65", "SoSpecial 7",
-                     "SoSpecial 6", "SoSpecial 3", "SoSpecial 1", "SoFormat 8 2 0 0",
-                     "SoFormat 8 3 0 0", "SoChar 66"},
-                    kEndOfInput}));
+    EXPECT_EQ(doc.Read(), Join({kDefaultPrologue,
+                                {"SoFormat 8 2 1 0", "SoFormat 8 3 1 0", "SoChar 65", "SoSpecial 7",
+                                 "SoSpecial 6", "SoSpecial 3", "SoSpecial 1", "SoFormat 8 2 0 0",
+                                 "SoFormat 8 3 0 0", "SoChar 66"},
+                                kEndOfInput}));
 }
 
 TEST(ReadLoop, EveryOtherByteIsAPlainCharacter) {
     Conversion doc(WithFormatBlock({{1, 2, 3, 10, 12, 14, 26, 28, 127, 128, 255}}));
     doc.OpenOk();
     Lines chars;
-    for (int c : {1, 2, 3, 10, 12, 14, 26, 28, 127, 128, 255}) chars.push_back("SoChar " + std::to_string(c));
+    for (int c : {1, 2, 3, 10, 12, 14, 26, 28, 127, 128, 255})
+        chars.push_back("SoChar " + std::to_string(c));
     EXPECT_EQ(doc.Read(), Join({kDefaultPrologue, chars, kEndOfInput}));
 }
 
@@ -175,9 +175,9 @@ TEST(ReadLoop, AttributesSwitchedOnAreSentAgainByTheNextCall) {
     Conversion doc(WithFormatBlock({{27, 3, 7, 0x40, 65, 27, 1, 4, 13}, {66}}));
     doc.OpenOk();
     doc.Read();
-    EXPECT_EQ(doc.Read(), Lines({"SoFormat 8 2 1 0", "SoFormat 8 4 1 0", "SoSpacing 3 240 0 0",
-                                 "SoFormat 13 0 0 0", "SoFormat 8 2 0 0", "SoChar 66",
-                                 "SoBreak 2 0 -> 1"}));
+    EXPECT_EQ(doc.Read(),
+              Lines({"SoFormat 8 2 1 0", "SoFormat 8 4 1 0", "SoSpacing 3 240 0 0",
+                     "SoFormat 13 0 0 0", "SoFormat 8 2 0 0", "SoChar 66", "SoBreak 2 0 -> 1"}));
     EXPECT_EQ(doc.saved().attrOn4, 1) << "only code 5 switches attribute 4 off";
 }
 
@@ -204,12 +204,12 @@ TEST_P(AfterEmitTest, ResetsTheTabIndexWhenACharacterUsesUpItsRecord) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, AfterEmitTest,
-    ::testing::Values(                      AfterEmitCase{"char_uses_up_record", {65, 66}, 0},
+    ::testing::Values(AfterEmitCase{"char_uses_up_record", {65, 66}, 0},
                       AfterEmitCase{"byte11_uses_up_record", {65, 11}, 0},
                       AfterEmitCase{"byte0_makes_none", {65, 0}, 5},
-                      AfterEmitCase{"byte4_makes_none", {65, 4}, 5},
-                      AfterEmitCase{"byte5", {5}, 0}, AfterEmitCase{"byte6", {6}, 0},
-                      AfterEmitCase{"byte7", {7}, 0}, AfterEmitCase{"byte9", {9}, 0},
+                      AfterEmitCase{"byte4_makes_none", {65, 4}, 5}, AfterEmitCase{"byte5", {5}, 0},
+                      AfterEmitCase{"byte6", {6}, 0}, AfterEmitCase{"byte7", {7}, 0},
+                      AfterEmitCase{"byte9", {9}, 0},
                       AfterEmitCase{"escape_last_makes_none", {65, 27, 1, 12}, 5}),
     CaseName());
 

@@ -16,7 +16,9 @@ Bytes FormatBlock(const Bytes &subBlocks) { return Record(Cat({{27, 3, 2, 0, 0},
 
 Lines WithoutResumeLines(Lines lines) {
     lines.erase(std::remove_if(lines.begin(), lines.end(),
-                               [](const std::string &line) { return line.rfind("resume ", 0) == 0; }),
+                               [](const std::string &line) {
+                                   return line.rfind("resume ", 0) == 0;
+                               }),
                 lines.end());
     return lines;
 }
@@ -36,20 +38,20 @@ struct ResumeCase {
 
 Bytes Formatting() {
     return Cat({
-        FormatBlock({7, 3, 0, '.', 0, ',', 0, ':',        // alignment characters
-                     1, 3, 0, 10, 0, 20, 0, 30,           // ruler
-                     8, 0, 0, 3}),                        // spacing
-        Record({27, 1, 4, 27, 3, 7, 0x60, 65, 13}),       // attributes 4, 2, 3 on across the stop
-        Record({66, 27, 3, 15, 0, 2, 67, 13}),            // an indent across the stop
-        Record({8, 68, 9, 69, 8, 70, 13}),                // aligned tabs
-        Record({71, 27, 1, 11}),                          // arms the byte 4
-        Record({8, 72, 4}),                               // a stop mid-line, with tabs counted
-        Record({8, 73, 9, 8, 74, 13}),                    // the same line goes on
-        Record({27, 3, 14, 0, 0, 75, 13}),                // a paragraph-mode reset dropped
+        FormatBlock({7, 3, 0, '.', 0, ',', 0, ':',   // alignment characters
+                     1, 3, 0, 10,  0, 20,  0, 30,    // ruler
+                     8, 0, 0, 3}),                   // spacing
+        Record({27, 1, 4, 27, 3, 7, 0x60, 65, 13}),  // attributes 4, 2, 3 on across the stop
+        Record({66, 27, 3, 15, 0, 2, 67, 13}),       // an indent across the stop
+        Record({8, 68, 9, 69, 8, 70, 13}),           // aligned tabs
+        Record({71, 27, 1, 11}),                     // arms the byte 4
+        Record({8, 72, 4}),                          // a stop mid-line, with tabs counted
+        Record({8, 73, 9, 8, 74, 13}),               // the same line goes on
+        Record({27, 3, 14, 0, 0, 75, 13}),           // a paragraph-mode reset dropped
         Record({27, 3, 8, 3, 76, 27, 5, 10, 0, 7, 1, 2, 13}),
-        Record({77, 13, 0, 6, 78, 79}),                   // a stop with data after it
-        FormatBlock({1, 2, 0, 5, 0, 15, 3, 0, 0, 1}),     // a second ruler and spacing
-        Record({9, 8, 80, 27, 1, 3, 8, 81, 13}),          // code 3 inside a line
+        Record({77, 13, 0, 6, 78, 79}),                // a stop with data after it
+        FormatBlock({1, 2, 0, 5, 0, 15, 3, 0, 0, 1}),  // a second ruler and spacing
+        Record({9, 8, 80, 27, 1, 3, 8, 81, 13}),       // code 3 inside a line
         Record({82}),
     });
 }
@@ -71,15 +73,15 @@ Bytes Paragraphs() {
 // A ruler of count 0 keeps the stops in force; a read call that starts in a
 // fresh record must find them again where they were set.
 Bytes CountZeroAfterStopsInOneBlock() {
-    return Cat({FormatBlock({7, 2, 0, '.', 0, ',', 1, 3, 0, 10, 0, 20, 0, 30, 1, 0}),
-                Paragraphs()});
+    return Cat(
+        {FormatBlock({7, 2, 0, '.', 0, ',', 1, 3, 0, 10, 0, 20, 0, 30, 1, 0}), Paragraphs()});
 }
 
 // The stops come from a ruler that an earlier read call re-read, the count 0
 // from a later format block.
 Bytes CountZeroInALaterBlock() {
-    return Cat({FormatBlock({1, 2, 0, 12, 0, 24}), Record({65, 13}), FormatBlock({1, 0}),
-                Paragraphs()});
+    return Cat(
+        {FormatBlock({1, 2, 0, 12, 0, 24}), Record({65, 13}), FormatBlock({1, 0}), Paragraphs()});
 }
 
 // A count 0 before any ruler with stops: the zero fill, which has none.
@@ -87,8 +89,8 @@ Bytes CountZeroFirst() { return Cat({FormatBlock({1, 0}), Paragraphs()}); }
 
 // A ruler with stops, then one of count 0, then one with other stops.
 Bytes CountZeroBetweenRulers() {
-    return Cat({FormatBlock({1, 1, 0, 7}), Record({65, 13}), FormatBlock({1, 0}),
-                Record({66, 13}), FormatBlock({1, 2, 0, 9, 0, 11}), Paragraphs()});
+    return Cat({FormatBlock({1, 1, 0, 7}), Record({65, 13}), FormatBlock({1, 0}), Record({66, 13}),
+                FormatBlock({1, 2, 0, 9, 0, 11}), Paragraphs()});
 }
 
 void PrintTo(const ResumeCase &c, std::ostream *os) { *os << c.name; }
@@ -110,17 +112,17 @@ TEST_P(ResumptionTest, SameCallsInANewRecord) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ResumptionTest,
-    ::testing::Values(ResumeCase{"formatting_stop_everywhere", Formatting(), {1}, 0},
-                      ResumeCase{"formatting_every_other_break", Formatting(), {0, 1}, 0},
-                      ResumeCase{"formatting_short_reads", Formatting(), {1}, 5},
-                      ResumeCase{"long_lines", LongLines(), {1}, 0},
-                      ResumeCase{"long_lines_short_reads", LongLines(), {1}, 300},
-                      ResumeCase{"count_zero_after_stops", CountZeroAfterStopsInOneBlock(), {1}, 0},
-                      ResumeCase{"count_zero_after_stops_short_reads",
-                                 CountZeroAfterStopsInOneBlock(), {1}, 3},
-                      ResumeCase{"count_zero_in_a_later_block", CountZeroInALaterBlock(), {1}, 0},
-                      ResumeCase{"count_zero_first", CountZeroFirst(), {1}, 0},
-                      ResumeCase{"count_zero_between_rulers", CountZeroBetweenRulers(), {1}, 0}),
+    ::testing::Values(
+        ResumeCase{"formatting_stop_everywhere", Formatting(), {1}, 0},
+        ResumeCase{"formatting_every_other_break", Formatting(), {0, 1}, 0},
+        ResumeCase{"formatting_short_reads", Formatting(), {1}, 5},
+        ResumeCase{"long_lines", LongLines(), {1}, 0},
+        ResumeCase{"long_lines_short_reads", LongLines(), {1}, 300},
+        ResumeCase{"count_zero_after_stops", CountZeroAfterStopsInOneBlock(), {1}, 0},
+        ResumeCase{"count_zero_after_stops_short_reads", CountZeroAfterStopsInOneBlock(), {1}, 3},
+        ResumeCase{"count_zero_in_a_later_block", CountZeroInALaterBlock(), {1}, 0},
+        ResumeCase{"count_zero_first", CountZeroFirst(), {1}, 0},
+        ResumeCase{"count_zero_between_rulers", CountZeroBetweenRulers(), {1}, 0}),
     CaseName());
 
 TEST(Resumption, ARememberedCountZeroRulerReportsTheStopsInForceInAFreshRecord) {
@@ -129,9 +131,17 @@ TEST(Resumption, ARememberedCountZeroRulerReportsTheStopsInForceInAFreshRecord) 
     Lines plain3 = Ruler({PlainStop(10), PlainStop(20), PlainStop(30)});
     Lines head = {"open 0", "SoSection 0 0 0", "read"};
     Lines first = Join({kDefaultPrologue, plain3, plain3, {"SoChar 65", "SoBreak 1 0 -> 1"}});
-    Lines expected = Join({head, first, {"read"}, kDefaultPrologue, plain3,
-                           {"SoChar 66", "SoBreak 1 0 -> 1"}, {"read"}, kDefaultPrologue, plain3,
-                           {"SoChar 67"}, kEndOfInput});
+    Lines expected = Join({head,
+                           first,
+                           {"read"},
+                           kDefaultPrologue,
+                           plain3,
+                           {"SoChar 66", "SoBreak 1 0 -> 1"},
+                           {"read"},
+                           kDefaultPrologue,
+                           plain3,
+                           {"SoChar 67"},
+                           kEndOfInput});
 
     EXPECT_EQ(RunDocument(document), expected);
     RunOptions resumed;
@@ -141,7 +151,8 @@ TEST(Resumption, ARememberedCountZeroRulerReportsTheStopsInForceInAFreshRecord) 
 
 TEST(Resumption, ResumeLinesGiveTheSavedPositions) {
     // Record lengths 9, 6, 6: the stops stand at 15 and 21.
-    Bytes document = Cat({Record(kEmptyFormatBlock), Record({65, 13}), Record({66, 13}), Record({67})});
+    Bytes document = Cat(
+        {Record(kEmptyFormatBlock), Record({65, 13}), Record({66, 13}), Record({67})});
     RunOptions resumed;
     resumed.resume = true;
     Lines lines = RunDocument(document, resumed);

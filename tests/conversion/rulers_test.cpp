@@ -38,7 +38,8 @@ TEST(Ruler, IsStoredAndReportedPlain) {
 TEST(Ruler, CountZeroReportsTheStopsHeld) {
     Conversion doc(FormatBlock(Cat({kThreeStops, {1, 0}})));
     doc.OpenOk();
-    EXPECT_EQ(doc.Read(), Join({kDefaultPrologue, kThreeStopReport, kThreeStopReport, kEndOfInput}));
+    EXPECT_EQ(doc.Read(),
+              Join({kDefaultPrologue, kThreeStopReport, kThreeStopReport, kEndOfInput}));
     EXPECT_EQ(doc.saved().rulerPos, 16u);
 }
 
@@ -51,8 +52,8 @@ TEST(Ruler, CountZeroBeforeAnyRulerReportsNoStops) {
 TEST(Ruler, HighestColumnIsAColumnNotAnEnd) {
     Conversion doc(FormatBlock({1, 2, 255, 255, 0, 1}));
     doc.OpenOk();
-    EXPECT_EQ(doc.Read(), Join({kDefaultPrologue,
-                                Ruler({"SoTabStop 1 0 32 9437040", PlainStop(1)}), kEndOfInput}));
+    EXPECT_EQ(doc.Read(), Join({kDefaultPrologue, Ruler({"SoTabStop 1 0 32 9437040", PlainStop(1)}),
+                                kEndOfInput}));
 }
 
 TEST(Ruler, KeepsTheFirst100EntriesAndReadsPastTheRest) {
@@ -104,9 +105,9 @@ TEST(Ruler, EntriesFromTheWindowGiveTheCallsOfByteByByteReading) {
         Bytes cut = FormatBlock(Cat({{1, static_cast<uint8_t>(n)}, Entries(n)}));
         cut.resize(cut.size() - 3);  // the last entry's low byte and the trailer are missing
         documents.push_back(cut);
-        documents.push_back(Cat({Record(Cat({{27, 3, 2, 0, 0, 1, static_cast<uint8_t>(n + 2)},
-                                             Entries(n)})),
-                                 Record({65, 13}), Record({66})}));
+        documents.push_back(
+            Cat({Record(Cat({{27, 3, 2, 0, 0, 1, static_cast<uint8_t>(n + 2)}, Entries(n)})),
+                 Record({65, 13}), Record({66})}));
     }
     for (std::size_t i = 0; i < documents.size(); ++i) {
         RunOptions whole;
@@ -118,13 +119,16 @@ TEST(Ruler, EntriesFromTheWindowGiveTheCallsOfByteByByteReading) {
 }
 
 TEST(RestoreRuler, ReReadsTheRulerAtTheStartOfEveryCall) {
-    Conversion doc(Cat({FormatBlock(kThreeStops), Record({65, 13}), Record({66, 13}), Record({67})}));
+    Conversion doc(
+        Cat({FormatBlock(kThreeStops), Record({65, 13}), Record({66, 13}), Record({67})}));
     doc.OpenOk();
-    EXPECT_EQ(doc.Read(), Join({kDefaultPrologue, kThreeStopReport, {"SoChar 65", "SoBreak 1 0 -> 1"}}));
+    EXPECT_EQ(doc.Read(),
+              Join({kDefaultPrologue, kThreeStopReport, {"SoChar 65", "SoBreak 1 0 -> 1"}}));
     // Both seeks of the re-read stay inside the window: the host is asked
     // for nothing but the refill at the end of the data.
     doc.file().ClearLog();
-    EXPECT_EQ(doc.Read(), Join({kDefaultPrologue, kThreeStopReport, {"SoChar 66", "SoBreak 1 0 -> 1"}}));
+    EXPECT_EQ(doc.Read(),
+              Join({kDefaultPrologue, kThreeStopReport, {"SoChar 66", "SoBreak 1 0 -> 1"}}));
     EXPECT_EQ(doc.file().CountCalls(IoCall::Kind::Seek), 0);
     EXPECT_EQ(doc.Read(), Join({kDefaultPrologue, kThreeStopReport, {"SoChar 67"}, kEndOfInput}));
     EXPECT_EQ(doc.file().CountCalls(IoCall::Kind::Seek), 0);
@@ -133,7 +137,8 @@ TEST(RestoreRuler, ReReadsTheRulerAtTheStartOfEveryCall) {
 TEST(RestoreRuler, ReReadsALongRulerWholeAndComesBack) {
     // 120 entries: the re-read counts all 240 bytes out, keeps 100 stops,
     // and the call goes on at the record after the stop.
-    Conversion doc(Cat({FormatBlock(Cat({{1, 120}, Entries(120)})), Record({65, 13}), Record({66})}));
+    Conversion doc(
+        Cat({FormatBlock(Cat({{1, 120}, Entries(120)})), Record({65, 13}), Record({66})}));
     doc.OpenOk();
     Lines report{"SoFormat 21 0 0 0"};
     for (int i = 0; i < 100; ++i) report.push_back(PlainStop(i + 1));
@@ -189,13 +194,15 @@ TEST(RestoreRuler, PositionPastTheDataReportsNoStopsAndReadsOnFromWhereItWas) {
 TEST(RestoreRuler, LeavesTheStreamAndTheFramingAsTheyWere) {
     // The re-read reads two bytes after the ruler as its trailer; the call
     // must still start at the record after the stop.
-    Conversion doc(Cat({FormatBlock(Cat({kThreeStops, {8, 0, 0, 4}})), Record({65, 13}),
-                        Record({66, 67})}));
+    Conversion doc(
+        Cat({FormatBlock(Cat({kThreeStops, {8, 0, 0, 4}})), Record({65, 13}), Record({66, 67})}));
     doc.OpenOk();
     doc.Read();
     uint32_t before = doc.Tell();
-    EXPECT_EQ(doc.Read(), Join({{"SoSpacing 3 480 0 0", "SoFormat 13 0 0 0"}, kThreeStopReport,
-                                {"SoChar 66", "SoChar 67"}, kEndOfInput}));
+    EXPECT_EQ(doc.Read(), Join({{"SoSpacing 3 480 0 0", "SoFormat 13 0 0 0"},
+                                kThreeStopReport,
+                                {"SoChar 66", "SoChar 67"},
+                                kEndOfInput}));
     EXPECT_GT(doc.Tell(), before);
 }
 

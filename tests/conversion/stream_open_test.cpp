@@ -103,7 +103,8 @@ TEST(StreamOpen, TheFirstReadParsesTheBlockAgain) {
     // Sub-block 8: two bytes not used, then 3 half-lines.
     Conversion doc(Document({{27, 3, 2, 0, 0, 8, 0, 0, 3}, {65}}));
     doc.OpenOk();
-    EXPECT_EQ(doc.Read(), Join({kDefaultPrologue, {"SoSpacing 3 360 0 0", "SoChar 65"}, kEndOfInput}));
+    EXPECT_EQ(doc.Read(),
+              Join({kDefaultPrologue, {"SoSpacing 3 360 0 0", "SoChar 65"}, kEndOfInput}));
     EXPECT_EQ(doc.saved().spacing, 3);
 }
 

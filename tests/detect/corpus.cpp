@@ -13,7 +13,7 @@ namespace {
 
 wordmarc::detect::Level Judge(const Bytes &document) {
     return wordmarc::detect::JudgeBytes(document.data(), document.size(), document.size(),
-                                wordmarc::detect::Printable::Latin1())
+                                        wordmarc::detect::Printable::Latin1())
         .level;
 }
 

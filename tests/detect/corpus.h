@@ -30,9 +30,9 @@ struct LevelTally {
 
 struct CorpusFigures {
     size_t generated = 0;
-    LevelTally wellFormed;   // generated documents that the filter opens
-    LevelTally cut;          // cut short copies that the filter opens
-    LevelTally overwritten;  // copies with bytes overwritten that the filter opens
+    LevelTally wellFormed;              // generated documents that the filter opens
+    LevelTally cut;                     // cut short copies that the filter opens
+    LevelTally overwritten;             // copies with bytes overwritten that the filter opens
     std::vector<uint32_t> belowLikely;  // seeds of well-formed ones judged weak or no
 };
 

@@ -41,7 +41,8 @@ Bytes TextWithEscapes(int n) {
 }
 
 wordmarc::detect::Verdict Judge(const Bytes &bytes, uint64_t fileSize) {
-    return wordmarc::detect::JudgeBytes(bytes.data(), bytes.size(), fileSize, wordmarc::detect::Printable::Latin1());
+    return wordmarc::detect::JudgeBytes(bytes.data(), bytes.size(), fileSize,
+                                        wordmarc::detect::Printable::Latin1());
 }
 wordmarc::detect::Verdict Judge(const Bytes &bytes) { return Judge(bytes, bytes.size()); }
 
@@ -73,28 +74,30 @@ TEST(DetectLevels, EachCheckDecidesItsLevel) {
          Level::Certain},
         {"good escapes throughout", Cat({Record(kSpacing), TextWithEscapes(40)}), Level::Certain},
 
-        {"a sub-block type with no meaning", Document({{27, 9, 2, 0, 0, 4, 1, 0, 0, 8, 0, 0, 2}, kHello}),
-         Level::Likely},
+        {"a sub-block type with no meaning",
+         Document({{27, 9, 2, 0, 0, 4, 1, 0, 0, 8, 0, 0, 2}, kHello}), Level::Likely},
         {"one escape code out of range among many",
          Cat({Record(kSpacing), TextWithEscapes(30), Record(Cat({Text(5), Escape(1, 40)}))}),
          Level::Likely},
-        {"an escape count that disagrees", Document({kSpacing, Cat({Text(20), Escape(5, 15, {0, 2})})}),
+        {"an escape count that disagrees",
+         Document({kSpacing, Cat({Text(20), Escape(5, 15, {0, 2})})}), Level::Likely},
+        {"cut short inside the last record", Bytes(document.begin(), document.end() - 30),
          Level::Likely},
-        {"cut short inside the last record",
-         Bytes(document.begin(), document.end() - 30), Level::Likely},
 
         {"format block not near the start",
          Cat({Record(Text(1500)), Record(Text(1500)), Record(Text(1500)), Record(kSpacing)}),
          Level::Weak},
         {"format block with count 1, not parsed", Document({{27, 1, 2, 0, 0, 8, 0, 0, 2}, kHello}),
          Level::Weak},
-        {"sub-blocks run past the record", Document({{27, 7, 2, 0, 0, 1, 9, 0, 5}, kHello}), Level::Weak},
-        {"sub-blocks stop short of the record's end", Document({{27, 7, 2, 0, 0, 8, 0, 0, 2, 5}, kHello}),
+        {"sub-blocks run past the record", Document({{27, 7, 2, 0, 0, 1, 9, 0, 5}, kHello}),
          Level::Weak},
+        {"sub-blocks stop short of the record's end",
+         Document({{27, 7, 2, 0, 0, 8, 0, 0, 2, 5}, kHello}), Level::Weak},
         {"text mostly unprintable", Document({kSpacing, Text(100, 0x80)}), Level::Weak},
-        {"escapes mostly malformed", Document({kSpacing, Cat({Text(20), Escape(1, 200), Escape(1, 0)})}),
+        {"escapes mostly malformed",
+         Document({kSpacing, Cat({Text(20), Escape(1, 200), Escape(1, 0)})}), Level::Weak},
+        {"escape cut by the record's end", Document({kSpacing, Cat({Text(20), {27, 3}})}),
          Level::Weak},
-        {"escape cut by the record's end", Document({kSpacing, Cat({Text(20), {27, 3}})}), Level::Weak},
         {"a high length byte above 5 mid-file",
          Cat({Document({kSpacing, kHello, kHello}), {7, 9}, Text(20)}), Level::Weak},
         {"one stray byte after the last record", Cat({document, {0}}), Level::Weak},
@@ -106,8 +109,10 @@ TEST(DetectLevels, EachCheckDecidesItsLevel) {
     };
     for (const LevelCase &c : cases) {
         wordmarc::detect::Verdict v = Judge(c.bytes);
-        EXPECT_EQ(wordmarc::detect::LevelName(v.level), std::string(wordmarc::detect::LevelName(c.level)))
-            << c.name << "\n" << Reasons(v);
+        EXPECT_EQ(wordmarc::detect::LevelName(v.level),
+                  std::string(wordmarc::detect::LevelName(c.level)))
+            << c.name << "\n"
+            << Reasons(v);
     }
 }
 
@@ -129,7 +134,8 @@ TEST(DetectLevels, PrintableShareFollowsTheCharacterSet) {
     std::array<bool, 256> dos{};
     for (int b = 0x20; b < 0x100; ++b) dos[static_cast<size_t>(b)] = true;
     wordmarc::detect::Printable cp437("CP437", dos);
-    wordmarc::detect::Verdict v = wordmarc::detect::JudgeBytes(doc.data(), doc.size(), doc.size(), cp437);
+    wordmarc::detect::Verdict v = wordmarc::detect::JudgeBytes(doc.data(), doc.size(), doc.size(),
+                                                               cp437);
     EXPECT_EQ(v.level, Level::Certain) << Reasons(v);
     EXPECT_NE(Reasons(v).find("printable in CP437"), std::string::npos);
     EXPECT_EQ(Judge(doc).level, Level::Weak);
@@ -189,7 +195,8 @@ TEST(DetectFiles, LargeFileIsReadOnlyUpToTheBound) {
         return n;
     };
     wordmarc::detect::Verdict v;
-    ASSERT_TRUE(wordmarc::detect::JudgeReader(counting, kGiB, wordmarc::detect::Printable::Latin1(), &v));
+    ASSERT_TRUE(
+        wordmarc::detect::JudgeReader(counting, kGiB, wordmarc::detect::Printable::Latin1(), &v));
     EXPECT_EQ(v.level, Level::No);
     EXPECT_LE(asked, wordmarc::detect::kJudgedBytes);
     EXPECT_LE(furthest, wordmarc::detect::kJudgedBytes);
@@ -210,7 +217,9 @@ TEST(DetectFiles, LargeFileIsReadOnlyUpToTheBound) {
     if (!io) GTEST_SKIP() << "no /proc/self/io to count reads with";
     uint64_t before = readChars();
     std::string error;
-    ASSERT_TRUE(wordmarc::detect::JudgePath(big.path, wordmarc::detect::Printable::Latin1(), &v, &error)) << error;
+    ASSERT_TRUE(
+        wordmarc::detect::JudgePath(big.path, wordmarc::detect::Printable::Latin1(), &v, &error))
+        << error;
     uint64_t read = readChars() - before;
     EXPECT_EQ(v.level, Level::No);
     // The bound, plus what reading /proc/self/io once more costs.
@@ -232,7 +241,8 @@ TEST(DetectFiles, WhatCannotBeJudgedSaysWhy) {
     for (const Case &c : cases) {
         wordmarc::detect::Verdict v;
         std::string error;
-        EXPECT_FALSE(wordmarc::detect::JudgePath(c.path, wordmarc::detect::Printable::Latin1(), &v, &error));
+        EXPECT_FALSE(
+            wordmarc::detect::JudgePath(c.path, wordmarc::detect::Printable::Latin1(), &v, &error));
         EXPECT_EQ(error, c.error) << c.path;
         EXPECT_FALSE(wordmarc::detect::ConvertibleInRecursiveBatch(c.path));
     }
@@ -243,11 +253,13 @@ TEST(DetectFiles, DocumentOnDiskIsConvertible) {
     Bytes bytes = Document({kSpacing, kHello});
     {
         std::ofstream out(doc.path, std::ios::binary);
-        out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.write(reinterpret_cast<const char *>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
     }
     wordmarc::detect::Verdict v;
     std::string error;
-    ASSERT_TRUE(wordmarc::detect::JudgePath(doc.path, wordmarc::detect::Printable::Latin1(), &v, &error));
+    ASSERT_TRUE(
+        wordmarc::detect::JudgePath(doc.path, wordmarc::detect::Printable::Latin1(), &v, &error));
     EXPECT_EQ(v.level, Level::Certain);
     EXPECT_TRUE(wordmarc::detect::ConvertibleInRecursiveBatch(doc.path));
 }

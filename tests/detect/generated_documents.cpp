@@ -85,14 +85,16 @@ Bytes FormatBlock(std::mt19937 &rng) {
             uint32_t column = 0;
             for (uint32_t s = 0; s < stops; ++s) {
                 column += Pick(rng, 1, 12);
-                body.insert(body.end(), {static_cast<uint8_t>(column >> 8), static_cast<uint8_t>(column)});
+                body.insert(body.end(),
+                            {static_cast<uint8_t>(column >> 8), static_cast<uint8_t>(column)});
             }
             break;
         }
         case 1: {  // alignment characters
             uint32_t n = Pick(rng, 1, 6);
             body.insert(body.end(), {7, static_cast<uint8_t>(n)});
-            for (uint32_t s = 0; s < n; ++s) body.insert(body.end(), {0, static_cast<uint8_t>(Pick(rng, 0, 1) ? '.' : ',')});
+            for (uint32_t s = 0; s < n; ++s)
+                body.insert(body.end(), {0, static_cast<uint8_t>(Pick(rng, 0, 1) ? '.' : ',')});
             break;
         }
         case 2: body.insert(body.end(), {3, 0, 0, static_cast<uint8_t>(Pick(rng, 1, 3))}); break;
@@ -147,7 +149,9 @@ void Escape(Writer &w, std::mt19937 &rng) {
     case 6: w.Unit({kEscape, 3, 14, 0, 0}); break;
     case 7: w.Unit({kEscape, 3, 15, 0, static_cast<uint8_t>(Pick(rng, 0, 20))}); break;
     case 8: w.Unit({kEscape, 2, 16, ch()}); break;
-    case 9: w.Unit({kEscape, static_cast<uint8_t>(Pick(rng, 0, 1)), 3}); break;  // 0 or 1: nothing follows
+    case 9:
+        w.Unit({kEscape, static_cast<uint8_t>(Pick(rng, 0, 1)), 3});
+        break;  // 0 or 1: nothing follows
     case 10: w.Unit({kEscape, 1, 12}); break;
     case 11: {  // codes that skip what their count says
         static const uint8_t skipping[] = {1, 9, 13, 18, 20, 21, 22, 23, 24, 26, 28};
@@ -213,7 +217,8 @@ Bytes CutShort(const Bytes &document, std::mt19937 &rng) {
 Bytes BytesOverwritten(const Bytes &document, std::mt19937 &rng) {
     Bytes damaged = document;
     for (uint32_t n = Pick(rng, 1, 8); n > 0 && !damaged.empty(); --n)
-        damaged[Pick(rng, 0, static_cast<uint32_t>(damaged.size() - 1))] = static_cast<uint8_t>(rng());
+        damaged[Pick(rng, 0, static_cast<uint32_t>(damaged.size() - 1))] = static_cast<uint8_t>(
+            rng());
     return damaged;
 }
 

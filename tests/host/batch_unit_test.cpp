@@ -62,9 +62,9 @@ TEST(OutputTree, NamedFilesAreCutAtTheLastMarker) {
         const char *place;
     } cases[] = {
         {"/srv/./docs/x.wmc", "docs/x.wmc"},
-        {"a/./b/./x.wmc", "x.wmc"},   // the last marker cuts
-        {"./a/x.wmc", "a/x.wmc"},     // a leading "./" is no marker
-        {"/srv/./../x.wmc", "x.wmc"}, // what follows the cut stays contained
+        {"a/./b/./x.wmc", "x.wmc"},    // the last marker cuts
+        {"./a/x.wmc", "a/x.wmc"},      // a leading "./" is no marker
+        {"/srv/./../x.wmc", "x.wmc"},  // what follows the cut stays contained
         {"a/./", ""},
         {"/srv/x.wmc", "srv/x.wmc"},
     };
@@ -76,9 +76,8 @@ TEST(OutputTree, ATreeIsPlacedUnderItsDirectorysOwnName) {
         const char *dir;
         const char *place;
     } cases[] = {
-        {"/abs/dir/a", "a"}, {"a", "a"},     {"a/b", "b"}, {"../up", "up"},
-        {"a/", ""},          {"/abs/a//", ""}, {".", ""},  {"a/..", ""},
-        {"/", ""},           {"..", ""},
+        {"/abs/dir/a", "a"}, {"a", "a"}, {"a/b", "b"}, {"../up", "up"}, {"a/", ""},
+        {"/abs/a//", ""},    {".", ""},  {"a/..", ""}, {"/", ""},       {"..", ""},
     };
     for (const Case &c : cases) EXPECT_EQ(TreeRootPlace(c.dir), c.place) << c.dir;
 }
@@ -110,15 +109,15 @@ TEST(Json, StringsAreEscapedAndAlwaysValidUtf8) {
         {"t\tn\nr\r", "\"t\\tn\\nr\\r\"", true},
         {std::string("\x01\x1f\x7f", 3), "\"\\u0001\\u001f\\u007f\"", true},
         {std::string("nul\0end", 7), "\"nul\\u0000end\"", true},
-        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\"",
-         true},
-        {"n\xFF.wmc", "\"n\xEF\xBF\xBD.wmc\"", false},             // not a UTF-8 byte
-        {"\xC3", "\"\xEF\xBF\xBD\"", false},                       // cut short
-        {"\xC0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\"", false},       // overlong NUL
+        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80",
+         "\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\"", true},
+        {"n\xFF.wmc", "\"n\xEF\xBF\xBD.wmc\"", false},                        // not a UTF-8 byte
+        {"\xC3", "\"\xEF\xBF\xBD\"", false},                                  // cut short
+        {"\xC0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\"", false},                  // overlong NUL
         {"\xE0\x80\xAF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"", false},  // overlong '/'
         {"\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"", false},  // a surrogate
         {"\xF4\x90\x80\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"",
-         false},  // above U+10FFFF
+         false},                                                // above U+10FFFF
         {"\xE2\x82x", "\"\xEF\xBF\xBD\xEF\xBF\xBDx\"", false},  // continuation missing
     };
     for (const Case &c : cases) {

@@ -30,12 +30,12 @@ TEST(TempName, OnlyTheExactPatternNamesAnOwner) {
     } cases[] = {
         {".wordmarc-node1-4242-aB3xYz", true, "node1", 4242},
         {".wordmarc-rack-2-node-17-9-Zz9aa0", true, "rack-2-node-17", 9},
-        {".wordmarc-aB3xYz", false, "", 0},               // no host or PID
-        {".wordmarc-node1-4242-aB3xY", false, "", 0},     // five random bytes
+        {".wordmarc-aB3xYz", false, "", 0},            // no host or PID
+        {".wordmarc-node1-4242-aB3xY", false, "", 0},  // five random bytes
         {".wordmarc-node1-4242-aB3xYz.txt", false, "", 0},
-        {".wordmarc-node1-04242-aB3xYz", false, "", 0},   // not a PID as written
+        {".wordmarc-node1-04242-aB3xYz", false, "", 0},  // not a PID as written
         {".wordmarc-node1-1234567890-aB3xYz", false, "", 0},
-        {".wordmarc--4242-aB3xYz", false, "", 0},         // empty host
+        {".wordmarc--4242-aB3xYz", false, "", 0},  // empty host
         {".wordmarc-no.de-4242-aB3xYz", false, "", 0},
         {".wordmarc-node1-42a2-aB3xYz", false, "", 0},
         {"wordmarc-node1-4242-aB3xYz", false, "", 0},
@@ -93,9 +93,9 @@ TEST(CpuCount, QuotasRoundUpAndNoLimitIsZero) {
         const char *cpuMax;
         unsigned cpus;
     } cases[] = {
-        {"max 100000\n", 0},     {"200000 100000\n", 2}, {"150000 100000", 2},
-        {"50000 100000", 1},     {"100000 0", 0},        {"", 0},
-        {"-5 100000", 0},        {"0 100000", 0},        {"300000 100000 7", 3},
+        {"max 100000\n", 0}, {"200000 100000\n", 2}, {"150000 100000", 2},
+        {"50000 100000", 1}, {"100000 0", 0},        {"", 0},
+        {"-5 100000", 0},    {"0 100000", 0},        {"300000 100000 7", 3},
     };
     for (const Case &c : cases) EXPECT_EQ(CpusOfQuota(c.cpuMax), c.cpus) << c.cpuMax;
 }
@@ -135,7 +135,8 @@ BatchPlan PlanOf(const std::vector<std::string> &outputs) {
 
 std::vector<std::string> Shape(const std::vector<ItemRun> &runs) {
     std::vector<std::string> shape;
-    for (const ItemRun &r : runs) shape.push_back(std::to_string(r.begin) + "-" + std::to_string(r.end));
+    for (const ItemRun &r : runs)
+        shape.push_back(std::to_string(r.begin) + "-" + std::to_string(r.end));
     return shape;
 }
 
@@ -156,8 +157,9 @@ TEST(BatchRuns, ARunHoldsOneDirectoryAndALargeOneIsSharedOut) {
          2,
          {"0-1", "1-2", "2-3", "3-4", "4-5", "5-6", "6-7", "7-8"}},
         // ... and one directory cut into pieces for the workers.
-        {std::vector<std::string>(16, "o/a/x"), 2, {"0-2", "2-4", "4-6", "6-8", "8-10",
-                                                     "10-12", "12-14", "14-16"}},
+        {std::vector<std::string>(16, "o/a/x"),
+         2,
+         {"0-2", "2-4", "4-6", "6-8", "8-10", "10-12", "12-14", "14-16"}},
         {{"o/a/1", "o/a/2", "o/a/3", "o/a/4", "o/b/1", "o/b/2", "o/b/3", "o/b/4"},
          1,
          {"0-2", "2-4", "4-6", "6-8"}},

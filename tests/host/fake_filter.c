@@ -24,9 +24,11 @@ struct LocalStream {
     HostFile *file;
 };
 
-
 static int16_t Open(LocalStream *s, void *a, void *b, FileDescription *d, FilterProc *p) {
-    (void)s; (void)a; (void)b; (void)p;
+    (void)s;
+    (void)a;
+    (void)b;
+    (void)p;
     d->code = 120;
     return 0;
 }
@@ -62,11 +64,29 @@ static uint16_t Read(LocalStream *s, FilterProc *p) {
     ((SoBreakRoutine)p->routines[SoBreak])(BreakEndOfInput, 0, p->user1, p->user2);
     return 0;
 }
-static uint16_t Tell(LocalStream *s, uint32_t *pos) { (void)s; *pos = 0; return 0; }
-static int16_t Seek(LocalStream *s, const uint32_t *pos) { (void)s; (void)pos; return 0; }
-static uint16_t Info(void *out, uint16_t item) { (void)out; (void)item; return 0; }
-static void GetData(void *b, FilterProc *p) { (void)p; memset(b, 0, SavedStateSize); }
-static void SetData(const void *b, FilterProc *p) { (void)b; (void)p; }
+static uint16_t Tell(LocalStream *s, uint32_t *pos) {
+    (void)s;
+    *pos = 0;
+    return 0;
+}
+static int16_t Seek(LocalStream *s, const uint32_t *pos) {
+    (void)s;
+    (void)pos;
+    return 0;
+}
+static uint16_t Info(void *out, uint16_t item) {
+    (void)out;
+    (void)item;
+    return 0;
+}
+static void GetData(void *b, FilterProc *p) {
+    (void)p;
+    memset(b, 0, SavedStateSize);
+}
+static void SetData(const void *b, FilterProc *p) {
+    (void)b;
+    (void)p;
+}
 /* A record and a stream per document, so that a batch can run it at once. */
 static void Up(HostFile *f, LocalStream **s, FilterProc *p) {
     (void)p;
@@ -79,7 +99,10 @@ static void Down(LocalStream *s, HostFile **f) {
 }
 static FilterProc *Alloc(void) { return calloc(1, sizeof(FilterProc)); }
 static void Free(FilterProc *p) { free(p); }
-static void SetUser(uint32_t u1, uint32_t u2, FilterProc *p) { p->user1 = u1; p->user2 = u2; }
+static void SetUser(uint32_t u1, uint32_t u2, FilterProc *p) {
+    p->user1 = u1;
+    p->user2 = u2;
+}
 static void SetSoRtn(int16_t id, XfProc r, FilterProc *p) {
     if (id >= 1 && id <= XfRoutineCount) p->routines[id] = r;
 }

@@ -136,8 +136,8 @@ TEST(HostFileObject, ReadsJumpingBetweenPlacesGiveTheFilesBytes) {
         state = state * 1103515245u + 12345u;
         c = static_cast<char>(state >> 24);
     }
-    std::ofstream(path, std::ios::binary).write(content.data(),
-                                                 static_cast<std::streamsize>(content.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(content.data(), static_cast<std::streamsize>(content.size()));
     HostFileObject file(path);
     HostFile *hf = file.hostFile();
     auto readAt = [&](uint32_t position, uint32_t size) {
@@ -187,7 +187,7 @@ TEST(CharTable, OtherSingleByteSets) {
     EXPECT_EQ(Text(cp1252, 0x80), "\xE2\x82\xAC");  // euro sign
     EXPECT_EQ(Text(cp1252, 0x81), "\xEF\xBF\xBD");  // undefined in the set
     CharTable cp437("CP437");
-    EXPECT_EQ(Text(cp437, 0xC8), "\xE2\x95\x9A");   // box drawing
+    EXPECT_EQ(Text(cp437, 0xC8), "\xE2\x95\x9A");  // box drawing
 }
 
 // The detector counts a byte as text only when the set shows it as a
@@ -230,7 +230,9 @@ TEST(CharTable, RefusesUnknownAndMultiByteSets) {
 class StringWriter : public LineWriter {
 public:
     std::string out;
-    void LineStart(const LineInfo &line) override { out.append(static_cast<size_t>(line.indent), '.'); }
+    void LineStart(const LineInfo &line) override {
+        out.append(static_cast<size_t>(line.indent), '.');
+    }
     void Text(const uint16_t *codes, size_t count, uint8_t) override {
         for (size_t i = 0; i < count; ++i) {
             switch (codes[i]) {
@@ -303,9 +305,9 @@ TEST(Layout, AlignedStopPutsTheAlignmentCharacterOnTheStop) {
     d.Ruler({Aligned(8, '.'), Aligned(16, '.')});
     d.Text("\t12.5\t3.25\n\t1234.5\t7\n\t\t.5\n");
     EXPECT_EQ(d.w.out,
-              "......12.5.....3.25|"  // '.' on 8 and on 16
-              "....1234.5.....7|"     // without a '.', the text ends before the stop
-              ".................5|"); // an empty segment, then ".5" with '.' on 16
+              "......12.5.....3.25|"   // '.' on 8 and on 16
+              "....1234.5.....7|"      // without a '.', the text ends before the stop
+              ".................5|");  // an empty segment, then ".5" with '.' on 16
 }
 
 TEST(Layout, ATabNeverJoinsTheWordsAroundIt) {
@@ -317,27 +319,60 @@ TEST(Layout, ATabNeverJoinsTheWordsAroundIt) {
         const char *want;
     };
     const Case cases[] = {
-        {"a segment that ends where the tab began", 0, {Aligned(6, '.')}, "ab\tcdef.5\n",
+        {"a segment that ends where the tab began",
+         0,
+         {Aligned(6, '.')},
+         "ab\tcdef.5\n",
          "ab.cdef.5|"},
-        {"a segment wider than the room to its stop", 0, {Aligned(8, '.')},
-         "Item\t123456789012.5\n", "Item.123456789012.5|"},
-        {"a segment without its character that overflows", 0, {Aligned(8, '.')},
-         "Description\tWidgets\n", "Description.....Widgets|"},
-        {"overflow before the second aligned stop", 0, {Plain(4), Aligned(12, '.')},
-         "ab\tWidgets-and-gadgets\t1.5\n", "ab..Widgets-and-gadgets.1.5|"},
-        {"an aligned segment at the start of a line", 0, {Aligned(4, '.')}, "\t12345.5\n",
+        {"a segment wider than the room to its stop",
+         0,
+         {Aligned(8, '.')},
+         "Item\t123456789012.5\n",
+         "Item.123456789012.5|"},
+        {"a segment without its character that overflows",
+         0,
+         {Aligned(8, '.')},
+         "Description\tWidgets\n",
+         "Description.....Widgets|"},
+        {"overflow before the second aligned stop",
+         0,
+         {Plain(4), Aligned(12, '.')},
+         "ab\tWidgets-and-gadgets\t1.5\n",
+         "ab..Widgets-and-gadgets.1.5|"},
+        {"an aligned segment at the start of a line",
+         0,
+         {Aligned(4, '.')},
+         "\t12345.5\n",
          ".12345.5|"},
-        {"stops behind the column give way to the eighths", 0, {Plain(4), Plain(6)},
-         "abcdefghij\tk\n", "abcdefghij......k|"},
-        {"a column on a stop goes to the next one", 0, {Plain(4), Plain(8)}, "abcd\tx\n",
+        {"stops behind the column give way to the eighths",
+         0,
+         {Plain(4), Plain(6)},
+         "abcdefghij\tk\n",
+         "abcdefghij......k|"},
+        {"a column on a stop goes to the next one",
+         0,
+         {Plain(4), Plain(8)},
+         "abcd\tx\n",
          "abcd....x|"},
-        {"the last stop passed, then the padding cap", 0, {Aligned(4, '.')},
-         "abcdef\t1.5\n", "abcdef..1.5|"},
-        {"a tab at the wrap width", 10, {Plain(4), Plain(8), Plain(12)}, "abcdefghij\tk\n",
+        {"the last stop passed, then the padding cap",
+         0,
+         {Aligned(4, '.')},
+         "abcdef\t1.5\n",
+         "abcdef..1.5|"},
+        {"a tab at the wrap width",
+         10,
+         {Plain(4), Plain(8), Plain(12)},
+         "abcdefghij\tk\n",
          "abcdefghij..k|"},
-        {"an aligned stop at the wrap width", 10, {Aligned(10, '.')}, "abcdefgh\t12345.5 xy\n",
+        {"an aligned stop at the wrap width",
+         10,
+         {Aligned(10, '.')},
+         "abcdefgh\t12345.5 xy\n",
          "abcdefgh.12345.5|xy|"},
-        {"a long aligned segment wraps", 10, {Aligned(4, '.')}, "ab\tone two three four\n",
+        {"a long aligned segment wraps",
+         10,
+         {Aligned(4, '.')},
+         "ab\tone two three four\n",
          "ab.one two|three four|"},
     };
     for (const Case &c : cases) {
@@ -500,8 +535,8 @@ TEST(HtmlRenderer, LongLinesAreNotHeldWhole) {
 TEST(IsLanguageTag, TakesSubtagsOfLettersAndDigits) {
     for (const char *good : {"en", "de-CH", "sr-Latn-RS", "es-419", "x-klingon"})
         EXPECT_TRUE(IsLanguageTag(good)) << good;
-    for (const char *bad : {"", "en-", "-en", "en--GB", "1en", "toolongtag", "en\"x", "en GB",
-                            "en_GB", "<b>"})
+    for (const char *bad :
+         {"", "en-", "-en", "en--GB", "1en", "toolongtag", "en\"x", "en GB", "en_GB", "<b>"})
         EXPECT_FALSE(IsLanguageTag(bad)) << bad;
 }
 

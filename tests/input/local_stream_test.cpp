@@ -57,8 +57,7 @@ TEST_F(LocalStreamTest, ShortReadsAreNotEndOfData) {
     EXPECT_EQ(ReadStreamByte(stream), kEndOfData);
     EXPECT_EQ(TellStream(stream), 150u);
     EXPECT_EQ(file.Log(), (Lines{"io tell -> 0", "io read 2048 -> 0 100", "io tell -> 100",
-                                 "io read 2048 -> 0 50", "io tell -> 150",
-                                 "io read 2048 -> 0 0"}));
+                                 "io read 2048 -> 0 50", "io tell -> 150", "io read 2048 -> 0 0"}));
 }
 
 TEST_F(LocalStreamTest, TheHostFileIsPutBackWhenItWasMovedBetweenRefills) {
@@ -75,10 +74,10 @@ TEST_F(LocalStreamTest, TheHostFileIsPutBackWhenItWasMovedBetweenRefills) {
 
 struct FailingRead {
     const char *name;
-    uint32_t size;                // bytes in the file
-    int failingCall;              // which read call fails
+    uint32_t size;                  // bytes in the file
+    int failingCall;                // which read call fails
     std::optional<uint32_t> count;  // what the failing read writes as its count
-    uint32_t delivered;           // bytes read before the end of data
+    uint32_t delivered;             // bytes read before the end of data
 };
 
 class FailingReadTest : public StreamFixture, public ::testing::TestWithParam<FailingRead> {};
@@ -120,9 +119,9 @@ TEST_F(LocalStreamTest, ReadReportingMoreThanTheWindowIsTakenAsAFullWindow) {
     Read(2047);
     EXPECT_EQ(ReadStreamByte(stream), kEndOfData);
     EXPECT_EQ(TellStream(stream), 4096u);
-    EXPECT_EQ(file.Log(), (Lines{"io tell -> 0", "io read 2048 -> 0 7048", "io tell -> 2048",
-                                 "io read 2048 -> 0 7048", "io tell -> 4096",
-                                 "io read 2048 -> 0 0"}));
+    EXPECT_EQ(file.Log(),
+              (Lines{"io tell -> 0", "io read 2048 -> 0 7048", "io tell -> 2048",
+                     "io read 2048 -> 0 7048", "io tell -> 4096", "io read 2048 -> 0 0"}));
 }
 
 // ---------------------------------------------------------------------------
@@ -130,9 +129,9 @@ TEST_F(LocalStreamTest, ReadReportingMoreThanTheWindowIsTakenAsAFullWindow) {
 
 struct SeekCase {
     const char *name;
-    uint32_t size;      // bytes in the file; one byte has been read before the seek
+    uint32_t size;  // bytes in the file; one byte has been read before the seek
     uint32_t target;
-    bool callsHost;     // the target lies outside the window
+    bool callsHost;  // the target lies outside the window
 };
 
 class SeekTest : public StreamFixture, public ::testing::TestWithParam<SeekCase> {};

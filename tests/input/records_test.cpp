@@ -34,12 +34,18 @@ protected:
                 if (token == kTokenEscape) {
                     out << "esc(" << count << ',' << code << ')';
                 } else {
-                    if (token == kTokenEnd) out << "end"; else out << token;
+                    if (token == kTokenEnd)
+                        out << "end";
+                    else
+                        out << token;
                     if (code != kUnwritten || count != kUnwritten) out << '!';
                 }
             } else if (op == 'B') {
                 uint16_t byte = ReadRecordByte(stream, proc);
-                if (byte == kEndOfData) out << "bEOD"; else out << 'b' << byte;
+                if (byte == kEndOfData)
+                    out << "bEOD";
+                else
+                    out << 'b' << byte;
             } else {
                 SkipRecord(stream, proc);
                 out << "skip";
@@ -76,13 +82,22 @@ TEST_P(TokenTest, Script) {
 const TokenCase kTokenCases[] = {
     // A text byte, an escape whose handler reads its one parameter (and so
     // the trailer), then the next record.
-    {"TwoRecordsWithAnEscape", {0, 9, 72, 27, 2, 16, 65, 170, 187, 0, 5, 66, 1, 2}, "TTBTT",
-     "72@3 esc(2,16)@6 b65@9 66@14 end@14", 0},
+    {"TwoRecordsWithAnEscape",
+     {0, 9, 72, 27, 2, 16, 65, 170, 187, 0, 5, 66, 1, 2},
+     "TTBTT",
+     "72@3 esc(2,16)@6 b65@9 66@14 end@14",
+     0},
     // The last data byte is given only after its trailer has been read.
-    {"TrailerGoesWithTheLastDataByte", {0, 6, 65, 66, 170, 187, 0, 5, 67, 1, 2}, "TTTT",
-     "65@3 66@6 67@11 end@11", 0},
-    {"LengthFourIsOneByteAndATrailer", {0, 4, 65, 66, 170, 0, 5, 67, 1, 2}, "TTT",
-     "65@5 67@10 end@10", 0},
+    {"TrailerGoesWithTheLastDataByte",
+     {0, 6, 65, 66, 170, 187, 0, 5, 67, 1, 2},
+     "TTTT",
+     "65@3 66@6 67@11 end@11",
+     0},
+    {"LengthFourIsOneByteAndATrailer",
+     {0, 4, 65, 66, 170, 0, 5, 67, 1, 2},
+     "TTT",
+     "65@5 67@10 end@10",
+     0},
     {"LengthThree", {0, 3, 65, 66, 170, 0, 5, 67, 1, 2}, "TTT", "65@5 67@10 end@10", 0},
     {"LengthOne", {0, 1, 65, 66, 170, 0, 5, 67, 1, 2}, "TTT", "65@5 67@10 end@10", 0},
     {"LengthZero", {0, 0, 65, 66, 170, 0, 5, 67, 1, 2}, "TTT", "65@5 67@10 end@10", 0},
@@ -104,8 +119,11 @@ const TokenCase kTokenCases[] = {
     // its trailer.
     {"RecordByteWithNoRecordOpen", {65, 66, 67, 68}, "BB", "b65@3 bEOD@4", -1},
     {"SkipWithNoRecordOpenReadsNothing", Document({{72}}), "ST", "skip@0 72@5", 0},
-    {"SkipTheRestOfARecord", {0, 9, 72, 27, 2, 16, 65, 170, 187, 0, 5, 66, 1, 2}, "TSTT",
-     "72@3 skip@9 66@14 end@14", 0},
+    {"SkipTheRestOfARecord",
+     {0, 9, 72, 27, 2, 16, 65, 170, 187, 0, 5, 66, 1, 2},
+     "TSTT",
+     "72@3 skip@9 66@14 end@14",
+     0},
     {"SkipPastTheEndOfData", {0, 20, 65}, "TST", "65@3 skip@3 end@3", 0},
 };
 

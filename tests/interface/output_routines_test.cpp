@@ -51,11 +51,11 @@ TEST_F(OutputRoutinesTest, EachCallIsOneTraceLine) {
     SendFormat(proc, FormatAttr, 4, 1);
     SendFormat(proc, FormatIndent, -144, 0);
     SendFormat(proc, FormatRulerBegin, 0, 0);
-    EXPECT_EQ(host.lines(), (Lines{"SoChar 72", "SoChar 65535", "SoSpecial 4",
-                                   "SoTabStop 1 0 32 1440", "SoTabStop 4 46 32 2147483647",
-                                   "SoBreak 1 0 -> 1", "SoBreak 2 0 -> 1", "SoSection 0 0 0",
-                                   "SoSpacing 3 240 0 0", "SoFormat 8 4 1 0",
-                                   "SoFormat 13 -144 0 0", "SoFormat 21 0 0 0"}));
+    EXPECT_EQ(host.lines(),
+              (Lines{"SoChar 72", "SoChar 65535", "SoSpecial 4", "SoTabStop 1 0 32 1440",
+                     "SoTabStop 4 46 32 2147483647", "SoBreak 1 0 -> 1", "SoBreak 2 0 -> 1",
+                     "SoSection 0 0 0", "SoSpacing 3 240 0 0", "SoFormat 8 4 1 0",
+                     "SoFormat 13 -144 0 0", "SoFormat 21 0 0 0"}));
     EXPECT_EQ(host.userMismatches(), 0);
 }
 

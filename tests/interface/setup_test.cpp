@@ -95,13 +95,14 @@ TEST_P(SetSoRtnTest, ChangesOnlyTheSlotOfItsId) {
     EXPECT_EQ(std::vector<uint8_t>(Bytes(), Bytes() + sizeof(FilterProc)), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ids, SetSoRtnTest,
-    ::testing::Values(SlotCase{"Zero", 0, -1}, SlotCase{"MinusOne", -1, -1},
-                      SlotCase{"OnePastTheLast", 103, -1}, SlotCase{"Lowest", INT16_MIN, -1},
-                      SlotCase{"Highest", INT16_MAX, -1}, SlotCase{"First", 1, 0},
-                      SlotCase{"Break", SoBreak, 4}, SlotCase{"Last", 102, 101}),
-    [](const auto &p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ids, SetSoRtnTest,
+                         ::testing::Values(SlotCase{"Zero", 0, -1}, SlotCase{"MinusOne", -1, -1},
+                                           SlotCase{"OnePastTheLast", 103, -1},
+                                           SlotCase{"Lowest", INT16_MIN, -1},
+                                           SlotCase{"Highest", INT16_MAX, -1},
+                                           SlotCase{"First", 1, 0}, SlotCase{"Break", SoBreak, 4},
+                                           SlotCase{"Last", 102, 101}),
+                         [](const auto &p) { return std::string(p.param.name); });
 
 // Calls each of the seven routines once through the record, as the filter
 // does, and returns SoBreak's answer.
@@ -119,11 +120,13 @@ uint16_t CallAll(const FilterProc *proc) {
 
 // What CallAll records with every routine installed, by id; SoBreak is
 // answered 0 so that a stand-in's answer shows.
-const std::vector<std::pair<int16_t, std::string>> kLineOf = {
-    {SoChar, "SoChar 72"},          {SoSpecial, "SoSpecial 1"},
-    {SoTabStop, "SoTabStop 4 46 32 1440"}, {SoBreak, "SoBreak 1 0 -> 0"},
-    {SoSection, "SoSection 0 0 0"}, {SoSpacing, "SoSpacing 3 240 0 0"},
-    {SoFormat, "SoFormat 13 288 0 0"}};
+const std::vector<std::pair<int16_t, std::string>> kLineOf = {{SoChar, "SoChar 72"},
+                                                              {SoSpecial, "SoSpecial 1"},
+                                                              {SoTabStop, "SoTabStop 4 46 32 1440"},
+                                                              {SoBreak, "SoBreak 1 0 -> 0"},
+                                                              {SoSection, "SoSection 0 0 0"},
+                                                              {SoSpacing, "SoSpacing 3 240 0 0"},
+                                                              {SoFormat, "SoFormat 13 288 0 0"}};
 
 class NullRoutineTest : public SetupTest, public ::testing::WithParamInterface<int16_t> {};
 

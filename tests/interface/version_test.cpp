@@ -22,9 +22,9 @@ TEST(VersionTest, CombinedNumberOrdersVersions) {
     EXPECT_EQ(WORDMARC_MAKE_VERSION(1, 2, 3), 1002003L);
     EXPECT_LT(WORDMARC_MAKE_VERSION(1, 9, 999), WORDMARC_MAKE_VERSION(1, 10, 0));
     EXPECT_LT(WORDMARC_MAKE_VERSION(1, 999, 999), WORDMARC_MAKE_VERSION(2, 0, 0));
-    EXPECT_EQ(WORDMARC_VERSION_NUMBER, WORDMARC_MAKE_VERSION(WORDMARC_VERSION_MAJOR,
-                                                             WORDMARC_VERSION_MINOR,
-                                                             WORDMARC_VERSION_PATCH));
+    EXPECT_EQ(WORDMARC_VERSION_NUMBER,
+              WORDMARC_MAKE_VERSION(WORDMARC_VERSION_MAJOR, WORDMARC_VERSION_MINOR,
+                                    WORDMARC_VERSION_PATCH));
 }
 
 }  // namespace

@@ -26,8 +26,8 @@ struct Outcome {
 
 struct Host {
     std::vector<uint16_t> answers{1};
-    bool resume = false;        // a fresh record and stream before every read call
-    bool plain = false;         // read every line to its end
+    bool resume = false;  // a fresh record and stream before every read call
+    bool plain = false;   // read every line to its end
     int maxReadCalls = 200000;
 };
 
@@ -111,7 +111,8 @@ Bytes RandomDocument(std::mt19937 &random) {
     while (at < text.size()) {
         std::size_t size = 1 + random() % 40;
         if (at + size > text.size()) size = text.size() - at;
-        Bytes data(text.begin() + static_cast<long>(at), text.begin() + static_cast<long>(at + size));
+        Bytes data(text.begin() + static_cast<long>(at),
+                   text.begin() + static_cast<long>(at + size));
         // Some records end by arming the soft break, which skips their rest.
         if (random() % 6 == 0) data.insert(data.end(), {27, 1, 11});
         // And some carry a new ruler.
@@ -125,7 +126,10 @@ Bytes RandomDocument(std::mt19937 &random) {
 
 TEST(AlignedTabMemory, GivesTheCallsOfAPlainLookAhead) {
     std::mt19937 random(20261222);
-    const std::vector<std::vector<uint16_t>> answerLists = {{1}, {0, 1}, {0, 0, 1}, {2, 0, 0, 0, 1}};
+    const std::vector<std::vector<uint16_t>> answerLists = {{1},
+                                                            {0, 1},
+                                                            {0, 0, 1},
+                                                            {2, 0, 0, 0, 1}};
     for (int round = 0; round < 1500; ++round) {
         Bytes document = RandomDocument(random);
         Host how;

@@ -54,7 +54,9 @@ struct ForwardingFile {
     HostFile base;
     HostFile *inner;
 
-    static HostFile *Inner(HostFile *file) { return reinterpret_cast<ForwardingFile *>(file)->inner; }
+    static HostFile *Inner(HostFile *file) {
+        return reinterpret_cast<ForwardingFile *>(file)->inner;
+    }
     static int32_t Read(HostFile *file, uint8_t *buffer, uint32_t size, uint32_t *count) {
         gInHostFile = true;
         int32_t result = Inner(file)->read(Inner(file), buffer, size, count);
@@ -79,9 +81,9 @@ struct Counts {
     int reads = 0;
     int seeks = 0;
     int tells = 0;
-    long blocksAtSetup = 0;    // GlobalAlloc calls up to the end of XfLocalUp
-    long blocksAfterSetup = 0; // GlobalAlloc calls from then to the release
-    long newAfterSetup = 0;    // operator new calls in the same stretch
+    long blocksAtSetup = 0;     // GlobalAlloc calls up to the end of XfLocalUp
+    long blocksAfterSetup = 0;  // GlobalAlloc calls from then to the release
+    long newAfterSetup = 0;     // operator new calls in the same stretch
     long liveAfterRelease = 0;
 };
 

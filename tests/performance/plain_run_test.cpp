@@ -36,7 +36,8 @@ TEST(PlainRun, GivesTheCallsOfByteByByteReading) {
     for (const Ending &ending : endings) {
         for (std::size_t length = 0; length < 40; ++length) {
             Bytes run;
-            for (std::size_t i = 0; i < length; ++i) run.push_back(static_cast<uint8_t>('a' + i % 26));
+            for (std::size_t i = 0; i < length; ++i)
+                run.push_back(static_cast<uint8_t>('a' + i % 26));
             Bytes document = Cat({head, Record(Cat({run, ending.bytes})), Record({69, 13, 70})});
             RunOptions whole;
             whole.answers = {0, 1};

@@ -18,23 +18,23 @@ Bytes RandomFraming(std::mt19937 &random, std::size_t size) {
     Bytes bytes;
     while (bytes.size() < size) {
         switch (random() % 8) {
-            case 0:  // a length that is small, odd or over the top
-                bytes.push_back(static_cast<uint8_t>(random() % 9));
-                bytes.push_back(static_cast<uint8_t>(random() % 8));
-                break;
-            case 1:  // a plausible record length
-                bytes.push_back(static_cast<uint8_t>(random() % 2));
-                bytes.push_back(static_cast<uint8_t>(random()));
-                break;
-            case 2:
-            case 3:  // an escape with a count and a code
-                bytes.push_back(27);
-                bytes.push_back(static_cast<uint8_t>(random() % 6));
-                bytes.push_back(static_cast<uint8_t>(random() % 30));
-                break;
-            default:  // text
-                for (int i = random() % 40; i > 0; --i) bytes.push_back(static_cast<uint8_t>(random()));
-                break;
+        case 0:  // a length that is small, odd or over the top
+            bytes.push_back(static_cast<uint8_t>(random() % 9));
+            bytes.push_back(static_cast<uint8_t>(random() % 8));
+            break;
+        case 1:  // a plausible record length
+            bytes.push_back(static_cast<uint8_t>(random() % 2));
+            bytes.push_back(static_cast<uint8_t>(random()));
+            break;
+        case 2:
+        case 3:  // an escape with a count and a code
+            bytes.push_back(27);
+            bytes.push_back(static_cast<uint8_t>(random() % 6));
+            bytes.push_back(static_cast<uint8_t>(random() % 30));
+            break;
+        default:  // text
+            for (int i = random() % 40; i > 0; --i) bytes.push_back(static_cast<uint8_t>(random()));
+            break;
         }
     }
     bytes.resize(size);
@@ -73,8 +73,8 @@ TEST(TokenFastPath, GivesWhatTheGeneralStepsGive) {
             } else {
                 uint16_t fastCode = 1, fastCount = 1, stepCode = 1, stepCount = 1;
                 int16_t token = ReadToken(fast.stream, &fastCode, &fastCount, fast.proc);
-                ASSERT_EQ(token, ReadTokenStepwise(stepwise.stream, &stepCode, &stepCount,
-                                                   stepwise.proc));
+                ASSERT_EQ(token,
+                          ReadTokenStepwise(stepwise.stream, &stepCode, &stepCount, stepwise.proc));
                 ASSERT_EQ(fastCode, stepCode);
                 ASSERT_EQ(fastCount, stepCount);
                 if (token == kTokenEnd) break;

@@ -46,17 +46,41 @@ struct Family {
 std::vector<Family> Families() {
     return {
         // A long line without a byte 13, its aligned tabs behind escape code 3.
-        {"aligned tabs behind code 3", [](size_t n) { return Repeated({8, 27, 1, 3}, n); }, {1}},
+        {"aligned tabs behind code 3",
+         [](size_t n) {
+             return Repeated({8, 27, 1, 3}, n);
+         },
+         {1}},
         // An armed soft break after every aligned tab, the host stopping at each.
-        {"soft breaks", [](size_t n) { return Repeated({27, 1, 11, 8, 4}, n); }, {1}},
+        {"soft breaks",
+         [](size_t n) {
+             return Repeated({27, 1, 11, 8, 4}, n);
+         },
+         {1}},
         // Paragraphs of one letter, each a read call that re-reads the ruler.
-        {"short paragraphs", [](size_t n) { return Repeated({65, 13}, n); }, {1}},
+        {"short paragraphs",
+         [](size_t n) {
+             return Repeated({65, 13}, n);
+         },
+         {1}},
         // Rulers of count 0, each reported with the stops held.
-        {"empty rulers", [](size_t n) { return Repeated({27, 7, 2, 0, 0, 1, 0, 1, 0}, n); }, {1}},
+        {"empty rulers",
+         [](size_t n) {
+             return Repeated({27, 7, 2, 0, 0, 1, 0, 1, 0}, n);
+         },
+         {1}},
         // Tabs of both kinds on lines ended by byte 13, the host reading on.
-        {"tab lines", [](size_t n) { return Repeated({8, 9, 65, 8, 13}, n); }, {0, 0, 1}},
+        {"tab lines",
+         [](size_t n) {
+             return Repeated({8, 9, 65, 8, 13}, n);
+         },
+         {0, 0, 1}},
         // Plain text.
-        {"text", [](size_t n) { return Repeated({72, 101, 108, 108, 111, 32}, n); }, {1}},
+        {"text",
+         [](size_t n) {
+             return Repeated({72, 101, 108, 108, 111, 32}, n);
+         },
+         {1}},
     };
 }
 

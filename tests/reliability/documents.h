@@ -24,8 +24,22 @@ inline Bytes MixedDocument(int paragraphs) {
     for (int p = 0; p < paragraphs; ++p) {
         uint8_t letter = static_cast<uint8_t>('A' + p % 26);
         Bytes text = {letter, 8, 49, 46, 53, 9, letter, 27, 2, 4, 0, 66, 27, 2, 5, 0, 8, 50};
-        Bytes more = {27, 3, 7, 0x60, letter, 27, 4, 10, static_cast<uint8_t>(p >> 8),
-                      static_cast<uint8_t>(p), 0, 27, 3, 15, 0, static_cast<uint8_t>(p % 7)};
+        Bytes more = {27,
+                      3,
+                      7,
+                      0x60,
+                      letter,
+                      27,
+                      4,
+                      10,
+                      static_cast<uint8_t>(p >> 8),
+                      static_cast<uint8_t>(p),
+                      0,
+                      27,
+                      3,
+                      15,
+                      0,
+                      static_cast<uint8_t>(p % 7)};
         if (p % 5 == 0) more.insert(more.end(), {27, 3, 14, 0, 0});
         if (p % 7 == 0) more.insert(more.end(), {27, 3, 3, 0, 0, 8, 67});
         more.push_back(13);
@@ -41,21 +55,52 @@ inline Bytes MixedDocument(int paragraphs) {
 // nothing that looks ahead or breaks: no tab 8, no byte 13, no byte 4.
 inline Bytes TextDocument(int records, size_t length) {
     auto padded = [length](Bytes data) {
-        while (data.size() + 4 < length) data.push_back(static_cast<uint8_t>('a' + data.size() % 26));
+        while (data.size() + 4 < length)
+            data.push_back(static_cast<uint8_t>('a' + data.size() % 26));
         return Record(data);
     };
     // The format block steps over its padding as one sized sub-block.
     const size_t pad = length - 4 - 12;
-    Bytes format = {27, 3, 2, 0, 0, 10, 0, 0, 0, 0, static_cast<uint8_t>(pad >> 8),
-                    static_cast<uint8_t>(pad)};
+    Bytes format = {
+        27, 3, 2, 0, 0, 10, 0, 0, 0, 0, static_cast<uint8_t>(pad >> 8), static_cast<uint8_t>(pad)};
     format.resize(length - 4, 0);
     Bytes doc = Record(format);
     for (int p = 0; p < records; ++p) {
         uint8_t letter = static_cast<uint8_t>('A' + p % 26);
-        doc = Cat({doc, padded({letter, 9, letter, 27, 2, 4, 0, 66, 27, 2, 5, 0, 67, 5, 6, 7,
-                                27, 3, 7, 0x60, letter, 27, 4, 10, static_cast<uint8_t>(p >> 8),
-                                static_cast<uint8_t>(p), 0, 27, 3, 15, 0,
-                                static_cast<uint8_t>(p % 7), 11, 0})});
+        doc = Cat({doc, padded({letter,
+                                9,
+                                letter,
+                                27,
+                                2,
+                                4,
+                                0,
+                                66,
+                                27,
+                                2,
+                                5,
+                                0,
+                                67,
+                                5,
+                                6,
+                                7,
+                                27,
+                                3,
+                                7,
+                                0x60,
+                                letter,
+                                27,
+                                4,
+                                10,
+                                static_cast<uint8_t>(p >> 8),
+                                static_cast<uint8_t>(p),
+                                0,
+                                27,
+                                3,
+                                15,
+                                0,
+                                static_cast<uint8_t>(p % 7),
+                                11,
+                                0})});
     }
     return doc;
 }

@@ -92,9 +92,9 @@ TEST(FailingRead, CountWrittenByAFailedReadIsIgnored) {
     std::vector<std::string> lines = RunDocument(file, options);
     // The conversion's first read fails: the end of the data, for a moment.
     std::vector<std::string> head(lines.begin(), lines.begin() + 7);
-    EXPECT_EQ(head, (std::vector<std::string>{"open 0", "SoSection 0 0 0", "read",
-                                              "SoSpacing 3 240 0 0", "SoFormat 13 0 0 0",
-                                              "SoBreak 2 0 -> 0", "SoChar 72"}));
+    EXPECT_EQ(head,
+              (std::vector<std::string>{"open 0", "SoSection 0 0 0", "read", "SoSpacing 3 240 0 0",
+                                        "SoFormat 13 0 0 0", "SoBreak 2 0 -> 0", "SoChar 72"}));
 }
 
 // --- Short reads ---------------------------------------------------------
@@ -151,9 +151,9 @@ TEST(FailingSeek, StreamStandsAtTheTargetAndTheNextRefillPutsTheFileRight) {
     EXPECT_EQ(file.position(), 2048u);  // the failed seek left the host file alone
 
     EXPECT_EQ(ReadStreamByte(stream), data[5000]);
-    EXPECT_EQ(file.Log(), (std::vector<std::string>{"io seek 0 5000 -> -1", "io tell -> 2048",
-                                                    "io seek 0 5000 -> 0",
-                                                    "io read 2048 -> 0 1000"}));
+    EXPECT_EQ(file.Log(),
+              (std::vector<std::string>{"io seek 0 5000 -> -1", "io tell -> 2048",
+                                        "io seek 0 5000 -> 0", "io read 2048 -> 0 1000"}));
     HostFile *back = nullptr;
     XfLocalDown(stream, &back);
     XfFreeProc(proc);
@@ -240,9 +240,9 @@ TEST(EndOfInput, HundredThousandRefusalsThenStop) {
     RunOptions options;
     options.answers = answers;
     std::vector<std::string> lines = RunDocument(doc, options);
-    std::vector<std::string> expected = {"open 0",       "SoSection 0 0 0",    "read",
-                                         "SoSpacing 3 240 0 0", "SoFormat 13 0 0 0",
-                                         "SoChar 72",    "SoChar 105"};
+    std::vector<std::string> expected = {
+        "open 0",    "SoSection 0 0 0", "read", "SoSpacing 3 240 0 0", "SoFormat 13 0 0 0",
+        "SoChar 72", "SoChar 105"};
     expected.insert(expected.end(), 100000, "SoBreak 2 0 -> 0");
     expected.push_back("SoBreak 2 0 -> 1");
     EXPECT_EQ(lines, expected);
@@ -270,8 +270,10 @@ TEST(GrowingFile, DataAddedAfterTheEndIsRead) {
         for (const Call &c : result.calls) {
             if (c.routine == SoChar) chars.push_back(c);
         }
-        EXPECT_EQ(chars, (std::vector<Call>{{SoChar, 72, 0, 0, 0}, {SoChar, 105, 0, 0, 0},
-                                            {SoChar, 33, 0, 0, 0}, {SoChar, 63, 0, 0, 0}}))
+        EXPECT_EQ(chars, (std::vector<Call>{{SoChar, 72, 0, 0, 0},
+                                            {SoChar, 105, 0, 0, 0},
+                                            {SoChar, 33, 0, 0, 0},
+                                            {SoChar, 63, 0, 0, 0}}))
             << "read limit " << limit;
         EXPECT_EQ(result.readCalls, 2u);
     }

@@ -125,7 +125,8 @@ enum class ReadFault { NoBytes, Throws, ShortReads };
 class FaultyStream : public librevenge::RVNGStringStream {
 public:
     FaultyStream(const std::vector<unsigned char> &bytes, long from, ReadFault fault)
-        : RVNGStringStream(bytes.data(), static_cast<unsigned>(bytes.size())), from_(from),
+        : RVNGStringStream(bytes.data(), static_cast<unsigned>(bytes.size())),
+          from_(from),
           fault_(fault) {}
     const unsigned char *read(unsigned long size, unsigned long &got) override {
         got = 0;

@@ -32,7 +32,8 @@ TabStopRecord Plain(int32_t position) { return {TabStopPlain, 0, 32, position}; 
 TabStopRecord Aligned(int32_t position) { return {TabStopAligned, '.', 32, position}; }
 
 // The paragraph properties with the defaults.
-const std::string kPlainParagraph = "openParagraph fo:line-height=100.0000% fo:margin-left=0.0000in";
+const std::string kPlainParagraph =
+    "openParagraph fo:line-height=100.0000% fo:margin-left=0.0000in";
 
 struct Case {
     const char *name;
@@ -65,8 +66,8 @@ const Case kCases[] = {
          EXPECT_EQ(c.OnBreak(BreakEndOfInput), 1);
      },
      {kPlainParagraph, "openSpan", "insertText \"Hi\"", "closeSpan", "closeParagraph",
-      kPlainParagraph, "closeParagraph",
-      kPlainParagraph, "openSpan", "insertText \"Yo\"", "closeSpan", "closeParagraph"}},
+      kPlainParagraph, "closeParagraph", kPlainParagraph, "openSpan", "insertText \"Yo\"",
+      "closeSpan", "closeParagraph"}},
     {"end_of_input_after_a_break_adds_no_paragraph",
      [](TextCollector &c) {
          Chars(c, "A");
@@ -86,13 +87,24 @@ const Case kCases[] = {
      {kPlainParagraph,
       "openSpan style:text-underline-color=font-color style:text-underline-style=solid "
       "style:text-underline-type=single style:text-underline-width=auto",
-      "insertText \"x\"", "closeSpan",
-      "openSpan fo:font-style=italic", "insertText \"x\"", "closeSpan",
-      "openSpan fo:font-weight=bold", "insertText \"x\"", "closeSpan",
-      "openSpan style:text-position=super 58%", "insertText \"x\"", "closeSpan",
-      "openSpan style:text-position=sub 58%", "insertText \"x\"", "closeSpan",
+      "insertText \"x\"",
+      "closeSpan",
+      "openSpan fo:font-style=italic",
+      "insertText \"x\"",
+      "closeSpan",
+      "openSpan fo:font-weight=bold",
+      "insertText \"x\"",
+      "closeSpan",
+      "openSpan style:text-position=super 58%",
+      "insertText \"x\"",
+      "closeSpan",
+      "openSpan style:text-position=sub 58%",
+      "insertText \"x\"",
+      "closeSpan",
       "openSpan style:text-line-through-style=solid style:text-line-through-type=single",
-      "insertText \"x\"", "closeSpan", "closeParagraph"}},
+      "insertText \"x\"",
+      "closeSpan",
+      "closeParagraph"}},
     {"a_span_across_a_break_closes_and_reopens",
      [](TextCollector &c) {
          Attr(c, 4, true);
@@ -134,9 +146,9 @@ const Case kCases[] = {
          c.OnSpecial(kTab);
          Chars(c, " c");
      },
-     {kPlainParagraph, "openSpan", "insertSpace", "insertSpace", "insertText \"a \"",
-      "insertSpace", "insertText \"b \"", "insertTab", "insertSpace", "insertText \"c\"",
-      "closeSpan", "closeParagraph"}},
+     {kPlainParagraph, "openSpan", "insertSpace", "insertSpace", "insertText \"a \"", "insertSpace",
+      "insertText \"b \"", "insertTab", "insertSpace", "insertText \"c\"", "closeSpan",
+      "closeParagraph"}},
     {"indent_spacing_and_mode_of_the_paragraph",
      [](TextCollector &c) {
          c.OnFormat(FormatIndent, 4 * HostUnitsPerColumn, 0);
@@ -151,8 +163,8 @@ const Case kCases[] = {
          Chars(c, "b");
      },
      {"openParagraph fo:background-color=#e8e8e8 fo:line-height=200.0000% fo:margin-left=0.4000in",
-      "openSpan", "insertText \"a\"", "closeSpan", "closeParagraph", kPlainParagraph,
-      "openSpan", "insertText \"b\"", "closeSpan", "closeParagraph"}},
+      "openSpan", "insertText \"a\"", "closeSpan", "closeParagraph", kPlainParagraph, "openSpan",
+      "insertText \"b\"", "closeSpan", "closeParagraph"}},
     {"stops_from_the_paragraph_margin_and_aligned_ones_on_their_character",
      [](TextCollector &c) {
          Ruler(c, {Plain(0), Plain(2 * HostUnitsPerColumn), Plain(16 * HostUnitsPerColumn),
@@ -203,7 +215,8 @@ TEST(TextCollector, FramesTheDocumentWithMetadataAndOnePageSpan) {
                   Lines({"startDocument",
                          "setDocumentMetaData meta:generator=wordmarc-revenge/1.0.0",
                          "openPageSpan fo:margin-bottom=1.0000in fo:margin-left=1.0000in "
-                         "fo:margin-right=1.0000in fo:margin-top=1.0000in " + size,
+                         "fo:margin-right=1.0000in fo:margin-top=1.0000in " +
+                             size,
                          "closePageSpan", "endDocument"}));
     }
 }

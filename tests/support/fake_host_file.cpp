@@ -10,14 +10,13 @@ namespace wordmarc::test {
 std::string IoCall::Line() const {
     auto written = [this] { return wrote ? std::to_string(value) : std::string("-"); };
     switch (kind) {
-        case Kind::Read:
-            return "io read " + std::to_string(size) + " -> " + std::to_string(result) + " " +
-                   written();
-        case Kind::Seek:
-            return "io seek " + std::to_string(origin) + " " + std::to_string(value) + " -> " +
-                   std::to_string(result);
-        case Kind::Tell:
-            return "io tell -> " + written();
+    case Kind::Read:
+        return "io read " + std::to_string(size) + " -> " + std::to_string(result) + " " +
+               written();
+    case Kind::Seek:
+        return "io seek " + std::to_string(origin) + " " + std::to_string(value) + " -> " +
+               std::to_string(result);
+    case Kind::Tell: return "io tell -> " + written();
     }
     return "io ?";
 }

@@ -27,10 +27,10 @@ namespace wordmarc::test {
 struct IoCall {
     enum class Kind { Read, Seek, Tell };
     Kind kind = Kind::Read;
-    uint32_t size = 0;      // read: bytes asked for
-    int32_t origin = 0;     // seek: origin
-    uint32_t value = 0;     // read: count written; seek: offset; tell: position written
-    bool wrote = true;      // read, tell: whether anything was written
+    uint32_t size = 0;   // read: bytes asked for
+    int32_t origin = 0;  // seek: origin
+    uint32_t value = 0;  // read: count written; seek: offset; tell: position written
+    bool wrote = true;   // read, tell: whether anything was written
     int32_t result = 0;
 
     // The call as a trace line: "io read 2048 -> 0 14", "io seek 0 5 -> 0",

@@ -83,8 +83,8 @@ uint16_t RecordingHost::Break(uint16_t kind, uint16_t zero, uint32_t user1, uint
     RecordingHost &host = Active("SoBreak");
     host.Check("SoBreak", user1, user2);
     uint16_t answer = host.NextAnswer();
-    host.lines_.push_back("SoBreak " + std::to_string(kind) + " " + std::to_string(zero) +
-                          " -> " + std::to_string(answer));
+    host.lines_.push_back("SoBreak " + std::to_string(kind) + " " + std::to_string(zero) + " -> " +
+                          std::to_string(answer));
     if (kind == BreakEndOfInput && answer == 1) host.endAnswered_ = true;
     return answer;
 }

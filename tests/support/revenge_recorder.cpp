@@ -80,8 +80,7 @@ void RevengeRecorder::Close(Level level, const char *name) {
 }
 
 void RevengeRecorder::Need(Level level, const char *name) {
-    if (stack_.empty() || stack_.back() != level)
-        Fault(std::string(name) + " outside a span");
+    if (stack_.empty() || stack_.back() != level) Fault(std::string(name) + " outside a span");
 }
 
 void RevengeRecorder::setDocumentMetaData(const librevenge::RVNGPropertyList &p) {

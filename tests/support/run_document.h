@@ -27,7 +27,7 @@ struct RunOptions {
     // stream and record, build new ones over the same file and restore
     // them ("resume P" before the next "read").
     bool resume = false;
-    int maxReadCalls = 10000;          // a safety stop; reaching it adds a "!" line
+    int maxReadCalls = 10000;  // a safety stop; reaching it adds a "!" line
 };
 
 // Runs the document in `file` (from its current state: position, read

@@ -11,8 +11,7 @@ int main(void) {
     XfProc table[XfTableFullSlots] = {0};
     const char *version = XfGetVersion();
     if (strcmp(version, WORDMARC_VERSION_STRING) != 0) {
-        fprintf(stderr, "version_check: library %s, header %s\n", version,
-                WORDMARC_VERSION_STRING);
+        fprintf(stderr, "version_check: library %s, header %s\n", version, WORDMARC_VERSION_STRING);
         return 1;
     }
     XfGetRtns(table, XfTableFullSlots);

@@ -38,7 +38,12 @@ inline void SendPlainChar(FilterProc *proc, uint16_t character) {
         saved.attrOn3 = 0;
         SendFormat(proc, FormatAttr, kAttrFlag20, 0);
     }
-    SendChar(proc, character);
+    if (proc->runRoutine) {
+        const uint8_t byte = static_cast<uint8_t>(character);
+        SendRun(proc, &byte, 1);
+    } else {
+        SendChar(proc, character);
+    }
     AfterEmit(proc);
 }
 
@@ -113,10 +118,33 @@ __attribute__((noinline)) const uint8_t *SendPlainChars(const uint8_t *next,
     return SendWhilePlain(next, end, soChar, user1, user2);
 }
 
+// Where the plain characters from `next` end: at `end` or the first byte
+// that is not one.  Four bytes a test while all four are plain.
+inline const uint8_t *PlainRunEnd(const uint8_t *next, const uint8_t *end) {
+    while (end - next >= kPlainRunUnroll) {
+        unsigned plain = unsigned{IsPlain(next[0])} & unsigned{IsPlain(next[1])} &
+                         unsigned{IsPlain(next[2])} & unsigned{IsPlain(next[3])};
+        if (!plain) break;
+        next += kPlainRunUnroll;
+    }
+    while (next != end && IsPlain(*next)) ++next;
+    return next;
+}
+
+// The same run for a host with a run routine: one call for all of it,
+// straight from the window.
+__attribute__((noinline)) const uint8_t *SendPlainRun(const uint8_t *next, const uint8_t *end,
+                                                      const FilterProc *proc) {
+    const uint8_t *stop = PlainRunEnd(next, end);
+    SendRun(proc, next, static_cast<uint32_t>(stop - next));
+    return stop;
+}
+
 // The usual case of the text, taken without the token layer: plain characters
 // that lie inside the window and before the last data byte of their record.
 // For such a byte ReadToken only lowers the two counts and moves the window
-// on, and the plain-character path only calls SoChar (attributes 2 and 3 are
+// on, and the plain-character path only calls SoChar or the run routine
+// (attributes 2 and 3 are
 // off, and the record is not used up, so AfterEmit changes nothing).  The run
 // stops at the first byte that would do anything else, and that byte and
 // those after it are read as the next token.
@@ -129,7 +157,8 @@ inline int16_t SendPlainRunThenReadToken(LocalStream *stream, FilterProc *proc, 
     ReadCursor at = CursorAt(stream, proc);
     int n = RecordBytesInWindow(at);
     if (n > 0 && IsPlain(*at.next) && !(proc->saved.attrOn2 | proc->saved.attrOn3)) {
-        const uint8_t *stop = SendPlainChars(at.next, at.next + n, proc);
+        const uint8_t *stop = proc->runRoutine ? SendPlainRun(at.next, at.next + n, proc)
+                                               : SendPlainChars(at.next, at.next + n, proc);
         at = TakeRecordBytes(stream, proc, at, static_cast<int>(stop - at.next));
     }
     return ReadTokenAt(stream, proc, at, code, count);

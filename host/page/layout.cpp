@@ -40,6 +40,33 @@ uint16_t Layout::FastChar(uint16_t character, uint32_t user1, uint32_t user2) {
     return CharThroughRegistry(character, user1, user2);
 }
 
+uint16_t Layout::FastRun(const uint8_t *chars, uint32_t count, uint32_t user1,
+                        uint32_t user2) {
+    // The same sink test as FastChar's: this thread's current sink brought
+    // FastChar, so it is a Layout.  A run's characters are below 256, their
+    // own page codes, and none is a soft hyphen, so storing them is all
+    // that Add would do while the run has room.
+    if (!IsFastSinkFor(user1, user2, &FastChar)) return RunThroughRegistry(chars, count, user1, user2);
+    Layout *self = static_cast<Layout *>(FastSink());
+    while (count > 0) {
+        uint32_t room = self->runLen_ < self->runCap_ ? self->runCap_ - self->runLen_ : 0;
+        if (room == 0) {
+            // A line to wrap or a full store: the one character through the
+            // slow path, which makes room again.
+            CharThroughRegistry(*chars++, user1, user2);
+            --count;
+            continue;
+        }
+        uint32_t n = count < room ? count : room;
+        uint16_t *to = self->run_ + self->runLen_;
+        for (uint32_t i = 0; i < n; ++i) to[i] = chars[i];
+        self->runLen_ += n;
+        chars += n;
+        count -= n;
+    }
+    return 0;
+}
+
 void Layout::OnChar(uint16_t character) {
     Add(PageCodeOf(character));
 }

@@ -490,6 +490,7 @@ typedef void (*XfFreeProcEntry)(FilterProc *);
 typedef void (*XfSetUserEntry)(uint32_t, uint32_t, FilterProc *);
 typedef void (*XfSetSoRtnEntry)(int16_t, XfProc, FilterProc *);
 typedef void (*XfGetRtnsEntry)(XfProc *, uint16_t);
+typedef void (*XfSetRunRoutineEntry)(SoRunRoutine, FilterProc *);
 
 #ifdef __cplusplus
 } /* extern "C" */

@@ -15,6 +15,9 @@ if(TARGET wordmarc_host)
     WORDMARC_FILTER_SONAME="")
   target_compile_options(fuzz_render PRIVATE ${WORDMARC_FUZZ_FLAGS} -fsanitize=fuzzer)
   target_link_options(fuzz_render PRIVATE -fsanitize=fuzzer)
+  # nettle, as the host library links it, for the checksums.
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(NETTLE REQUIRED IMPORTED_TARGET nettle)
   target_link_libraries(fuzz_render PRIVATE wordmarc_fuzz_filter ${CMAKE_DL_LIBS}
-    Threads::Threads)
+    Threads::Threads PkgConfig::NETTLE)
 endif()

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace wmhost {
 
@@ -14,6 +17,22 @@ int ColumnOf(int32_t hostUnits) {
     if (hostUnits <= 0) return 0;
     int32_t column = hostUnits / HostUnitsPerColumn;
     return column > Layout::kMaxPadColumn ? Layout::kMaxPadColumn : static_cast<int>(column);
+}
+
+// Copies `count` bytes into page codes at `to` and returns the byte after
+// them: sixteen a step where the processor widens them in two.
+const uint8_t *WidenInto(uint16_t *to, const uint8_t *from, uint32_t count) {
+#if defined(__SSE2__)
+    constexpr uint32_t kBlock = 16;
+    const __m128i zero = _mm_setzero_si128();
+    for (; count >= kBlock; count -= kBlock, to += kBlock, from += kBlock) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + 8), _mm_unpackhi_epi8(bytes, zero));
+    }
+#endif
+    for (uint32_t i = 0; i < count; ++i) to[i] = from[i];
+    return from + count;
 }
 
 uint16_t PageCodeOf(uint16_t character) {
@@ -58,14 +77,13 @@ uint16_t Layout::FastRun(const uint8_t *chars, uint32_t count, uint32_t user1,
             continue;
         }
         uint32_t n = count < room ? count : room;
-        uint16_t *to = self->run_ + self->runLen_;
-        for (uint32_t i = 0; i < n; ++i) to[i] = chars[i];
         self->runLen_ += n;
-        chars += n;
+        chars = WidenInto(self->run_ + self->runLen_ - n, chars, n);
         count -= n;
     }
     return 0;
 }
+
 
 void Layout::OnChar(uint16_t character) {
     Add(PageCodeOf(character));

@@ -29,6 +29,9 @@ private:
 
     Output &out_;
     Glyph glyphs_[kPageCodeCount];  // by page code
+    // Every printable ASCII code is its own one-byte glyph (as in every
+    // character set that extends ASCII): blocks of them are copied as bytes.
+    bool asciiIsItself_ = false;
 };
 
 }  // namespace wmhost

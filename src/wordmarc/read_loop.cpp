@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // XfStreamRead: the prologue that sends the formatting in force, and the loop
 // that turns tokens into host calls until the host answers a break with 1.
+#include <cstring>
+
 #include "input/records.h"
 #include "wordmarc/escape_codes.h"
 #include "wordmarc/format_codes.h"
@@ -118,17 +120,46 @@ __attribute__((noinline)) const uint8_t *SendPlainChars(const uint8_t *next,
     return SendWhilePlain(next, end, soChar, user1, user2);
 }
 
+// Every byte that is not plain lies below kFirstAlwaysPlain or is the
+// escape byte: what lets a word of text be judged at once.
+constexpr int kFirstAlwaysPlain = 14;
+constexpr bool OnlyLowBytesAndEscapeAreNotPlain() {
+    for (int byte = kFirstAlwaysPlain; byte < 256; ++byte)
+        if (byte != kTokenEscape && !kPlainBytes.plain[byte]) return false;
+    return true;
+}
+static_assert(OnlyLowBytesAndEscapeAreNotPlain(), "a byte above the low ones is not plain");
+
+constexpr uint64_t kEveryByte = 0x0101010101010101;
+constexpr uint64_t kEveryHighBit = 0x8080808080808080;
+
+// Whether any of the eight bytes of `word` may be not plain: one lies below
+// kFirstAlwaysPlain (some of those are plain, so this may be a false alarm)
+// or is the escape byte.  The borrow tests are exact as to whether any byte
+// matches, which is all that is asked.
+inline bool MayHoldNonPlain(uint64_t word) {
+    uint64_t low = (word - kEveryByte * kFirstAlwaysPlain) & ~word & kEveryHighBit;
+    uint64_t escapes = word ^ (kEveryByte * kTokenEscape);
+    uint64_t escape = (escapes - kEveryByte) & ~escapes & kEveryHighBit;
+    return (low | escape) != 0;
+}
+
 // Where the plain characters from `next` end: at `end` or the first byte
-// that is not one.  Four bytes a test while all four are plain.
+// that is not one.  Eight bytes a test while none of them can be anything
+// else; a word that may hold one is looked at byte by byte.
 inline const uint8_t *PlainRunEnd(const uint8_t *next, const uint8_t *end) {
-    while (end - next >= kPlainRunUnroll) {
-        unsigned plain = unsigned{IsPlain(next[0])} & unsigned{IsPlain(next[1])} &
-                         unsigned{IsPlain(next[2])} & unsigned{IsPlain(next[3])};
-        if (!plain) break;
-        next += kPlainRunUnroll;
+    constexpr std::ptrdiff_t kWord = sizeof(uint64_t);
+    for (;;) {
+        while (end - next >= kWord) {
+            uint64_t word;
+            std::memcpy(&word, next, sizeof word);
+            if (MayHoldNonPlain(word)) break;
+            next += kWord;
+        }
+        const uint8_t *wordEnd = end - next >= kWord ? next + kWord : end;
+        while (next != wordEnd && IsPlain(*next)) ++next;
+        if (next != wordEnd || next == end) return next;
     }
-    while (next != end && IsPlain(*next)) ++next;
-    return next;
 }
 
 // The same run for a host with a run routine: one call for all of it,

@@ -21,7 +21,7 @@ int ColumnOf(int32_t hostUnits) {
 
 // Copies `count` bytes into page codes at `to` and returns the byte after
 // them: sixteen a step where the processor widens them in two.
-const uint8_t *WidenInto(uint16_t *to, const uint8_t *from, uint32_t count) {
+inline const uint8_t *WidenInto(uint16_t *to, const uint8_t *from, uint32_t count) {
 #if defined(__SSE2__)
     constexpr uint32_t kBlock = 16;
     const __m128i zero = _mm_setzero_si128();
@@ -67,6 +67,12 @@ uint16_t Layout::FastRun(const uint8_t *chars, uint32_t count, uint32_t user1,
     // that Add would do while the run has room.
     if (!IsFastSinkFor(user1, user2, &FastChar)) return RunThroughRegistry(chars, count, user1, user2);
     Layout *self = static_cast<Layout *>(FastSink());
+    if (self->runLen_ + count <= self->runCap_) {
+        // The usual case: the whole run has room.
+        WidenInto(self->run_ + self->runLen_, chars, count);
+        self->runLen_ += count;
+        return 0;
+    }
     while (count > 0) {
         uint32_t room = self->runLen_ < self->runCap_ ? self->runCap_ - self->runLen_ : 0;
         if (room == 0) {

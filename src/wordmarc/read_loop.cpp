@@ -133,33 +133,44 @@ static_assert(OnlyLowBytesAndEscapeAreNotPlain(), "a byte above the low ones is 
 constexpr uint64_t kEveryByte = 0x0101010101010101;
 constexpr uint64_t kEveryHighBit = 0x8080808080808080;
 
-// Whether any of the eight bytes of `word` may be not plain: one lies below
-// kFirstAlwaysPlain (some of those are plain, so this may be a false alarm)
-// or is the escape byte.  The borrow tests are exact as to whether any byte
-// matches, which is all that is asked.
-inline bool MayHoldNonPlain(uint64_t word) {
+// The high bit of each byte of `word` that lies below kFirstAlwaysPlain or
+// is the escape byte: the bytes that may be not plain (some of the low ones
+// are plain).  A borrow may also mark a byte above one that matches, never
+// one below, so the lowest mark is always a true match.
+inline uint64_t MaybeNonPlain(uint64_t word) {
     uint64_t low = (word - kEveryByte * kFirstAlwaysPlain) & ~word & kEveryHighBit;
     uint64_t escapes = word ^ (kEveryByte * kTokenEscape);
     uint64_t escape = (escapes - kEveryByte) & ~escapes & kEveryHighBit;
-    return (low | escape) != 0;
+    return low | escape;
 }
 
 // Where the plain characters from `next` end: at `end` or the first byte
-// that is not one.  Eight bytes a test while none of them can be anything
-// else; a word that may hold one is looked at byte by byte.
+// that is not one.  Eight bytes a test: the first byte a word marks is
+// looked at, and the run goes on after it when it is a plain one after all.
+// The lowest mark is the first byte where the first byte is the lowest
+// (little-endian); elsewhere a marked word is read byte by byte.
 inline const uint8_t *PlainRunEnd(const uint8_t *next, const uint8_t *end) {
     constexpr std::ptrdiff_t kWord = sizeof(uint64_t);
-    for (;;) {
-        while (end - next >= kWord) {
-            uint64_t word;
-            std::memcpy(&word, next, sizeof word);
-            if (MayHoldNonPlain(word)) break;
+    while (end - next >= kWord) {
+        uint64_t word;
+        std::memcpy(&word, next, sizeof word);
+        uint64_t marks = MaybeNonPlain(word);
+        if (marks == 0) {
             next += kWord;
+            continue;
         }
-        const uint8_t *wordEnd = end - next >= kWord ? next + kWord : end;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        next += __builtin_ctzll(marks) / 8;
+        if (!IsPlain(*next)) return next;
+        ++next;
+#else
+        const uint8_t *wordEnd = next + kWord;
         while (next != wordEnd && IsPlain(*next)) ++next;
-        if (next != wordEnd || next == end) return next;
+        if (next != wordEnd) return next;
+#endif
     }
+    while (next != end && IsPlain(*next)) ++next;
+    return next;
 }
 
 // The same run for a host with a run routine: one call for all of it,

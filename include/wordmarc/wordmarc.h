@@ -14,6 +14,7 @@
  *   3. XfLocalUp                   wraps the host's HostFile in a LocalStream
  *                                  and resets every output routine slot
  *   4. XfSetSoRtn, XfSetUser       install the host's routines and user values
+ *      (XfSetRunRoutine)           and, if the host wants runs, its run routine
  *   5. XfStreamOpen                checks the file and rewinds it (0 or -1)
  *   6. XfStreamSection             announces the one section (SoSection)
  *   7. XfStreamRead, repeatedly    each call reports text until the host

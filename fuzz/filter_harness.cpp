@@ -87,6 +87,15 @@ uint16_t OnChar(uint16_t character, uint32_t user1, uint32_t user2) {
     return 0;
 }
 
+// A run counts as one output call and is kept as its characters' SoChar
+// calls, so that its calls compare equal with a per-character host's.
+uint16_t OnRun(const uint8_t *chars, uint32_t count, uint32_t user1, uint32_t user2) {
+    Enter("run routine", user1, user2);
+    if (count == 0) Problem("run routine: a run of no characters");
+    for (uint32_t i = 0; i < count; ++i) Keep(SoChar, chars[i]);
+    return 0;
+}
+
 uint16_t OnSpecial(uint16_t code, uint32_t user1, uint32_t user2) {
     Enter("SoSpecial", user1, user2);
     Keep(SoSpecial, code);
@@ -138,8 +147,9 @@ uint16_t OnFormat(uint32_t code, int32_t a, int32_t b, uint32_t d, uint32_t user
     return 0;
 }
 
-void Install(FilterProc *proc) {
+void Install(FilterProc *proc, bool runs) {
     XfSetSoRtn(SoChar, reinterpret_cast<XfProc>(&OnChar), proc);
+    if (runs) XfSetRunRoutine(&OnRun, proc);
     XfSetSoRtn(SoSpecial, reinterpret_cast<XfProc>(&OnSpecial), proc);
     XfSetSoRtn(SoTabStop, reinterpret_cast<XfProc>(&OnTabStop), proc);
     XfSetSoRtn(SoBreak, reinterpret_cast<XfProc>(&OnBreak), proc);
@@ -161,7 +171,7 @@ bool SetUp(HostFile *file, const Plan &plan, FilterProc **proc, LocalStream **st
         *proc = nullptr;
         return false;
     }
-    Install(*proc);
+    Install(*proc, plan.runs);
     test::SetPlainLookAhead(*proc, plan.plainLookAhead);
     return true;
 }

@@ -10,7 +10,8 @@
 //   byte 2-3 the read limit, (high * 256 + low) % 2048 + 1
 //   byte 4  which read calls move to a fresh record and stream: bit (k - 2) % 8
 //           for read call k
-//   byte 5  the failing read or seek: call number byte + 1
+//   byte 5  the failing read or seek: call number byte + 1; without a
+//           failure, bit 0 set installs a run routine besides SoChar
 //
 // Checks on every input: every read call returns and the work stays within
 // the stated bounds (the harness aborts past them), the position after a
@@ -18,7 +19,8 @@
 // faithfully, exactly two blocks per record-and-stream pair and none left
 // over, none allocated while reading.  Without an injected failure, the
 // output calls equal those of a plain host: full reads, no resumption, and
-// the aligned-tab look-ahead re-reading every line.
+// the aligned-tab look-ahead re-reading every line, and characters through
+// SoChar alone where the plan's host takes runs.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -49,6 +51,7 @@ Plan PlanFrom(const uint8_t *h) {
     uint32_t mask = h[4];
     plan.resumeMask = mask | mask << 8 | mask << 16 | mask << 24;
     plan.faultAt = h[5] + 1;
+    plan.runs = plan.fault == Fault::kNone && (h[5] & 1) != 0;
     return plan;
 }
 

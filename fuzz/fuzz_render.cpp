@@ -7,6 +7,10 @@
 // Checks: no crash or sanitizer report, the conversion ends, and the output
 // stays within the host's stated bound: at most 260 bytes of text and 300
 // bytes of HTML per input byte, plus 4096 (the HTML page head and tail).
+// The layout is also driven twice more, once through the generic routines
+// (every character through SoChar and the virtual call) and once through
+// its own character and run routines, as the tool drives it: what it hands
+// its writer must be the same.
 #include <unistd.h>
 
 #include <cstdio>
@@ -39,9 +43,16 @@ constexpr int kWrapWidth = 12;
 // a fault of a routine raised again after the call that made it.
 class LayoutClient : public wordmarc::hostkit::DriverClient {
 public:
-    explicit LayoutClient(wordmarc::host::Layout &layout) : layout_(layout) {}
+    // With `own`, the layout's own SoChar and run routines.
+    LayoutClient(wordmarc::host::Layout &layout, bool own) : layout_(layout), own_(own) {}
     void InstallRoutines(XfSetSoRtnEntry setSoRtn, FilterProc *proc) override {
-        wordmarc::host::InstallRoutines(setSoRtn, proc);
+        if (own_)
+            wordmarc::host::InstallRoutines(setSoRtn, proc, layout_);
+        else
+            wordmarc::host::InstallRoutines(setSoRtn, proc);
+    }
+    void InstallRunRoutine(XfSetRunRoutineEntry setRunRoutine, FilterProc *proc) override {
+        if (own_) setRunRoutine(layout_.RunRoutine(), proc);
     }
     void UserValues(uint32_t *user1, uint32_t *user2) const override {
         wordmarc::host::UserValuesFor(&layout_, user1, user2);
@@ -54,14 +65,35 @@ public:
 
 private:
     wordmarc::host::Layout &layout_;
+    bool own_;
+};
+
+// A writer that keeps everything the layout hands it as text.
+class KeepingWriter : public wordmarc::host::LineWriter {
+public:
+    void LineStart(const wordmarc::host::LineInfo &line) override {
+        kept += "<" + std::to_string(line.indent) + " " + std::to_string(line.halfLines) +
+                (line.paraMode ? " p" : "") + (line.continuation ? " c" : "") + ">";
+    }
+    void Text(const uint16_t *codes, size_t count, uint8_t attrs) override {
+        kept += "[" + std::to_string(attrs) + ":";
+        for (size_t i = 0; i < count; ++i) kept += std::to_string(codes[i]) + ",";
+        kept += "]";
+    }
+    void TabBlanks(size_t count) override { kept += "{" + std::to_string(count) + "}"; }
+    void LineEnd(unsigned halfLines, bool paraMode) override {
+        kept += "</" + std::to_string(halfLines) + (paraMode ? " p" : "") + ">\n";
+    }
+    void ParagraphEnd() override { kept += "\n"; }
+    std::string kept;
 };
 
 // Drives the document through the filter into `layout` with the driver
 // the host uses; false when the filter does not take the file.
-bool Convert(wordmarc::test::FakeHostFile &file, wordmarc::host::Layout &layout) {
+bool Convert(wordmarc::test::FakeHostFile &file, wordmarc::host::Layout &layout, bool own = false) {
     using wordmarc::hostkit::FilterDriver;
     wordmarc::host::SinkRegistration registration(&layout);
-    LayoutClient client(layout);
+    LayoutClient client(layout, own);
     bool opened = false;
     {
         FilterDriver driver(wordmarc::hostkit::LinkedFilter(), file.host(), client);
@@ -116,6 +148,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (out.written() > kHtmlBytesPerByte * n + kOutputConstant) {
             Fail("html: " + std::to_string(out.written()) + " bytes out of " + std::to_string(n));
         }
+    }
+    {
+        KeepingWriter generic;
+        KeepingWriter own;
+        for (bool runs : {false, true}) {
+            wordmarc::test::FakeHostFile file(document);
+            wordmarc::host::Layout layout(runs ? own : generic, kWrapWidth);
+            Convert(file, layout, runs);
+        }
+        if (generic.kept != own.kept) Fail("the layout's own routines lay the text out otherwise");
     }
     return 0;
 }

@@ -25,6 +25,10 @@ void Document::InstallRoutines(XfSetSoRtnEntry setSoRtn, FilterProc *proc) {
     wordmarc::host::InstallRoutines(setSoRtn, proc, sink_);
 }
 
+void Document::InstallRunRoutine(XfSetRunRoutineEntry setRunRoutine, FilterProc *proc) {
+    if (SoRunRoutine run = sink_.RunRoutine()) setRunRoutine(run, proc);
+}
+
 void Document::UserValues(uint32_t *user1, uint32_t *user2) const {
     UserValuesFor(&sink_, user1, user2);
 }

@@ -54,6 +54,7 @@ private:
 
     // What the driver asks of the tool.
     void InstallRoutines(XfSetSoRtnEntry setSoRtn, FilterProc *proc) override;
+    void InstallRunRoutine(XfSetRunRoutineEntry setRunRoutine, FilterProc *proc) override;
     void UserValues(uint32_t *user1, uint32_t *user2) const override;
     void CheckCalls(const char *after) override;  // throws what the routines left behind
     void CheckFile() override;  // throws CannotRead once a read of the file has failed

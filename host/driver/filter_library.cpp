@@ -80,6 +80,14 @@ FilterLibrary::FilterLibrary(const std::string &path) {
         static_assert(sizeof getVersion_ == sizeof version, "function and data pointers differ");
         std::memcpy(&getVersion_, &version, sizeof getVersion_);
     }
+    // The run routine is an opt-in of newer filters; without it every
+    // character comes through SoChar.
+    void *setRunRoutine = dlsym(handle_, "XfSetRunRoutine");
+    if (setRunRoutine) {
+        static_assert(sizeof entries_.setRunRoutine == sizeof setRunRoutine,
+                      "function and data pointers differ");
+        std::memcpy(&entries_.setRunRoutine, &setRunRoutine, sizeof entries_.setRunRoutine);
+    }
     void *sym = dlsym(handle_, "XfGetRtns");
     if (!sym) {
         dlclose(handle_);

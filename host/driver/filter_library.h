@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// A filter library loaded at run time.  Only XfGetRtns and XfGetVersion
-// are looked up by name; every other entry point comes from the table that
+// A filter library loaded at run time.  Only XfGetRtns, XfGetVersion and
+// XfSetRunRoutine are looked up by name; every other entry point comes from the table that
 // XfGetRtns fills.
 #ifndef WORDMARC_HOST_FILTER_LIBRARY_H
 #define WORDMARC_HOST_FILTER_LIBRARY_H

@@ -178,6 +178,13 @@ __attribute__((noinline)) uint16_t CharThroughRegistry(uint16_t character, uint3
     return 0;
 }
 
+__attribute__((noinline)) uint16_t RunThroughRegistry(const uint8_t *chars, uint32_t count,
+                                                      uint32_t user1, uint32_t user2) {
+    if (Sink *sink = FindSink(user1, user2))
+        for (uint32_t i = 0; i < count; ++i) DeliverChar(sink, chars[i]);
+    return 0;
+}
+
 void InstallRoutines(XfSetSoRtnEntry setSoRtn, FilterProc *proc, Sink &sink) {
     wordmarc::hostkit::OutputRoutines routines = RegistryRoutines();
     if (SoCharRoutine charRoutine = sink.CharRoutine()) routines.soChar = charRoutine;

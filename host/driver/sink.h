@@ -39,6 +39,11 @@ public:
     // A routine that only one class brings may find its own sink with
     // IsFastSinkFor and FastSink.
     virtual SoCharRoutine CharRoutine() { return nullptr; }
+    // A sink may also take the plain characters in runs, with a run
+    // routine of its own that finds its sink as its SoChar routine does and
+    // hands what its fast path does not take to RunThroughRegistry.  A sink
+    // without one (the raw trace) gets every character through SoChar.
+    virtual SoRunRoutine RunRoutine() { return nullptr; }
 
     // Kept by the routine trampolines.
     std::exception_ptr pendingError;  // first exception a method threw
@@ -96,6 +101,8 @@ void DeliverChar(Sink *sink, uint16_t character);
 // delivers the character through the virtual call.  Kept out of line, so a
 // fast path that falls back on it stays small.
 uint16_t CharThroughRegistry(uint16_t character, uint32_t user1, uint32_t user2);
+// The same for a run: its characters one by one through OnChar.
+uint16_t RunThroughRegistry(const uint8_t *chars, uint32_t count, uint32_t user1, uint32_t user2);
 
 // While one of these lives, calls carrying the user values of `sink` on
 // this thread reach it.  Any call whose user values lead to no registered

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace wordmarc::host {
 
@@ -14,6 +17,22 @@ int ColumnOf(int32_t hostUnits) {
     if (hostUnits <= 0) return 0;
     int32_t column = hostUnits / HostUnitsPerColumn;
     return column > Layout::kMaxPadColumn ? Layout::kMaxPadColumn : static_cast<int>(column);
+}
+
+// Copies `count` bytes into page codes at `to` and returns the byte after
+// them: sixteen a step where the processor widens them in two.
+inline const uint8_t *WidenInto(uint16_t *to, const uint8_t *from, uint32_t count) {
+#if defined(__SSE2__)
+    constexpr uint32_t kBlock = 16;
+    const __m128i zero = _mm_setzero_si128();
+    for (; count >= kBlock; count -= kBlock, to += kBlock, from += kBlock) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + 8), _mm_unpackhi_epi8(bytes, zero));
+    }
+#endif
+    for (uint32_t i = 0; i < count; ++i) to[i] = from[i];
+    return from + count;
 }
 
 uint16_t PageCodeOf(uint16_t character) {
@@ -38,6 +57,37 @@ uint16_t Layout::FastChar(uint16_t character, uint32_t user1, uint32_t user2) {
         }
     }
     return CharThroughRegistry(character, user1, user2);
+}
+
+uint16_t Layout::FastRun(const uint8_t *chars, uint32_t count, uint32_t user1, uint32_t user2) {
+    // The same sink test as FastChar's: this thread's current sink brought
+    // FastChar, so it is a Layout.  A run's characters are below 256, their
+    // own page codes, and none is a soft hyphen, so storing them is all
+    // that Add would do while the run has room.
+    if (!IsFastSinkFor(user1, user2, &FastChar))
+        return RunThroughRegistry(chars, count, user1, user2);
+    Layout *self = static_cast<Layout *>(FastSink());
+    if (self->runLen_ + count <= self->runCap_) {
+        // The usual case: the whole run has room.
+        WidenInto(self->run_ + self->runLen_, chars, count);
+        self->runLen_ += count;
+        return 0;
+    }
+    while (count > 0) {
+        uint32_t room = self->runLen_ < self->runCap_ ? self->runCap_ - self->runLen_ : 0;
+        if (room == 0) {
+            // A line to wrap or a full store: the one character through the
+            // slow path, which makes room again.
+            CharThroughRegistry(*chars++, user1, user2);
+            --count;
+            continue;
+        }
+        uint32_t n = count < room ? count : room;
+        self->runLen_ += n;
+        chars = WidenInto(self->run_ + self->runLen_ - n, chars, n);
+        count -= n;
+    }
+    return 0;
 }
 
 void Layout::OnChar(uint16_t character) { Add(PageCodeOf(character)); }

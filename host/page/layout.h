@@ -85,6 +85,7 @@ public:
     explicit Layout(LineWriter &writer, int width = 0);
 
     SoCharRoutine CharRoutine() override { return &FastChar; }
+    SoRunRoutine RunRoutine() override { return &FastRun; }
 
     void OnChar(uint16_t character) override;
     void OnSpecial(uint16_t code) override;
@@ -98,6 +99,10 @@ private:
     // SoChar for layouts: a character that fits in the run is stored there
     // with no call at all.
     static uint16_t FastChar(uint16_t character, uint32_t user1, uint32_t user2);
+    // The run routine for layouts: as much of the run as the run store has
+    // room for is copied there at once, with one look at the user values;
+    // the rest goes character by character as through FastChar.
+    static uint16_t FastRun(const uint8_t *chars, uint32_t count, uint32_t user1, uint32_t user2);
 
     struct Stop {
         int column;

@@ -42,6 +42,9 @@ private:
     const bool spacingAsBlanks_;
     UndefinedTally undefined_;
     Glyph glyphs_[kPageCodeCount];  // by page code
+    // Every printable ASCII code is its own one-byte glyph (as in every
+    // character set that extends ASCII): blocks of them are copied as bytes.
+    bool asciiIsItself_ = false;
 };
 
 }  // namespace wordmarc::host

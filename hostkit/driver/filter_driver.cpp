@@ -41,6 +41,7 @@ SetUpResult FilterDriver::SetUp() {
     xf_.localUp(file_, &stream_, proc_);
     if (!stream_) return SetUpResult::NoStream;
     client_.InstallRoutines(xf_.setSoRtn, proc_);
+    if (xf_.setRunRoutine) client_.InstallRunRoutine(xf_.setRunRoutine, proc_);
     uint32_t user1 = 0;
     uint32_t user2 = 0;
     client_.UserValues(&user1, &user2);

@@ -31,6 +31,8 @@ struct FilterEntries {
     XfFreeProcEntry freeProc = nullptr;
     XfSetUserEntry setUser = nullptr;
     XfSetSoRtnEntry setSoRtn = nullptr;
+    // Found by name; null for a filter without it.
+    XfSetRunRoutineEntry setRunRoutine = nullptr;
 };
 
 // A host's output routines.  A null one is not installed: the filter then
@@ -62,6 +64,12 @@ public:
     virtual ~DriverClient() = default;
     // Installs the host's output routines into a new record.
     virtual void InstallRoutines(XfSetSoRtnEntry setSoRtn, FilterProc *proc) = 0;
+    // Installs the host's run routine, if it has one, after its routines;
+    // only called for a filter that has XfSetRunRoutine.
+    virtual void InstallRunRoutine(XfSetRunRoutineEntry setRunRoutine, FilterProc *proc) {
+        (void)setRunRoutine;
+        (void)proc;
+    }
     // The two user values every routine call must bring back.
     virtual void UserValues(uint32_t *user1, uint32_t *user2) const = 0;
     // After an entry point that may have called the routines; `entry`

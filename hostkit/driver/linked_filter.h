@@ -27,6 +27,7 @@ inline const FilterEntries &LinkedFilter() {
         e.freeProc = &XfFreeProc;
         e.setUser = &XfSetUser;
         e.setSoRtn = &XfSetSoRtn;
+        e.setRunRoutine = &XfSetRunRoutine;
         return e;
     }();
     return entries;

@@ -14,6 +14,7 @@
  *   3. XfLocalUp                   wraps the host's HostFile in a LocalStream
  *                                  and resets every output routine slot
  *   4. XfSetSoRtn, XfSetUser       install the host's routines and user values
+ *      (XfSetRunRoutine)           and, if the host wants runs, its run routine
  *   5. XfStreamOpen                checks the file and rewinds it (0 or -1)
  *   6. XfStreamSection             announces the one section (SoSection)
  *   7. XfStreamRead, repeatedly    each call reports text until the host
@@ -224,6 +225,12 @@ typedef uint16_t (*SoSpacingRoutine)(uint16_t kind, uint32_t value, uint32_t zer
 typedef uint16_t (*SoFormatRoutine)(uint32_t code, int32_t a, int32_t b, uint32_t zero,
                                     uint32_t user1, uint32_t user2);
 
+/* The run routine, which a host may install with XfSetRunRoutine in place of
+ * one SoChar call per plain character.  `chars` points at `count` (1 or more)
+ * character codes from 1 to 255, one byte each, in the order of the text. */
+typedef uint16_t (*SoRunRoutine)(const uint8_t *chars, uint32_t count, uint32_t user1,
+                                 uint32_t user2);
+
 /* The one generic routine pointer type: XfSetSoRtn takes output routines as
  * XfProc, and XfGetRtns fills its table with XfProc.  Cast a routine to
  * XfProc to install it, and cast a table entry back to its own type (the
@@ -263,6 +270,35 @@ XF_API void XfSetSoRtn(int16_t id, XfProc routine, FilterProc *proc);
 /* Stores the two values passed last to every output routine.  The filter
  * never looks at them. */
 XF_API void XfSetUser(uint32_t user1, uint32_t user2, FilterProc *proc);
+
+/* Installs `routine` as the record's run routine, or with null takes it out.
+ * Install after XfLocalUp, which takes it out.  A host that never calls this
+ * gets exactly the calls it got before the entry point existed.
+ *
+ * With a run routine installed, every plain character of the text (a byte
+ * of a text record that is neither a control byte nor part of an escape)
+ * reaches the host through it instead of through SoChar: a stretch of such
+ * characters that lies in the stream's window and in one record comes as
+ * one call, and the stretch ends at the first byte that is anything else
+ * (escape, tab, paragraph end, any control byte), at the record's end and
+ * at the window's end, so one unbroken stretch of text may come as several
+ * calls.  A lone plain character comes as a run of 1.  The calls come
+ * exactly where the SoChar calls for the same characters would: before and
+ * after every other output call as those would, with the same user values,
+ * and with the same effect on the reading state (attributes 2 and 3 are
+ * switched off, with their SoFormat calls, before a run, as before the
+ * first of its characters).  Characters that escape codes produce (flagged
+ * characters, page numbers and the like) still come through SoChar.
+ *
+ * `chars` points into the filter's own buffer and is valid only during the
+ * call: a host that needs the characters later copies them.  The routine
+ * must not write through the pointer, must not call any entry point for
+ * this document (no XfStreamRead, XfStreamSeek, XfSetData, XfLocalDown,
+ * XfFreeProc...), and its answer is not examined.
+ *
+ * Found by name only, as XfGetVersion: a host that loads the library with
+ * dlopen looks it up with dlsym, and a filter without it sends SoChar. */
+XF_API void XfSetRunRoutine(SoRunRoutine routine, FilterProc *proc);
 
 /* Copies the SavedStateSize-byte reading state from the record into the
  * host's buffer.  The buffer is the host's; its content is opaque.  With the
@@ -451,6 +487,7 @@ typedef void (*XfFreeProcEntry)(FilterProc *);
 typedef void (*XfSetUserEntry)(uint32_t, uint32_t, FilterProc *);
 typedef void (*XfSetSoRtnEntry)(int16_t, XfProc, FilterProc *);
 typedef void (*XfGetRtnsEntry)(XfProc *, uint16_t);
+typedef void (*XfSetRunRoutineEntry)(SoRunRoutine, FilterProc *);
 
 #ifdef __cplusplus
 } /* extern "C" */

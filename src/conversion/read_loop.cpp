@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // XfStreamRead: the prologue that sends the formatting in force, and the loop
 // that turns tokens into host calls until the host answers a break with 1.
+#include <cstring>
+
 #include "src/input/records.h"
 #include "src/conversion/escape_codes.h"
 #include "src/conversion/format_codes.h"
@@ -38,7 +40,12 @@ inline void SendPlainChar(FilterProc *proc, uint16_t character) {
         saved.attrOn3 = 0;
         SendFormat(proc, FormatAttr, kAttrFlag20, 0);
     }
-    SendChar(proc, character);
+    if (proc->runRoutine) {
+        const uint8_t byte = static_cast<uint8_t>(character);
+        SendRun(proc, &byte, 1);
+    } else {
+        SendChar(proc, character);
+    }
     AfterEmit(proc);
 }
 
@@ -112,10 +119,73 @@ __attribute__((noinline)) const uint8_t *SendPlainChars(const uint8_t *next, con
     return SendWhilePlain(next, end, soChar, user1, user2);
 }
 
+// Every byte that is not plain lies below kFirstAlwaysPlain or is the
+// escape byte: what lets a word of text be judged at once.
+constexpr int kFirstAlwaysPlain = 14;
+constexpr bool OnlyLowBytesAndEscapeAreNotPlain() {
+    for (int byte = kFirstAlwaysPlain; byte < 256; ++byte)
+        if (byte != kTokenEscape && !kPlainBytes.plain[byte]) return false;
+    return true;
+}
+static_assert(OnlyLowBytesAndEscapeAreNotPlain(), "a byte above the low ones is not plain");
+
+constexpr uint64_t kEveryByte = 0x0101010101010101;
+constexpr uint64_t kEveryHighBit = 0x8080808080808080;
+
+// The high bit of each byte of `word` that lies below kFirstAlwaysPlain or
+// is the escape byte: the bytes that may be not plain (some of the low ones
+// are plain).  A borrow may also mark a byte above one that matches, never
+// one below, so the lowest mark is always a true match.
+inline uint64_t MaybeNonPlain(uint64_t word) {
+    uint64_t low = (word - kEveryByte * kFirstAlwaysPlain) & ~word & kEveryHighBit;
+    uint64_t escapes = word ^ (kEveryByte * kTokenEscape);
+    uint64_t escape = (escapes - kEveryByte) & ~escapes & kEveryHighBit;
+    return low | escape;
+}
+
+// Where the plain characters from `next` end: at `end` or the first byte
+// that is not one.  Eight bytes a test: the first byte a word marks is
+// looked at, and the run goes on after it when it is a plain one after all.
+// The lowest mark is the first byte where the first byte is the lowest
+// (little-endian); elsewhere a marked word is read byte by byte.
+inline const uint8_t *PlainRunEnd(const uint8_t *next, const uint8_t *end) {
+    constexpr std::ptrdiff_t kWord = sizeof(uint64_t);
+    while (end - next >= kWord) {
+        uint64_t word;
+        std::memcpy(&word, next, sizeof word);
+        uint64_t marks = MaybeNonPlain(word);
+        if (marks == 0) {
+            next += kWord;
+            continue;
+        }
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        next += __builtin_ctzll(marks) / 8;
+        if (!IsPlain(*next)) return next;
+        ++next;
+#else
+        const uint8_t *wordEnd = next + kWord;
+        while (next != wordEnd && IsPlain(*next)) ++next;
+        if (next != wordEnd) return next;
+#endif
+    }
+    while (next != end && IsPlain(*next)) ++next;
+    return next;
+}
+
+// The same run for a host with a run routine: one call for all of it,
+// straight from the window.
+__attribute__((noinline)) const uint8_t *SendPlainRun(const uint8_t *next, const uint8_t *end,
+                                                      const FilterProc *proc) {
+    const uint8_t *stop = PlainRunEnd(next, end);
+    SendRun(proc, next, static_cast<uint32_t>(stop - next));
+    return stop;
+}
+
 // The usual case of the text, taken without the token layer: plain characters
 // that lie inside the window and before the last data byte of their record.
 // For such a byte ReadToken only lowers the two counts and moves the window
-// on, and the plain-character path only calls SoChar (attributes 2 and 3 are
+// on, and the plain-character path only calls SoChar or the run routine
+// (attributes 2 and 3 are
 // off, and the record is not used up, so AfterEmit changes nothing).  The run
 // stops at the first byte that would do anything else, and that byte and
 // those after it are read as the next token.
@@ -128,7 +198,8 @@ inline int16_t SendPlainRunThenReadToken(LocalStream *stream, FilterProc *proc, 
     ReadCursor at = CursorAt(stream, proc);
     int n = RecordBytesInWindow(at);
     if (n > 0 && IsPlain(*at.next) && !(proc->saved.attrOn2 | proc->saved.attrOn3)) {
-        const uint8_t *stop = SendPlainChars(at.next, at.next + n, proc);
+        const uint8_t *stop = proc->runRoutine ? SendPlainRun(at.next, at.next + n, proc)
+                                               : SendPlainChars(at.next, at.next + n, proc);
         at = TakeRecordBytes(stream, proc, at, static_cast<int>(stop - at.next));
     }
     return ReadTokenAt(stream, proc, at, code, count);

@@ -64,6 +64,9 @@ struct FilterProc {
     uint32_t user1;
     uint32_t user2;
     wordmarc::MemHandle memHandle;
+    // The host's run routine, or null: then every plain character goes to
+    // SoChar on its own.
+    SoRunRoutine runRoutine;
     // False while tabPos is the zero fill that stands before any ruler; a
     // zero-filled table is reported as a ruler without stops.
     bool tabPosFromRuler;
@@ -86,7 +89,7 @@ void NoOpRoutine();  // for the ids that the filter never calls
 // The stand-in for slot `id` (1 to XfRoutineCount).
 XfProc NoOpFor(int id);
 
-// Puts the stand-in into every routine slot.
+// Puts the stand-in into every routine slot and takes the run routine out.
 void ResetRoutines(FilterProc *proc);
 
 template <typename Routine>
@@ -96,6 +99,11 @@ inline Routine RoutineAt(const FilterProc *proc, int id) {
 
 inline void SendChar(const FilterProc *proc, uint16_t character) {
     RoutineAt<SoCharRoutine>(proc, SoChar)(character, proc->user1, proc->user2);
+}
+// `count` plain characters, `chars` first, in one call of the run routine,
+// which the caller knows is installed.
+inline void SendRun(const FilterProc *proc, const uint8_t *chars, uint32_t count) {
+    proc->runRoutine(chars, count, proc->user1, proc->user2);
 }
 inline void SendSpecial(const FilterProc *proc, uint16_t code) {
     RoutineAt<SoSpecialRoutine>(proc, SoSpecial)(code, proc->user1, proc->user2);

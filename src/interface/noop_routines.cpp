@@ -30,6 +30,7 @@ XfProc NoOpFor(int id) {
 
 void ResetRoutines(FilterProc *proc) {
     for (int id = 1; id <= XfRoutineCount; ++id) proc->routines[id - 1] = NoOpFor(id);
+    proc->runRoutine = nullptr;
 }
 
 }  // namespace wordmarc

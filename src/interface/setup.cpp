@@ -28,6 +28,8 @@ XF_API void XfSetSoRtn(int16_t id, XfProc routine, FilterProc *proc) {
     proc->routines[id - 1] = routine != nullptr ? routine : NoOpFor(id);
 }
 
+XF_API void XfSetRunRoutine(SoRunRoutine routine, FilterProc *proc) { proc->runRoutine = routine; }
+
 XF_API void XfSetUser(uint32_t user1, uint32_t user2, FilterProc *proc) {
     proc->user1 = user1;
     proc->user2 = user2;

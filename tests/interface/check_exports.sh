@@ -13,7 +13,7 @@ if [ -n "$others" ]; then
     status=1
 fi
 for name in XfAllocProc XfFreeProc XfSetSoRtn XfSetUser XfGetData XfSetData \
-            XfLocalUp XfLocalDown XfStreamTell XfStreamSeek XfGetVersion; do
+            XfLocalUp XfLocalDown XfStreamTell XfStreamSeek XfGetVersion XfSetRunRoutine; do
     if ! printf '%s\n' "$names" | grep -qx "$name"; then
         echo "not exported: $name" >&2
         status=1

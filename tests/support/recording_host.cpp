@@ -20,6 +20,7 @@ void RecordingHost::Install(FilterProc *proc) {
     XfSetSoRtn(SoSection, reinterpret_cast<XfProc>(&Section), proc);
     XfSetSoRtn(SoSpacing, reinterpret_cast<XfProc>(&Spacing), proc);
     XfSetSoRtn(SoFormat, reinterpret_cast<XfProc>(&Format), proc);
+    if (runs_) XfSetRunRoutine(&Run, proc);
     XfSetUser(kUser1, kUser2, proc);
     active_ = this;
 }
@@ -60,6 +61,17 @@ uint16_t RecordingHost::Char(uint16_t character, uint32_t user1, uint32_t user2)
     RecordingHost &host = Active("SoChar");
     host.Check("SoChar", user1, user2);
     host.lines_.push_back("SoChar " + std::to_string(character));
+    return 0;
+}
+
+uint16_t RecordingHost::Run(const uint8_t *chars, uint32_t count, uint32_t user1, uint32_t user2) {
+    RecordingHost &host = Active("run routine");
+    host.Check("run routine", user1, user2);
+    ++host.runCalls_;
+    if (count > 1) ++host.longRuns_;
+    if (count == 0) host.lines_.push_back("! run routine called with no characters");
+    for (uint32_t i = 0; i < count; ++i)
+        host.lines_.push_back("SoChar " + std::to_string(chars[i]));
     return 0;
 }
 

@@ -40,6 +40,15 @@ public:
     // active host.
     void Install(FilterProc *proc);
 
+    // With `runs`, Install also installs a run routine, which writes one
+    // "SoChar" line for each character of a run, so that a trace with runs
+    // reads as one without.
+    void SetRuns(bool runs) { runs_ = runs; }
+    // The run routine's calls so far, and how many of them brought more
+    // than one character.
+    long runCalls() const { return runCalls_; }
+    long longRuns() const { return longRuns_; }
+
     // Answers to successive SoBreak calls of either kind, used in order and
     // from the start again when used up.  Default: {1}.
     void SetAnswers(std::vector<uint16_t> answers);
@@ -65,6 +74,7 @@ private:
     uint16_t NextAnswer();
 
     static uint16_t Char(uint16_t character, uint32_t user1, uint32_t user2);
+    static uint16_t Run(const uint8_t *chars, uint32_t count, uint32_t user1, uint32_t user2);
     static uint16_t Special(uint16_t code, uint32_t user1, uint32_t user2);
     static uint16_t TabStop(const TabStopRecord *stop, uint32_t user1, uint32_t user2);
     static uint16_t Break(uint16_t kind, uint16_t zero, uint32_t user1, uint32_t user2);
@@ -80,6 +90,9 @@ private:
     std::size_t nextAnswer_ = 0;
     bool endAnswered_ = false;
     int userMismatches_ = 0;
+    bool runs_ = false;
+    long runCalls_ = 0;
+    long longRuns_ = 0;
 };
 
 }  // namespace wordmarc::test

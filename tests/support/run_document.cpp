@@ -39,9 +39,11 @@ void Release(Document &doc) {
 
 }  // namespace
 
-std::vector<std::string> RunDocument(FakeHostFile &file, const RunOptions &options) {
+std::vector<std::string> RunDocument(FakeHostFile &file, const RunOptions &options,
+                                     RunCalls *runCalls) {
     RecordingHost host;
     host.SetAnswers(options.answers);
+    host.SetRuns(options.runs);
     if (options.readLimit != 0) file.SetReadLimit(options.readLimit);
     if (options.io) host.TraceIo(file);
 
@@ -78,6 +80,7 @@ std::vector<std::string> RunDocument(FakeHostFile &file, const RunOptions &optio
     }
     Release(doc);
     file.SetTrace(nullptr);
+    if (runCalls) *runCalls = RunCalls{host.runCalls(), host.longRuns()};
     return host.TakeLines();
 }
 

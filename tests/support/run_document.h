@@ -28,12 +28,21 @@ struct RunOptions {
     // them ("resume P" before the next "read").
     bool resume = false;
     int maxReadCalls = 10000;  // a safety stop; reaching it adds a "!" line
+    // Install a run routine too, whose characters show as SoChar lines.
+    bool runs = false;
+};
+
+// What the run routine of a run with RunOptions::runs received.
+struct RunCalls {
+    long calls = 0;     // run routine calls
+    long longRuns = 0;  // of them, calls with more than one character
 };
 
 // Runs the document in `file` (from its current state: position, read
 // behaviour) and returns the trace.  Every block the filter allocated is
 // released before it returns.
-std::vector<std::string> RunDocument(FakeHostFile &file, const RunOptions &options = {});
+std::vector<std::string> RunDocument(FakeHostFile &file, const RunOptions &options = {},
+                                     RunCalls *runCalls = nullptr);
 
 // The same over a fresh fake file holding `document`.
 std::vector<std::string> RunDocument(const Bytes &document, const RunOptions &options = {});

@@ -86,6 +86,53 @@ int64_t PackageTime() {
     return seconds;
 }
 
+// The page title for `input`: its file name, with each control character
+// shown as its Unicode control picture (U+2400 to U+241F, U+2421 for DEL)
+// and each C1 control as U+FFFD, as the document's own text shows them.
+// Raw, a newline or an escape would be part of the title.
+std::string TitleOf(const std::string &input) {
+    constexpr unsigned char kDelete = 0x7F;
+    constexpr unsigned char kUtf8C1Lead = 0xC2;
+    std::string title;
+    const std::string name = BaseName(input);
+    for (size_t i = 0; i < name.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c < 0x20 || c == kDelete) {
+            unsigned picture = c == kDelete ? 0x2421u : 0x2400u + c;
+            title += static_cast<char>(0xE0 | (picture >> 12));
+            title += static_cast<char>(0x80 | ((picture >> 6) & 0x3F));
+            title += static_cast<char>(0x80 | (picture & 0x3F));
+        } else if (c == kUtf8C1Lead && i + 1 < name.size() &&
+                   static_cast<unsigned char>(name[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(name[i + 1]) <= 0x9F) {
+            title += "\xEF\xBF\xBD";
+            ++i;
+        } else {
+            title += name[i];
+        }
+    }
+    return title;
+}
+
+// Reads a document only to count its undefined bytes: the OpenDocument
+// writer of the editable module does not report them.
+class UndefinedSink : public NullSink {
+public:
+    explicit UndefinedSink(const CharTable &chars) : chars_(chars) {}
+    void OnChar(uint16_t character) override {
+        if (character < 256 && chars_.Text(character).undefined) {
+            ++tally_.count;
+            tally_.values[character] = true;
+        }
+    }
+    uint16_t OnBreak(uint16_t kind, uint16_t) override { return kind == BreakEndOfInput ? 1 : 0; }
+    const UndefinedTally &tally() const { return tally_; }
+
+private:
+    const CharTable &chars_;
+    UndefinedTally tally_;
+};
+
 #ifdef WORDMARC_HAVE_EDITABLE
 // The output file, made when its first byte comes.
 class LazyOutput : public ByteSink {
@@ -107,9 +154,9 @@ private:
 // as text and HTML.  The EPUB's page is the HTML page in XHTML syntax.  The OpenDocument text is written as it is read; the
 // output is made only once the file has been read through once, and a
 // failure after that removes it.
-void ConvertEditable(const FilterLibrary &filter, const CharTable &chars, Format format,
-                     const std::string &input, const std::string &output, PageSize page,
-                     const std::string &lang) {
+UndefinedTally ConvertEditable(const FilterLibrary &filter, const CharTable &chars, Format format,
+                               const std::string &input, const std::string &output, PageSize page,
+                               const std::string &lang) {
 #ifdef WORDMARC_HAVE_EDITABLE
     const EditableModule &module = LoadEditable(CommandOf(format));
     HostFileObject file(input);
@@ -124,11 +171,17 @@ void ConvertEditable(const FilterLibrary &filter, const CharTable &chars, Format
     // has opened as WordMARC: a file refused leaves nothing behind.
     std::unique_ptr<Output> out;
     LazyOutput sink(out, output);
+    UndefinedTally tally;
     if (format == Format::Odt) {
         EditableOutcome outcome;
         module.makeOdt(&job, &sink, &outcome);
         if (outcome.status != 0)
             throw HostError(static_cast<Status>(outcome.status), outcome.message);
+        // Counted in one more reading of the same file object, standard
+        // input's spool included.
+        UndefinedSink counter(chars);
+        Drive(filter, file, counter);
+        tally = counter.tally();
     } else {
         // One reading, as the HTML page is made, after a look at whether
         // the filter opens the file at all.
@@ -145,13 +198,15 @@ void ConvertEditable(const FilterLibrary &filter, const CharTable &chars, Format
         DigestSink digest(*zip);
         Output xhtml(digest);
         EpubFacts facts;
-        facts.title = BaseName(input);
+        // The page's title, as the HTML page has it.
+        facts.title = TitleOf(input);
         facts.lang = lang;
         facts.time = job.time;
         HtmlRenderer renderer(xhtml, chars, facts.title, lang, HtmlRenderer::Syntax::Xhtml);
         Layout layout(renderer);
         Drive(filter, file, layout);
         renderer.Finish();
+        tally = renderer.undefined();
         xhtml.Commit();
         zip->EndEntry();
         digest.Digest(facts.digest);
@@ -159,31 +214,13 @@ void ConvertEditable(const FilterLibrary &filter, const CharTable &chars, Format
     }
     if (!out) out = std::make_unique<Output>(output);
     out->Commit();
+    return tally;
 #else
     (void)filter, (void)chars, (void)input, (void)output, (void)page, (void)lang;
     throw HostError(Status::Usage, std::string(CommandOf(format)) +
                                        ": this wordmarc was built without the editable formats");
 #endif
 }
-
-// Reads a document only to count its undefined bytes: the editable formats
-// are made by a library that does not report them.
-class UndefinedSink : public NullSink {
-public:
-    explicit UndefinedSink(const CharTable &chars) : chars_(chars) {}
-    void OnChar(uint16_t character) override {
-        if (character < 256 && chars_.Text(character).undefined) {
-            ++tally_.count;
-            tally_.values[character] = true;
-        }
-    }
-    uint16_t OnBreak(uint16_t kind, uint16_t) override { return kind == BreakEndOfInput ? 1 : 0; }
-    const UndefinedTally &tally() const { return tally_; }
-
-private:
-    const CharTable &chars_;
-    UndefinedTally tally_;
-};
 
 // The character sets offered when bytes are undefined, in the order in
 // which they are preferred when they read a file equally well.
@@ -237,34 +274,6 @@ std::string CharsetFor(const std::string &input, const UndefinedTally &tally) {
     return best ? best->chars.name() : std::string();
 }
 
-// The page title for `input`: its file name, with each control character
-// shown as its Unicode control picture (U+2400 to U+241F, U+2421 for DEL)
-// and each C1 control as U+FFFD, as the document's own text shows them.
-// Raw, a newline or an escape would be part of the title.
-std::string TitleOf(const std::string &input) {
-    constexpr unsigned char kDelete = 0x7F;
-    constexpr unsigned char kUtf8C1Lead = 0xC2;
-    std::string title;
-    const std::string name = BaseName(input);
-    for (size_t i = 0; i < name.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(name[i]);
-        if (c < 0x20 || c == kDelete) {
-            unsigned picture = c == kDelete ? 0x2421u : 0x2400u + c;
-            title += static_cast<char>(0xE0 | (picture >> 12));
-            title += static_cast<char>(0x80 | ((picture >> 6) & 0x3F));
-            title += static_cast<char>(0x80 | (picture & 0x3F));
-        } else if (c == kUtf8C1Lead && i + 1 < name.size() &&
-                   static_cast<unsigned char>(name[i + 1]) >= 0x80 &&
-                   static_cast<unsigned char>(name[i + 1]) <= 0x9F) {
-            title += "\xEF\xBF\xBD";
-            ++i;
-        } else {
-            title += name[i];
-        }
-    }
-    return title;
-}
-
 // Refuses a conversion onto its own input, and keeps checking while it runs.
 void GuardSingle(const std::string &input, const std::string &output) {
     RefuseClashes({{input, output.empty() ? std::string("-") : output}});
@@ -312,19 +321,8 @@ UndefinedTally ConvertFile(const FilterLibrary &filter, const CharTable &chars,
                            const RenderOptions &render, const std::string &input,
                            const std::string &output) {
     if (render.format == Format::Odt || render.format == Format::Epub) {
-        ConvertEditable(filter, chars, render.format, input, output, render.page, render.lang);
-        // Standard input was spooled by the editable reader and is gone.
-        if (input == HostFileObject::kStandardInput) return UndefinedTally{};
-        // The package is written: a count that cannot be made leaves the
-        // conversion as it is, without a warning.
-        try {
-            HostFileObject file(input);
-            UndefinedSink counter(chars);
-            Drive(filter, file, counter);
-            return counter.tally();
-        } catch (const HostError &) {
-            return UndefinedTally{};
-        }
+        return ConvertEditable(filter, chars, render.format, input, output, render.page,
+                               render.lang);
     }
     if (render.format == Format::Json) {
         // Made whole before the output is opened: a file that turns out

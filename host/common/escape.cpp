@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "common/escape.h"
 
+#include "common/utf8.h"
+
 namespace wordmarc::host {
 
 namespace {
@@ -31,6 +33,25 @@ std::string EscapeControls(const std::string &text) {
         }
     }
     return out;
+}
+
+void AppendNameAsMarkup(std::string &out, const std::string &name) {
+    constexpr unsigned char kFirstNonAscii = 0x80;
+    const bool utf8 = IsUtf8(name);
+    for (char ch : name) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        if ((!utf8 && c >= kFirstNonAscii) || c < kFirstPrintable) {
+            out += "&#65533;";
+            continue;
+        }
+        switch (ch) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += ch; break;
+        }
+    }
 }
 
 }  // namespace wordmarc::host

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Messages that stay one line on a terminal whatever the file names in
-// them hold.
+// File names in messages, which stay one line on a terminal whatever the
+// names hold, and in the pages the tool writes.
 #ifndef WORDMARC_HOST_ESCAPE_H
 #define WORDMARC_HOST_ESCAPE_H
 
@@ -12,6 +12,12 @@ namespace wordmarc::host {
 // or \xHH) and every backslash doubled, so that the escapes can be told
 // from the characters.  Everything else, UTF-8 included, is left as it is.
 std::string EscapeControls(const std::string &text);
+
+// Appends `name` (a file name, or a title made of one) to `out` as text of
+// an HTML or XML page: `&`, `<`, `>` and `"` as entities, and as U+FFFD
+// (`&#65533;`) each byte of a name that is not UTF-8 at 0x80 and above and
+// each control character, which XML does not allow.
+void AppendNameAsMarkup(std::string &out, const std::string &name);
 
 }  // namespace wordmarc::host
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "common/utf8.h"
+#include "common/escape.h"
 
 namespace wordmarc::host {
 
@@ -19,32 +19,6 @@ void Entry(PackageWriter &zip, const char *name, const std::string &text) {
     zip.BeginEntry(name);
     zip.Take(text.data(), text.size());
     zip.EndEntry();
-}
-
-// A file name that is not UTF-8 keeps its ASCII characters and shows each
-// other byte as U+FFFD, as the page's title does.
-std::string Escaped(const std::string &text) {
-    const bool utf8 = IsUtf8(text);
-    std::string out;
-    for (char c : text) {
-        if (!utf8 && static_cast<unsigned char>(c) >= 0x80) {
-            out += "\xEF\xBF\xBD";
-            continue;
-        }
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default:
-            // Control characters have no place in XML.
-            if (static_cast<unsigned char>(c) < 0x20)
-                out += "\xEF\xBF\xBD";
-            else
-                out += c;
-        }
-    }
-    return out;
 }
 
 // A UUID (version 4 layout, variant 1) from the page's digest.
@@ -90,7 +64,8 @@ void BeginEpub(PackageWriter &zip) {
 
 void EndEpub(PackageWriter &zip, const EpubFacts &facts) {
     const std::string lang = facts.lang.empty() ? kUndetermined : facts.lang;
-    const std::string title = Escaped(facts.title);
+    std::string title;
+    AppendNameAsMarkup(title, facts.title);
     Entry(zip, "OEBPS/nav.xhtml",
           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
           "<!DOCTYPE html>\n"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/utf8.h"
+#include "common/escape.h"
 #include "hostkit/page/page_rules.h"
 #include "render/text_renderer.h"
 
@@ -90,25 +90,6 @@ constexpr size_t kTagCount = sizeof kTags / sizeof kTags[0];
 // Room for closing and opening every tag at once.
 constexpr size_t kMaxTagBytes = 64;
 
-// Escapes a file name for the page.  A name that is not UTF-8 keeps its
-// ASCII characters and shows each other byte as U+FFFD.
-void EscapeInto(std::string &out, const std::string &text) {
-    bool utf8 = IsUtf8(text);
-    for (char c : text) {
-        if (!utf8 && static_cast<unsigned char>(c) >= 0x80) {
-            out += "&#65533;";
-            continue;
-        }
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c; break;
-        }
-    }
-}
-
 // `columns` character widths, but never more than kMaxIndentPercent of the
 // width there is: a wide indent gives way on a narrow window.
 std::string CappedColumns(int columns) {
@@ -159,7 +140,7 @@ HtmlRenderer::HtmlRenderer(Output &out, const CharTable &chars, const std::strin
         head += lang.empty() ? "<html>\n" : "<html lang=\"" + lang + "\">\n";
         head += kHead2;
     }
-    EscapeInto(head, title);
+    AppendNameAsMarkup(head, title);
     head += kHead3;
     out_.Write(head);
 }

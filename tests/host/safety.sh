@@ -266,6 +266,14 @@ editable_outputs)
     # its language; a page size means nothing to an EPUB and is refused.
     opf one.epub | grep -q '<dc:title>letter.wmc</dc:title>' || fail "title: $(opf one.epub)"
     opf one.epub | grep -q '<dc:language>und</dc:language>' || fail "language: $(opf one.epub)"
+    # A control character in the name is shown as its picture, as in the
+    # HTML page's title: raw, it would make the page's XML ill-formed.
+    cp "$letter" "$(printf 'a\001b<&.wmc')"
+    "$WM" epub "$(printf 'a\001b<&.wmc')" -o control.epub || fail "epub of a name with a control"
+    unzip -p control.epub OEBPS/text.xhtml | grep -q '<title>a␁b&lt;&amp;.wmc</title>' ||
+        fail "page title: $(unzip -p control.epub OEBPS/text.xhtml | grep title)"
+    opf control.epub | grep -q '<dc:title>a␁b&lt;&amp;.wmc</dc:title>' ||
+        fail "book title: $(opf control.epub)"
     "$WM" epub "$letter" --lang de-CH -o de.epub || fail "epub --lang"
     opf de.epub | grep -q '<dc:language>de-CH</dc:language>' || fail "--lang: $(opf de.epub)"
     unzip -p de.epub OEBPS/text.xhtml | grep -q 'lang="de-CH" xml:lang="de-CH"' ||

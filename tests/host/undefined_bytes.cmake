@@ -49,6 +49,25 @@ foreach(c IN LISTS cases)
   endif()
 endforeach()
 
+# The editable formats warn alike, standard input included: the count is
+# made from the same file object the package was read from.
+set(stdinWarning "^wordmarc: warning: standard input: 4 bytes undefined in ISO-8859-1, shown as U\\+FFFD; they read as text with --encoding CP1252\n$")
+foreach(c "odt|${doc}|${warning}" "epub|${doc}|${warning}" "odt|-|${stdinWarning}")
+  string(REPLACE "|" ";" fields "${c}")
+  list(GET fields 0 format)
+  list(GET fields 1 input)
+  list(GET fields 2 want)
+  execute_process(COMMAND ${WM} ${format} ${input} -o ${OUT}/editable.${format}
+    INPUT_FILE ${doc} RESULT_VARIABLE status ERROR_VARIABLE err)
+  if(NOT status EQUAL 0 OR NOT EXISTS ${OUT}/editable.${format})
+    message(FATAL_ERROR "${format} ${input}: exit status ${status}, no package\n${err}")
+  endif()
+  if(NOT err MATCHES "${want}")
+    message(FATAL_ERROR "${format} ${input}: stderr is not the one warning line:\n${err}")
+  endif()
+  file(REMOVE ${OUT}/editable.${format})
+endforeach()
+
 # In a batch: the warning once for the file, the count in its report line,
 # 0 for a file without undefined bytes.
 execute_process(COMMAND ${WM} text ${doc} ${LETTER} --output-dir ${OUT}/batch

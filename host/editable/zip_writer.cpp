@@ -67,11 +67,9 @@ void ZipWriter::Emit(const void *data, size_t size) {
     written_ += size;
 }
 
-void ZipWriter::LocalHeader(const Entry &e) {
-    if (entries_.size() >= kMostEntries) TooLarge();
-    std::string h;
-    Put32(h, kLocalHeader);
-    Put16(h, kVersionNeeded);
+// The fields the local and the central header share, from the flags to
+// the name's length.
+void ZipWriter::PutEntryFields(std::string &h, const Entry &e) const {
     Put16(h, e.flags);
     Put16(h, e.method);
     Put16(h, dosTime_);
@@ -80,6 +78,14 @@ void ZipWriter::LocalHeader(const Entry &e) {
     Put32(h, e.compressed);
     Put32(h, e.size);
     Put16(h, static_cast<uint32_t>(e.name.size()));
+}
+
+void ZipWriter::LocalHeader(const Entry &e) {
+    if (entries_.size() >= kMostEntries) TooLarge();
+    std::string h;
+    Put32(h, kLocalHeader);
+    Put16(h, kVersionNeeded);
+    PutEntryFields(h, e);
     Put16(h, 0);  // no extra field
     h += e.name;
     Emit(h.data(), h.size());
@@ -170,14 +176,7 @@ void ZipWriter::Finish() {
         Put32(c, kCentralHeader);
         Put16(c, kVersionMadeBy);
         Put16(c, kVersionNeeded);
-        Put16(c, e.flags);
-        Put16(c, e.method);
-        Put16(c, dosTime_);
-        Put16(c, dosDate_);
-        Put32(c, e.crc);
-        Put32(c, e.compressed);
-        Put32(c, e.size);
-        Put16(c, static_cast<uint32_t>(e.name.size()));
+        PutEntryFields(c, e);
         Put16(c, 0);  // extra field
         Put16(c, 0);  // comment
         Put16(c, 0);  // disk

@@ -45,6 +45,7 @@ private:
         uint32_t offset;
     };
     void Emit(const void *data, size_t size);
+    void PutEntryFields(std::string &header, const Entry &entry) const;
     void LocalHeader(const Entry &entry);
     void Deflate(int flush);
 

@@ -67,12 +67,7 @@ uint16_t Layout::FastRun(const uint8_t *chars, uint32_t count, uint32_t user1, u
     if (!IsFastSinkFor(user1, user2, &FastChar))
         return RunThroughRegistry(chars, count, user1, user2);
     Layout *self = static_cast<Layout *>(FastSink());
-    if (self->runLen_ + count <= self->runCap_) {
-        // The usual case: the whole run has room.
-        WidenInto(self->run_ + self->runLen_, chars, count);
-        self->runLen_ += count;
-        return 0;
-    }
+    // Usually the whole run has room and this takes one step.
     while (count > 0) {
         uint32_t room = self->runLen_ < self->runCap_ ? self->runCap_ - self->runLen_ : 0;
         if (room == 0) {
@@ -83,8 +78,8 @@ uint16_t Layout::FastRun(const uint8_t *chars, uint32_t count, uint32_t user1, u
             continue;
         }
         uint32_t n = count < room ? count : room;
+        chars = WidenInto(self->run_ + self->runLen_, chars, n);
         self->runLen_ += n;
-        chars = WidenInto(self->run_ + self->runLen_ - n, chars, n);
         count -= n;
     }
     return 0;

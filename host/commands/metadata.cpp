@@ -192,13 +192,9 @@ std::string PlainText(const FilterLibrary &filter, const CharTable &chars,
 }  // namespace
 
 unsigned long long UnmappedBytes(const CharTable &chars, const ByteHistogram &bytes) {
-    std::string replacement;
-    AppendUtf8(replacement, 0xFFFD);
     unsigned long long count = 0;
-    for (size_t b = 0; b < bytes.size(); ++b) {
-        const Glyph &g = chars.Text(static_cast<uint16_t>(b));
-        if (std::string(g.text, g.size) == replacement) count += bytes[b];
-    }
+    for (size_t b = 0; b < bytes.size(); ++b)
+        if (chars.Text(static_cast<uint16_t>(b)).undefined) count += bytes[b];
     return count;
 }
 

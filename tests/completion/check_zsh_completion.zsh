@@ -22,8 +22,12 @@ complete_line() {
     zpty wmz "zsh -f -i"
     zpty -w wmz "PROMPT=''; fpath=(${(q)completion_dir} \$fpath); autoload -U compinit; compinit -u -D"
     zpty -w wmz "compadd() { builtin compadd -O reply \"\$@\"; print -rl -- \"\${reply[@]}\" >>${(q)offered}; builtin compadd \"\$@\" }"
+    # The line editor says when it reads the line: keys typed before it
+    # does would meet the terminal's own line editing, where Ctrl-U erases
+    # the typed line before the tab reaches the completion.
+    zpty -w wmz 'zle-line-init() { print -rn -- EDITING$((1+1)) }; zle -N zle-line-init'
     zpty -w wmz 'print -r READY$((1+1))'
-    zpty -r wmz out '*READY2*'
+    zpty -r wmz out '*READY2*EDITING2*'
     : >$offered
     # The line, a tab to complete it, then Ctrl-U to drop it.
     zpty -w -n wmz "$1"$'\t\x15'

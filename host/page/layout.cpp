@@ -40,7 +40,9 @@ uint16_t PageCodeOf(uint16_t character) {
 Layout::Layout(LineWriter &writer, int width)
     : writer_(writer),
       splitAtAttrs_(writer.ShowsAttributes()),
-      width_(width < 0 ? 0 : std::min(width, kMaxWidth)) {}
+      width_(width < 0 ? 0 : std::min(width, kMaxWidth)) {
+    for (int32_t id = 0; id < kAttrIds; ++id) attrBits_[id] = wordmarc::hostkit::AttrBitFor(id);
+}
 
 uint16_t Layout::FastChar(uint16_t character, uint32_t user1, uint32_t user2) {
     // The common case: the user values are those of this thread's current
@@ -79,6 +81,17 @@ uint16_t Layout::FastRun(const uint8_t *chars, uint32_t count, uint32_t user1, u
         count -= n;
     }
     return 0;
+}
+
+uint16_t Layout::FastFormat(uint32_t code, int32_t a, int32_t b, uint32_t d, uint32_t user1,
+                            uint32_t user2) {
+    // The same sink test as FastChar's.  A conversion that has met an
+    // error takes no more calls, as through the registry.
+    if (code == FormatAttr && IsFastSinkFor(user1, user2, &FastChar)) {
+        Layout *self = static_cast<Layout *>(FastSink());
+        if (self->pendingError || self->SwitchAttr(a, b != 0, false)) return 0;
+    }
+    return FormatThroughRegistry(code, a, b, d, user1, user2);
 }
 
 void Layout::OnChar(uint16_t character) { Add(PageCodeOf(character)); }
@@ -356,23 +369,7 @@ void Layout::OnSpacing(uint16_t kind, uint32_t value, uint32_t, uint32_t) {
 
 void Layout::OnFormat(uint32_t code, int32_t a, int32_t b, uint32_t) {
     switch (code) {
-    case FormatAttr: {
-        uint8_t bit = wordmarc::hostkit::AttrBitFor(a);
-        if (b)
-            attrs_ = static_cast<uint8_t>(attrs_ | bit);
-        else
-            attrs_ = static_cast<uint8_t>(attrs_ & ~bit);
-        if (!splitAtAttrs_) break;
-        // The run keeps where its attributes change, for the writer.
-        if (runLen_ == 0) {
-            runAttrs_ = attrs_;
-        } else if (!changes_.empty() && changes_.back().at == runLen_) {
-            changes_.back().attrs = attrs_;
-        } else {
-            changes_.push_back(AttrChange{runLen_, attrs_});
-        }
-        break;
-    }
+    case FormatAttr: SwitchAttr(a, b != 0, true); break;
     case FormatParaMode: paraMode_ = a == wordmarc::hostkit::kParaModeSet; break;
     case FormatIndent:
         // Applies from the next line that receives text.

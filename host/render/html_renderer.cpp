@@ -66,17 +66,26 @@ const char *kHead3 =
     "<body>\n";
 const char *kTail = "</body>\n</html>\n";
 
-// The attributes' tags, in the order they open.
+// The attributes' tags, in the order they open.  Each is kept in a field
+// of kTagField bytes and copied whole, the cursor moving on by its size:
+// one fixed-size store instead of a copy of variable length.
+constexpr size_t kTagField = 8;
 struct Tag {
     uint8_t bit;
-    const char *open;
+    char open[kTagField];
     uint8_t openSize;
-    const char *close;
+    char close[kTagField];
     uint8_t closeSize;
 };
 constexpr Tag MakeTag(uint8_t bit, const char *open, const char *close) {
-    return Tag{bit, open, static_cast<uint8_t>(std::char_traits<char>::length(open)), close,
-               static_cast<uint8_t>(std::char_traits<char>::length(close))};
+    Tag tag{bit,
+            {},
+            static_cast<uint8_t>(std::char_traits<char>::length(open)),
+            {},
+            static_cast<uint8_t>(std::char_traits<char>::length(close))};
+    for (size_t i = 0; i < tag.openSize; ++i) tag.open[i] = open[i];
+    for (size_t i = 0; i < tag.closeSize; ++i) tag.close[i] = close[i];
+    return tag;
 }
 constexpr Tag kTags[] = {
     MakeTag(kAttrBold, "<b>", "</b>"),
@@ -87,8 +96,26 @@ constexpr Tag kTags[] = {
     MakeTag(kAttrSubscript, "<sub>", "</sub>"),
 };
 constexpr size_t kTagCount = sizeof kTags / sizeof kTags[0];
-// Room for closing and opening every tag at once.
-constexpr size_t kMaxTagBytes = 64;
+// Each attribute set as a set of tags: bit i for kTags[i].
+using wordmarc::hostkit::kAttrSets;
+struct TagSets {
+    uint8_t of[kAttrSets];
+    constexpr uint8_t operator[](size_t attrs) const { return of[attrs]; }
+};
+constexpr TagSets MakeTagSets() {
+    TagSets sets{};
+    for (size_t attrs = 0; attrs < kAttrSets; ++attrs)
+        for (size_t i = 0; i < kTagCount; ++i)
+            if (attrs & kTags[i].bit)
+                sets.of[attrs] = static_cast<uint8_t>(sets.of[attrs] | 1u << i);
+    return sets;
+}
+constexpr TagSets kTagSets = MakeTagSets();
+constexpr unsigned kHighestBit = 31;  // of an unsigned, counted from 0
+static_assert(sizeof(unsigned) * 8 == kHighestBit + 1, "32-bit unsigned");
+// Room for closing and opening every tag at once, each copied as its
+// whole field.
+constexpr size_t kMaxTagBytes = 2 * kTagCount * kTagField;
 
 // `columns` character widths, but never more than kMaxIndentPercent of the
 // width there is: a wide indent gives way on a narrow window.
@@ -175,23 +202,26 @@ void HtmlRenderer::LineStart(const LineInfo &line) {
 void HtmlRenderer::SetAttrs(uint8_t attrs) {
     if (attrs == open_) return;
     // Tags open in the table's order, so the ones before the first that
-    // changes stay open.
-    size_t keep = 0;
-    while (keep < kTagCount && (open_ & kTags[keep].bit) == (attrs & kTags[keep].bit)) ++keep;
-    char *p = Room(kMaxTagBytes);
-    for (size_t i = kTagCount; i-- > keep;) {
-        if (open_ & kTags[i].bit) {
-            std::memcpy(p, kTags[i].close, kTags[i].closeSize);
+    // changes stay open; the others close in reverse and open again.
+    unsigned from = kTagSets[open_ & (kAttrSets - 1)];
+    unsigned to = kTagSets[attrs & (kAttrSets - 1)];
+    if (from != to) {
+        unsigned changed = from ^ to;
+        unsigned fromKeep = ~((changed & -changed) - 1);  // the first changed tag and after
+        char *p = Room(kMaxTagBytes);
+        for (unsigned closing = from & fromKeep; closing != 0;) {
+            unsigned i = kHighestBit - static_cast<unsigned>(__builtin_clz(closing));
+            std::memcpy(p, kTags[i].close, kTagField);
             p += kTags[i].closeSize;
+            closing &= ~(1u << i);
         }
-    }
-    for (size_t i = keep; i < kTagCount; ++i) {
-        if (attrs & kTags[i].bit) {
-            std::memcpy(p, kTags[i].open, kTags[i].openSize);
+        for (unsigned opening = to & fromKeep; opening != 0; opening &= opening - 1) {
+            unsigned i = static_cast<unsigned>(__builtin_ctz(opening));
+            std::memcpy(p, kTags[i].open, kTagField);
             p += kTags[i].openSize;
         }
+        Used(p);
     }
-    Used(p);
     open_ = attrs;
 }
 
@@ -199,7 +229,7 @@ void HtmlRenderer::Text(const uint16_t *codes, size_t count, uint8_t attrs) {
     if (count == 0) return;
     textSeen_ = true;
     column_ += static_cast<int>(count);
-    SetAttrs(attrs);
+    if (attrs != open_) SetAttrs(attrs);
     constexpr size_t kChunk = 1024;
     while (count > 0) {
         size_t n = count < kChunk ? count : kChunk;

@@ -16,7 +16,7 @@ using wordmarc::hostkit::ColumnOf;
 using wordmarc::hostkit::ColumnStop;
 
 // Copies `count` bytes into page codes at `to` and returns the byte after
-// them: sixteen a step where the processor widens them in two.
+// them: sixteen a step where the processor widens them in two, then eight.
 inline const uint8_t *WidenInto(uint16_t *to, const uint8_t *from, uint32_t count) {
 #if defined(__SSE2__)
     constexpr uint32_t kBlock = 16;
@@ -25,6 +25,15 @@ inline const uint8_t *WidenInto(uint16_t *to, const uint8_t *from, uint32_t coun
         __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(to), _mm_unpacklo_epi8(bytes, zero));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(to + 8), _mm_unpackhi_epi8(bytes, zero));
+    }
+    // Runs are often short (a word, a cell): eight more in one step.
+    constexpr uint32_t kHalfBlock = 8;
+    if (count >= kHalfBlock) {
+        __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(from));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to), _mm_unpacklo_epi8(bytes, zero));
+        count -= kHalfBlock;
+        to += kHalfBlock;
+        from += kHalfBlock;
     }
 #endif
     for (uint32_t i = 0; i < count; ++i) to[i] = from[i];
@@ -129,6 +138,15 @@ void Layout::Emit(size_t count) {
 
 void Layout::Drop(size_t count) {
     if (count == 0) return;
+    if (count == runLen_) {
+        // The whole run, as at every tab and line end: its last attributes
+        // go on, and nothing is left to move.
+        if (!changes_.empty()) runAttrs_ = changes_.back().attrs;
+        changes_.clear();
+        runLen_ = 0;
+        runShy_ = 0;
+        return;
+    }
     runAttrs_ = AttrsAt(count);
     size_t kept = 0;
     for (const AttrChange &change : changes_)

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -76,6 +77,23 @@ uint16_t Layout::FastRun(const uint8_t *chars, uint32_t count, uint32_t user1, u
     Layout *self = static_cast<Layout *>(FastSink());
     // Usually the whole run has room and this takes one step.
     while (count > 0) {
+        if (self->width_ == 0 && !self->aligning_ && self->runLen_ == 0) {
+            // Lines as long as their paragraphs and nothing held: the run
+            // goes to the writer at once (a line not yet started starts
+            // here, as Add would start it).  The writer may throw (a failed
+            // write); the exception is kept for the driver, as every
+            // routine does, and not let through the filter's frames.  After
+            // one, nothing more is written.
+            if (!self->pendingError) {
+                try {
+                    if (!self->lineStarted_) self->StartLine();
+                    self->PassOn(chars, count);
+                } catch (...) {
+                    self->pendingError = std::current_exception();
+                }
+            }
+            return 0;
+        }
         uint32_t room = self->runLen_ < self->runCap_ ? self->runCap_ - self->runLen_ : 0;
         if (room == 0) {
             // A line to wrap or a full store: the one character through the
@@ -101,6 +119,24 @@ uint16_t Layout::FastFormat(uint32_t code, int32_t a, int32_t b, uint32_t d, uin
         if (self->pendingError || self->SwitchAttr(a, b != 0, false)) return 0;
     }
     return FormatThroughRegistry(code, a, b, d, user1, user2);
+}
+
+void LineWriter::TextBytes(const uint8_t *chars, size_t count, uint8_t attrs) {
+    constexpr size_t kStep = 256;
+    uint16_t codes[kStep];
+    while (count > 0) {
+        size_t n = count < kStep ? count : kStep;
+        chars = WidenInto(codes, chars, static_cast<uint32_t>(n));
+        Text(codes, n, attrs);
+        count -= n;
+    }
+}
+
+void Layout::PassOn(const uint8_t *chars, uint32_t count) {
+    // The run is empty, so its attributes are the ones in force.
+    writer_.TextBytes(chars, count, runAttrs_);
+    runColumn_ += static_cast<int>(count);
+    lineHasText_ = true;
 }
 
 void Layout::OnChar(uint16_t character) { Add(PageCodeOf(character)); }

@@ -61,6 +61,11 @@ public:
     // `count` characters, each a page code below kPageCodeCount, all with
     // the attribute bits `attrs`.
     virtual void Text(const uint16_t *codes, size_t count, uint8_t attrs) = 0;
+    // The same for `count` plain characters of the document, codes 1 to
+    // 255 one byte each (their own page codes), handed on as the filter
+    // gave them where the layout need not hold them; by default widened to
+    // page codes for Text.
+    virtual void TextBytes(const uint8_t *chars, size_t count, uint8_t attrs);
     // The blanks that take the line to a tab stop; 0 for a tab that needs
     // none.
     virtual void TabBlanks(size_t count) = 0;
@@ -126,6 +131,11 @@ private:
             changes_.back().attrs = attrs_;
         return true;
     }
+
+    // Hands a run of plain characters to the writer as it came: the line
+    // is started and does not wrap, the run store is empty and no aligned
+    // segment waits, so the characters would only pass through the store.
+    void PassOn(const uint8_t *chars, uint32_t count);
 
     // Places one character that the run has no room for, or that is not a
     // plain byte.

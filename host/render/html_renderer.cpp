@@ -3,6 +3,9 @@
 
 #include <cstring>
 #include <string>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "common/escape.h"
 #include "hostkit/page/page_rules.h"
@@ -126,6 +129,54 @@ std::string CappedColumns(int columns) {
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
+// The printable ASCII codes, and those of them that HTML escapes.
+constexpr uint8_t kFirstPrintable = 32;
+constexpr uint8_t kPastPrintable = 127;
+constexpr char kMarkupChars[] = {'&', '<', '>', '"', '\''};
+
+#if defined(__SSE2__)
+// 0xFF in each byte of `bytes` that is printable ASCII and not escaped.
+inline __m128i PlainBytes(__m128i bytes) {
+    // Signed compares: bytes of 128 and more count as negative.
+    __m128i plain = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(kFirstPrintable - 1)),
+                                  _mm_cmplt_epi8(bytes, _mm_set1_epi8(kPastPrintable)));
+    for (char markup : kMarkupChars)
+        plain = _mm_andnot_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(markup)), plain);
+    return plain;
+}
+inline __m128i LoadBlock(const uint8_t *codes) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(codes));
+}
+inline __m128i LoadBlock(const uint16_t *codes) {
+    // Codes of 256 and more saturate to 255, which is not plain.
+    return _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(codes)),
+                            _mm_loadu_si128(reinterpret_cast<const __m128i *>(codes + 8)));
+}
+#endif
+
+// Writes the glyphs of `count` codes at `out` and returns the end: blocks
+// of sixteen codes that are their own glyphs are copied as bytes in one
+// step, anything else goes through the table.
+template <typename Code>
+char *PutPlainOrGlyphs(char *out, const Glyph *table, const Code *codes, size_t count,
+                       uint32_t *undefined) {
+#if defined(__SSE2__)
+    constexpr size_t kBlock = 16;
+    while (count >= kBlock) {
+        __m128i bytes = LoadBlock(codes);
+        if (_mm_movemask_epi8(PlainBytes(bytes)) == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out), bytes);
+            out += kBlock;
+        } else {
+            out = PutGlyphs(out, table, codes, kBlock, undefined);
+        }
+        codes += kBlock;
+        count -= kBlock;
+    }
+#endif
+    return PutGlyphs(out, table, codes, count, undefined);
+}
+
 }  // namespace
 
 bool IsLanguageTag(const std::string &tag) {
@@ -152,6 +203,13 @@ HtmlRenderer::HtmlRenderer(Output &out, const CharTable &chars, const std::strin
     glyphs_[kCodeSoftHyphen] = GlyphOf("&shy;");
     glyphs_[kCodeBreakHyphen] = GlyphOf("-");
     held_.resize(4096);
+    asciiIsItself_ = true;
+    for (uint16_t code = kFirstPrintable; code < kPastPrintable; ++code) {
+        bool markup = std::memchr(kMarkupChars, code, sizeof kMarkupChars) != nullptr;
+        if (!markup &&
+            (glyphs_[code].size != 1 || glyphs_[code].text[0] != static_cast<char>(code)))
+            asciiIsItself_ = false;
+    }
 
     std::string head;
     if (syntax == Syntax::Xhtml) {
@@ -226,6 +284,15 @@ void HtmlRenderer::SetAttrs(uint8_t attrs) {
 }
 
 void HtmlRenderer::Text(const uint16_t *codes, size_t count, uint8_t attrs) {
+    PutText(codes, count, attrs);
+}
+
+void HtmlRenderer::TextBytes(const uint8_t *chars, size_t count, uint8_t attrs) {
+    PutText(chars, count, attrs);
+}
+
+template <typename Code>
+void HtmlRenderer::PutText(const Code *codes, size_t count, uint8_t attrs) {
     if (count == 0) return;
     textSeen_ = true;
     column_ += static_cast<int>(count);
@@ -234,7 +301,9 @@ void HtmlRenderer::Text(const uint16_t *codes, size_t count, uint8_t attrs) {
     while (count > 0) {
         size_t n = count < kChunk ? count : kChunk;
         uint32_t undefined = 0;
-        Used(PutGlyphs(Room(n * sizeof(Glyph::text)), glyphs_, codes, n, &undefined));
+        char *room = Room(n * sizeof(Glyph::text));
+        Used(asciiIsItself_ ? PutPlainOrGlyphs(room, glyphs_, codes, n, &undefined)
+                            : PutGlyphs(room, glyphs_, codes, n, &undefined));
         if (undefined != 0) undefined_.Add(glyphs_, codes, n, undefined);
         codes += n;
         count -= n;

@@ -66,6 +66,30 @@ char *PutAsciiOrGlyphs(char *out, const Glyph *table, const uint16_t *codes, siz
     return PutGlyphs(out, table, codes, count, undefined);
 }
 
+// The same for bytes of the document: sixteen a step.
+char *PutAsciiOrGlyphs(char *out, const Glyph *table, const uint8_t *codes, size_t count,
+                       uint32_t *undefined) {
+#if defined(__SSE2__)
+    constexpr size_t kBlock = 16;
+    const __m128i belowFirst = _mm_set1_epi8(static_cast<char>(kFirstPrintable - 1));
+    const __m128i past = _mm_set1_epi8(static_cast<char>(kPastPrintable));
+    while (count >= kBlock) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(codes));
+        __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(bytes, belowFirst),
+                                          _mm_cmplt_epi8(bytes, past));
+        if (_mm_movemask_epi8(printable) == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out), bytes);
+            out += kBlock;
+        } else {
+            out = PutGlyphs(out, table, codes, kBlock, undefined);
+        }
+        codes += kBlock;
+        count -= kBlock;
+    }
+#endif
+    return PutGlyphs(out, table, codes, count, undefined);
+}
+
 }  // namespace
 
 TextRenderer::TextRenderer(Output &out, const CharTable &chars, SpecialChars specials,
@@ -95,6 +119,21 @@ void TextRenderer::Text(const uint16_t *codes, size_t count, uint8_t) {
         if (undefined != 0) undefined_.Add(glyphs_, codes, n, undefined);
         out_.Advance(static_cast<size_t>(p - start));
         codes += n;
+        count -= n;
+    }
+}
+
+void TextRenderer::TextBytes(const uint8_t *chars, size_t count, uint8_t) {
+    while (count > 0) {
+        size_t n = count < kChunk ? count : kChunk;
+        out_.Reserve(n * sizeof(Glyph::text));
+        char *start = out_.Cursor();
+        uint32_t undefined = 0;
+        char *p = asciiIsItself_ ? PutAsciiOrGlyphs(start, glyphs_, chars, n, &undefined)
+                                 : PutGlyphs(start, glyphs_, chars, n, &undefined);
+        if (undefined != 0) undefined_.Add(glyphs_, chars, n, undefined);
+        out_.Advance(static_cast<size_t>(p - start));
+        chars += n;
         count -= n;
     }
 }

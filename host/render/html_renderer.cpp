@@ -177,6 +177,27 @@ char *PutPlainOrGlyphs(char *out, const Glyph *table, const Code *codes, size_t 
     return PutGlyphs(out, table, codes, count, undefined);
 }
 
+// A text of the markup, without making a string of it.
+void WriteText(Output &out, const char *text) { out.Write(text, std::strlen(text)); }
+
+// The most blanks put in one step.
+constexpr size_t kBlankStep = 256;
+
+// `count` blanks at `p`, which has room for them.
+char *PutBlanks(char *p, size_t count) {
+    std::memset(p, ' ', count);
+    return p + count;
+}
+
+void WriteBlanks(Output &out, size_t count) {
+    while (count > 0) {
+        size_t n = count < kBlankStep ? count : kBlankStep;
+        out.Reserve(n);
+        out.Advance(static_cast<size_t>(PutBlanks(out.Cursor(), n) - out.Cursor()));
+        count -= n;
+    }
+}
+
 }  // namespace
 
 bool IsLanguageTag(const std::string &tag) {
@@ -243,6 +264,14 @@ void HtmlRenderer::Append(const char *text, size_t size) {
 }
 
 void HtmlRenderer::Append(const char *text) { Append(text, std::strlen(text)); }
+
+void HtmlRenderer::Blanks(size_t count) {
+    while (count > 0) {
+        size_t n = count < kBlankStep ? count : kBlankStep;
+        Used(PutBlanks(Room(n), n));
+        count -= n;
+    }
+}
 
 void HtmlRenderer::LineStart(const LineInfo &line) {
     line_ = line;
@@ -324,7 +353,7 @@ void HtmlRenderer::TabBlanks(size_t count) {
     // A prose line already written as it came keeps the tab's blanks as
     // they are.
     if (streaming_) Append("<span style=\"white-space: pre\">");
-    for (size_t i = 0; i < count; ++i) Append(" ", 1);
+    Blanks(count);
     if (streaming_) Append("</span>");
     restAt_ = heldLen_;
     restColumn_ = column_;
@@ -385,20 +414,21 @@ void HtmlRenderer::WriteRow() {
     CloseParagraph();
     if (!preOpen_ || prePm_ != line_.paraMode) {
         ClosePre();
-        out_.Write(line_.paraMode ? "<pre class=\"pm\">" : "<pre>");
+        WriteText(out_, line_.paraMode ? "<pre class=\"pm\">" : "<pre>");
         preOpen_ = true;
         prePm_ = line_.paraMode;
     }
-    out_.Write("<span class=\"row\"><span class=\"cols\">");
-    for (int i = 0; i < line_.indent + leadBlanks_; ++i) out_.Put(' ');
+    WriteText(out_, "<span class=\"row\"><span class=\"cols\">");
+    int blanks = line_.indent + leadBlanks_;
+    if (blanks > 0) WriteBlanks(out_, static_cast<size_t>(blanks));
     out_.Write(held_.data(), restAt_);
-    out_.Write("</span>");
+    WriteText(out_, "</span>");
     if (heldLen_ > restAt_) {
-        out_.Write("<span class=\"rest\">");
+        WriteText(out_, "<span class=\"rest\">");
         out_.Write(held_.data() + restAt_, heldLen_ - restAt_);
-        out_.Write("</span>");
+        WriteText(out_, "</span>");
     }
-    out_.Write("\n</span>");
+    WriteText(out_, "\n</span>");
     rowRestColumn_ = tabbed_ ? restColumn_ : line_.indent + leadBlanks_;
 }
 
@@ -411,13 +441,13 @@ void HtmlRenderer::StreamLine() {
 
 void HtmlRenderer::ClosePre() {
     if (!preOpen_) return;
-    out_.Write("</pre>\n");
+    WriteText(out_, "</pre>\n");
     preOpen_ = false;
 }
 
 void HtmlRenderer::CloseParagraph() {
     if (!paragraphOpen_) return;
-    out_.Write("</p>\n");
+    WriteText(out_, "</p>\n");
     paragraphOpen_ = false;
 }
 
@@ -434,7 +464,7 @@ void HtmlRenderer::LineEnd(unsigned, bool) {
         BeginProseLine();
         out_.Write(held_.data(), heldLen_);
     }
-    if (shifted_) out_.Write("</span>");
+    if (shifted_) WriteText(out_, "</span>");
     heldLen_ = 0;
     streaming_ = false;
     textSeen_ = false;

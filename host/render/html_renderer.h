@@ -65,6 +65,7 @@ private:
     void PutText(const Code *codes, size_t count, uint8_t attrs);
     void Append(const char *text, size_t size);
     void Append(const char *text);
+    void Blanks(size_t count);
     void SetAttrs(uint8_t attrs);
     void BeginProseLine();
     void WriteRow();

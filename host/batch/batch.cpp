@@ -135,11 +135,23 @@ void Carry(const FilterLibrary &filter, const CharTable &chars, const BatchOptio
     auto start = Clock::now();
     try {
         dirs.Ensure(DirectoryOf(item.output));
-        UndefinedTally tally = ConvertFile(filter, chars, options.render, item.input, item.output);
-        if (!item.judged && !options.quiet) WarnIfWeak(item.input, options.charset);
+        // The framing is judged from the bytes the conversion read, where
+        // it reads them itself (text and HTML); elsewhere the file is
+        // opened again for it.
+        const bool judge = !item.judged && !options.quiet;
+        ConversionFacts facts;
+        if (judge) facts.judgeWith = &options.charset;
+        UndefinedTally tally =
+            ConvertFile(filter, chars, options.render, item.input, item.output, &facts);
+        if (facts.judged)
+            WarnIfWeak(item.input, facts);
+        else if (judge)
+            WarnIfWeak(item.input, options.charset);
         WarnIfUndefined(item.input, chars, tally);
         struct stat st;
-        if (stat(item.output.c_str(), &st) == 0)
+        if (facts.sizeKnown)
+            entry.bytesOut = facts.bytesOut;
+        else if (stat(item.output.c_str(), &st) == 0)
             entry.bytesOut = static_cast<unsigned long long>(st.st_size);
         entry.status = "converted";
     } catch (const HostError &e) {

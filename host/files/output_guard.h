@@ -28,7 +28,8 @@ void GuardInputs(const std::vector<std::string> &inputs);
 // file; with `claim` it is then claimed for `name`.  Without `claim` it
 // must be the file `name` claimed before.  `name` is what the message
 // calls the output.  `existing`, when given, is what lstat says of `path`
-// now (it is looked at otherwise).  Does nothing before GuardInputs.
+// now, a mode of 0 for a file that is not there (it is looked at
+// otherwise).  Does nothing before GuardInputs.
 void GuardOutput(const std::string &name, const std::string &path, bool claim,
                  const struct stat *existing = nullptr);
 

@@ -607,7 +607,8 @@ interrupt_wide_batch)
         [ -d out/in ] && break
         sleep 0.01
     done
-    sleep 0.1
+    # Soon after it started: the whole batch takes a few tenths of a second.
+    sleep 0.02
     kill -TERM $pid
     wait $pid
     status=$?

@@ -185,8 +185,10 @@ void RefuseBatchClashes(const BatchPlan &plan, const BatchOptions &options) {
     // replace an input or an output.
     std::vector<IoPair> pairs;
     pairs.reserve(plan.items.size() + 1);
+    // The inputs as the plan looked at them, not asked of again.
     for (const BatchItem &item : plan.items)
-        pairs.push_back({item.input, item.action == BatchAction::Convert ? item.output : ""});
+        pairs.push_back({item.input, item.action == BatchAction::Convert ? item.output : "",
+                         item.statted ? &item.inputStat : nullptr});
     if (!options.fileList.empty()) pairs.push_back({options.fileList, ""});
     RefuseClashes(pairs);
     if (!options.reportPath.empty()) {
@@ -195,9 +197,14 @@ void RefuseBatchClashes(const BatchPlan &plan, const BatchOptions &options) {
     }
     // And checked again as each output is made and put in place.
     std::vector<std::string> inputs;
+    std::vector<const struct stat *> known;
     inputs.reserve(pairs.size());
-    for (const IoPair &pair : pairs) inputs.push_back(pair.input);
-    GuardInputs(inputs);
+    known.reserve(pairs.size());
+    for (const IoPair &pair : pairs) {
+        inputs.push_back(pair.input);
+        known.push_back(pair.inputStat);
+    }
+    GuardInputs(inputs, known);
 }
 
 std::string SummaryLine(size_t total, size_t converted, size_t skipped, size_t failed) {

@@ -39,18 +39,24 @@ std::atomic<bool> gReplaceProtected{false};
 
 }  // namespace
 
-void GuardInputs(const std::vector<std::string> &inputs) {
+void GuardInputs(const std::vector<std::string> &inputs,
+                 const std::vector<const struct stat *> &known) {
     Guard &g = TheGuard();
     std::lock_guard<std::mutex> lock(g.mutex);
     g.inputIds.clear();
     g.inputPaths.clear();
     g.claimed.clear();
-    for (const std::string &input : inputs) {
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        const std::string &input = inputs[i];
         const std::string name = input == "-" ? std::string("standard input") : input;
         struct stat st;
         if (input == "-") {
             if (fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode))
                 g.inputIds.emplace(IdOf(st), name);
+            continue;
+        }
+        if (i < known.size() && known[i]) {
+            if (S_ISREG(known[i]->st_mode)) g.inputIds.emplace(IdOf(*known[i]), name);
             continue;
         }
         // A file that is there is known by its identity; only one that is

@@ -20,7 +20,10 @@ namespace wordmarc::host {
 // guard: from now on every output is checked against them, and no two
 // outputs of the run may be one file.  Call before any output is made
 // (before workers start); each call replaces what an earlier one recorded.
-void GuardInputs(const std::vector<std::string> &inputs);
+// `known[i]`, where given and not null, is what stat said of `inputs[i]` a
+// moment ago: not asked again.
+void GuardInputs(const std::vector<std::string> &inputs,
+                 const std::vector<const struct stat *> &known = {});
 
 // Throws HostError (CannotWrite) when the regular file at `path` (links
 // already followed; it may not exist yet) is one of the guarded inputs,

@@ -141,8 +141,8 @@ void Carry(const FilterLibrary &filter, const CharTable &chars, const BatchOptio
         const bool judge = !item.judged && !options.quiet;
         ConversionFacts facts;
         if (judge) facts.judgeWith = &options.charset;
-        UndefinedTally tally =
-            ConvertFile(filter, chars, options.render, item.input, item.output, &facts);
+        UndefinedTally tally = ConvertFile(filter, chars, options.render, item.input, item.output,
+                                           &facts);
         if (facts.judged)
             WarnIfWeak(item.input, facts);
         else if (judge)

@@ -429,8 +429,8 @@ int RunConvert(Format format, const ConvertArgs &args, const std::string &filter
         const wordmarc::detect::Printable printable = PrintableIn(chars);
         ConversionFacts facts;
         if (!args.quiet) facts.judgeWith = &printable;
-        UndefinedTally tally =
-            ConvertFile(filter, chars, render, args.files[0], args.output, &facts);
+        UndefinedTally tally = ConvertFile(filter, chars, render, args.files[0], args.output,
+                                           &facts);
         if (facts.judged)
             WarnIfWeak(args.files[0], facts);
         else if (!args.quiet)

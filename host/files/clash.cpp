@@ -40,7 +40,8 @@ struct InputIndex {
                 continue;
             }
             if (pairs[i].inputStat) {
-                if (S_ISREG(pairs[i].inputStat->st_mode)) byId.emplace(IdOf(*pairs[i].inputStat), i);
+                if (S_ISREG(pairs[i].inputStat->st_mode))
+                    byId.emplace(IdOf(*pairs[i].inputStat), i);
                 continue;
             }
             if (stat(input.c_str(), &st) == 0) {

@@ -141,12 +141,6 @@ uint16_t SpacingTrampoline(uint16_t kind, uint32_t value, uint32_t a, uint32_t b
     return 0;
 }
 
-uint16_t FormatTrampoline(uint32_t code, int32_t a, int32_t b, uint32_t d, uint32_t user1,
-                          uint32_t user2) {
-    if (Sink *sink = Find(user1, user2)) Guarded(sink, [&] { sink->OnFormat(code, a, b, d); });
-    return 0;
-}
-
 // Every routine of the registry; the character routine may be a sink's own.
 wordmarc::hostkit::OutputRoutines RegistryRoutines() {
     wordmarc::hostkit::OutputRoutines routines;
@@ -156,7 +150,7 @@ wordmarc::hostkit::OutputRoutines RegistryRoutines() {
     routines.soBreak = &BreakTrampoline;
     routines.soSection = &SectionTrampoline;
     routines.soSpacing = &SpacingTrampoline;
-    routines.soFormat = &FormatTrampoline;
+    routines.soFormat = &FormatThroughRegistry;
     return routines;
 }
 
@@ -185,9 +179,17 @@ __attribute__((noinline)) uint16_t RunThroughRegistry(const uint8_t *chars, uint
     return 0;
 }
 
+__attribute__((noinline)) uint16_t FormatThroughRegistry(uint32_t code, int32_t a, int32_t b,
+                                                         uint32_t d, uint32_t user1,
+                                                         uint32_t user2) {
+    if (Sink *sink = Find(user1, user2)) Guarded(sink, [&] { sink->OnFormat(code, a, b, d); });
+    return 0;
+}
+
 void InstallRoutines(XfSetSoRtnEntry setSoRtn, FilterProc *proc, Sink &sink) {
     wordmarc::hostkit::OutputRoutines routines = RegistryRoutines();
     if (SoCharRoutine charRoutine = sink.CharRoutine()) routines.soChar = charRoutine;
+    if (SoFormatRoutine formatRoutine = sink.FormatRoutine()) routines.soFormat = formatRoutine;
     wordmarc::hostkit::InstallOutputRoutines(setSoRtn, proc, routines);
 }
 

@@ -44,6 +44,10 @@ public:
     // hands what its fast path does not take to RunThroughRegistry.  A sink
     // without one (the raw trace) gets every character through SoChar.
     virtual SoRunRoutine RunRoutine() { return nullptr; }
+    // And its own SoFormat routine, found and falling back (on
+    // FormatThroughRegistry) as its SoChar routine does: character
+    // attributes switch as often as every word.
+    virtual SoFormatRoutine FormatRoutine() { return nullptr; }
 
     // Kept by the routine trampolines.
     std::exception_ptr pendingError;  // first exception a method threw
@@ -103,6 +107,11 @@ void DeliverChar(Sink *sink, uint16_t character);
 uint16_t CharThroughRegistry(uint16_t character, uint32_t user1, uint32_t user2);
 // The same for a run: its characters one by one through OnChar.
 uint16_t RunThroughRegistry(const uint8_t *chars, uint32_t count, uint32_t user1, uint32_t user2);
+
+// The generic SoFormat routine: the sink's OnFormat through the virtual
+// call, an exception kept for the driver.
+uint16_t FormatThroughRegistry(uint32_t code, int32_t a, int32_t b, uint32_t d, uint32_t user1,
+                               uint32_t user2);
 
 // While one of these lives, calls carrying the user values of `sink` on
 // this thread reach it.  Any call whose user values lead to no registered

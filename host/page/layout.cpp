@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -16,7 +17,7 @@ using wordmarc::hostkit::ColumnOf;
 using wordmarc::hostkit::ColumnStop;
 
 // Copies `count` bytes into page codes at `to` and returns the byte after
-// them: sixteen a step where the processor widens them in two.
+// them: sixteen a step where the processor widens them in two, then eight.
 inline const uint8_t *WidenInto(uint16_t *to, const uint8_t *from, uint32_t count) {
 #if defined(__SSE2__)
     constexpr uint32_t kBlock = 16;
@@ -25,6 +26,15 @@ inline const uint8_t *WidenInto(uint16_t *to, const uint8_t *from, uint32_t coun
         __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(to), _mm_unpacklo_epi8(bytes, zero));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(to + 8), _mm_unpackhi_epi8(bytes, zero));
+    }
+    // Runs are often short (a word, a cell): eight more in one step.
+    constexpr uint32_t kHalfBlock = 8;
+    if (count >= kHalfBlock) {
+        __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(from));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to), _mm_unpacklo_epi8(bytes, zero));
+        count -= kHalfBlock;
+        to += kHalfBlock;
+        from += kHalfBlock;
     }
 #endif
     for (uint32_t i = 0; i < count; ++i) to[i] = from[i];
@@ -40,7 +50,9 @@ uint16_t PageCodeOf(uint16_t character) {
 Layout::Layout(LineWriter &writer, int width)
     : writer_(writer),
       splitAtAttrs_(writer.ShowsAttributes()),
-      width_(width < 0 ? 0 : std::min(width, kMaxWidth)) {}
+      width_(width < 0 ? 0 : std::min(width, kMaxWidth)) {
+    for (int32_t id = 0; id < kAttrIds; ++id) attrBits_[id] = wordmarc::hostkit::AttrBitFor(id);
+}
 
 uint16_t Layout::FastChar(uint16_t character, uint32_t user1, uint32_t user2) {
     // The common case: the user values are those of this thread's current
@@ -65,6 +77,23 @@ uint16_t Layout::FastRun(const uint8_t *chars, uint32_t count, uint32_t user1, u
     Layout *self = static_cast<Layout *>(FastSink());
     // Usually the whole run has room and this takes one step.
     while (count > 0) {
+        if (self->width_ == 0 && !self->aligning_ && self->runLen_ == 0) {
+            // Lines as long as their paragraphs and nothing held: the run
+            // goes to the writer at once (a line not yet started starts
+            // here, as Add would start it).  The writer may throw (a failed
+            // write); the exception is kept for the driver, as every
+            // routine does, and not let through the filter's frames.  After
+            // one, nothing more is written.
+            if (!self->pendingError) {
+                try {
+                    if (!self->lineStarted_) self->StartLine();
+                    self->PassOn(chars, count);
+                } catch (...) {
+                    self->pendingError = std::current_exception();
+                }
+            }
+            return 0;
+        }
         uint32_t room = self->runLen_ < self->runCap_ ? self->runCap_ - self->runLen_ : 0;
         if (room == 0) {
             // A line to wrap or a full store: the one character through the
@@ -79,6 +108,35 @@ uint16_t Layout::FastRun(const uint8_t *chars, uint32_t count, uint32_t user1, u
         count -= n;
     }
     return 0;
+}
+
+uint16_t Layout::FastFormat(uint32_t code, int32_t a, int32_t b, uint32_t d, uint32_t user1,
+                            uint32_t user2) {
+    // The same sink test as FastChar's.  A conversion that has met an
+    // error takes no more calls, as through the registry.
+    if (code == FormatAttr && IsFastSinkFor(user1, user2, &FastChar)) {
+        Layout *self = static_cast<Layout *>(FastSink());
+        if (self->pendingError || self->SwitchAttr(a, b != 0, false)) return 0;
+    }
+    return FormatThroughRegistry(code, a, b, d, user1, user2);
+}
+
+void LineWriter::TextBytes(const uint8_t *chars, size_t count, uint8_t attrs) {
+    constexpr size_t kStep = 256;
+    uint16_t codes[kStep];
+    while (count > 0) {
+        size_t n = count < kStep ? count : kStep;
+        chars = WidenInto(codes, chars, static_cast<uint32_t>(n));
+        Text(codes, n, attrs);
+        count -= n;
+    }
+}
+
+void Layout::PassOn(const uint8_t *chars, uint32_t count) {
+    // The run is empty, so its attributes are the ones in force.
+    writer_.TextBytes(chars, count, runAttrs_);
+    runColumn_ += static_cast<int>(count);
+    lineHasText_ = true;
 }
 
 void Layout::OnChar(uint16_t character) { Add(PageCodeOf(character)); }
@@ -116,6 +174,15 @@ void Layout::Emit(size_t count) {
 
 void Layout::Drop(size_t count) {
     if (count == 0) return;
+    if (count == runLen_) {
+        // The whole run, as at every tab and line end: its last attributes
+        // go on, and nothing is left to move.
+        if (!changes_.empty()) runAttrs_ = changes_.back().attrs;
+        changes_.clear();
+        runLen_ = 0;
+        runShy_ = 0;
+        return;
+    }
     runAttrs_ = AttrsAt(count);
     size_t kept = 0;
     for (const AttrChange &change : changes_)
@@ -356,23 +423,7 @@ void Layout::OnSpacing(uint16_t kind, uint32_t value, uint32_t, uint32_t) {
 
 void Layout::OnFormat(uint32_t code, int32_t a, int32_t b, uint32_t) {
     switch (code) {
-    case FormatAttr: {
-        uint8_t bit = wordmarc::hostkit::AttrBitFor(a);
-        if (b)
-            attrs_ = static_cast<uint8_t>(attrs_ | bit);
-        else
-            attrs_ = static_cast<uint8_t>(attrs_ & ~bit);
-        if (!splitAtAttrs_) break;
-        // The run keeps where its attributes change, for the writer.
-        if (runLen_ == 0) {
-            runAttrs_ = attrs_;
-        } else if (!changes_.empty() && changes_.back().at == runLen_) {
-            changes_.back().attrs = attrs_;
-        } else {
-            changes_.push_back(AttrChange{runLen_, attrs_});
-        }
-        break;
-    }
+    case FormatAttr: SwitchAttr(a, b != 0, true); break;
     case FormatParaMode: paraMode_ = a == wordmarc::hostkit::kParaModeSet; break;
     case FormatIndent:
         // Applies from the next line that receives text.

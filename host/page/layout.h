@@ -61,6 +61,11 @@ public:
     // `count` characters, each a page code below kPageCodeCount, all with
     // the attribute bits `attrs`.
     virtual void Text(const uint16_t *codes, size_t count, uint8_t attrs) = 0;
+    // The same for `count` plain characters of the document, codes 1 to
+    // 255 one byte each (their own page codes), handed on as the filter
+    // gave them where the layout need not hold them; by default widened to
+    // page codes for Text.
+    virtual void TextBytes(const uint8_t *chars, size_t count, uint8_t attrs);
     // The blanks that take the line to a tab stop; 0 for a tab that needs
     // none.
     virtual void TabBlanks(size_t count) = 0;
@@ -84,6 +89,7 @@ public:
 
     SoCharRoutine CharRoutine() override { return &FastChar; }
     SoRunRoutine RunRoutine() override { return &FastRun; }
+    SoFormatRoutine FormatRoutine() override { return &FastFormat; }
 
     void OnChar(uint16_t character) override;
     void OnSpecial(uint16_t code) override;
@@ -101,6 +107,35 @@ private:
     // room for is copied there at once, with one look at the user values;
     // the rest goes character by character as through FastChar.
     static uint16_t FastRun(const uint8_t *chars, uint32_t count, uint32_t user1, uint32_t user2);
+
+    // SoFormat for layouts: an attribute switch is taken with no virtual
+    // call where it needs no memory; everything else goes to OnFormat.
+    static uint16_t FastFormat(uint32_t code, int32_t a, int32_t b, uint32_t d, uint32_t user1,
+                               uint32_t user2);
+    // Switches attribute `id` on or off; false, with nothing changed, when
+    // the run's record of changes would have to grow and `mayGrow` is not
+    // set.  Inline: the fast routine's whole work.
+    bool SwitchAttr(int32_t id, bool on, bool mayGrow) {
+        bool record = splitAtAttrs_ && runLen_ != 0 &&
+                      (changes_.empty() || changes_.back().at != runLen_);
+        if (record && !mayGrow && changes_.size() == changes_.capacity()) return false;
+        uint8_t bit = id >= 0 && id < kAttrIds ? attrBits_[id] : wordmarc::hostkit::AttrBitFor(id);
+        attrs_ = static_cast<uint8_t>(on ? attrs_ | bit : attrs_ & ~bit);
+        if (!splitAtAttrs_) return true;
+        // The run keeps where its attributes change, for the writer.
+        if (runLen_ == 0)
+            runAttrs_ = attrs_;
+        else if (record)
+            changes_.push_back(AttrChange{runLen_, attrs_});
+        else
+            changes_.back().attrs = attrs_;
+        return true;
+    }
+
+    // Hands a run of plain characters to the writer as it came: the line
+    // is started and does not wrap, the run store is empty and no aligned
+    // segment waits, so the characters would only pass through the store.
+    void PassOn(const uint8_t *chars, uint32_t count);
 
     // Places one character that the run has no room for, or that is not a
     // plain byte.
@@ -142,6 +177,9 @@ private:
     unsigned halfLines_ = 2;
     bool paraMode_ = false;
     uint8_t attrs_ = 0;
+    // The attribute bit of each attribute id below kAttrIds.
+    static constexpr int32_t kAttrIds = 16;
+    uint8_t attrBits_[kAttrIds];
 
     std::vector<wordmarc::hostkit::ColumnStop> stops_;
     bool collecting_ = false;

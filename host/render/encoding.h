@@ -28,7 +28,9 @@ Glyph GlyphOf(const char *utf8);
 // end.  Every glyph is copied as its full 8 bytes and the cursor moves on
 // by its size: one fixed-size store instead of a copy of variable length,
 // so `out` needs room for 8 bytes per code.
-inline char *PutGlyphs(char *out, const Glyph *table, const uint16_t *codes, size_t count) {
+// `Code` is uint16_t for page codes, uint8_t for the document's own bytes.
+template <typename Code>
+inline char *PutGlyphs(char *out, const Glyph *table, const Code *codes, size_t count) {
     for (size_t i = 0; i < count; ++i) {
         const Glyph &g = table[codes[i]];
         std::memcpy(out, g.text, sizeof g.text);
@@ -39,7 +41,8 @@ inline char *PutGlyphs(char *out, const Glyph *table, const uint16_t *codes, siz
 
 // The same, adding to `*undefined` the number of glyphs that stand for
 // undefined bytes.
-inline char *PutGlyphs(char *out, const Glyph *table, const uint16_t *codes, size_t count,
+template <typename Code>
+inline char *PutGlyphs(char *out, const Glyph *table, const Code *codes, size_t count,
                        uint32_t *undefined) {
     uint32_t found = 0;
     for (size_t i = 0; i < count; ++i) {

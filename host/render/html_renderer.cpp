@@ -3,6 +3,9 @@
 
 #include <cstring>
 #include <string>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "common/escape.h"
 #include "hostkit/page/page_rules.h"
@@ -66,17 +69,26 @@ const char *kHead3 =
     "<body>\n";
 const char *kTail = "</body>\n</html>\n";
 
-// The attributes' tags, in the order they open.
+// The attributes' tags, in the order they open.  Each is kept in a field
+// of kTagField bytes and copied whole, the cursor moving on by its size:
+// one fixed-size store instead of a copy of variable length.
+constexpr size_t kTagField = 8;
 struct Tag {
     uint8_t bit;
-    const char *open;
+    char open[kTagField];
     uint8_t openSize;
-    const char *close;
+    char close[kTagField];
     uint8_t closeSize;
 };
 constexpr Tag MakeTag(uint8_t bit, const char *open, const char *close) {
-    return Tag{bit, open, static_cast<uint8_t>(std::char_traits<char>::length(open)), close,
-               static_cast<uint8_t>(std::char_traits<char>::length(close))};
+    Tag tag{bit,
+            {},
+            static_cast<uint8_t>(std::char_traits<char>::length(open)),
+            {},
+            static_cast<uint8_t>(std::char_traits<char>::length(close))};
+    for (size_t i = 0; i < tag.openSize; ++i) tag.open[i] = open[i];
+    for (size_t i = 0; i < tag.closeSize; ++i) tag.close[i] = close[i];
+    return tag;
 }
 constexpr Tag kTags[] = {
     MakeTag(kAttrBold, "<b>", "</b>"),
@@ -87,8 +99,26 @@ constexpr Tag kTags[] = {
     MakeTag(kAttrSubscript, "<sub>", "</sub>"),
 };
 constexpr size_t kTagCount = sizeof kTags / sizeof kTags[0];
-// Room for closing and opening every tag at once.
-constexpr size_t kMaxTagBytes = 64;
+// Each attribute set as a set of tags: bit i for kTags[i].
+using wordmarc::hostkit::kAttrSets;
+struct TagSets {
+    uint8_t of[kAttrSets];
+    constexpr uint8_t operator[](size_t attrs) const { return of[attrs]; }
+};
+constexpr TagSets MakeTagSets() {
+    TagSets sets{};
+    for (size_t attrs = 0; attrs < kAttrSets; ++attrs)
+        for (size_t i = 0; i < kTagCount; ++i)
+            if (attrs & kTags[i].bit)
+                sets.of[attrs] = static_cast<uint8_t>(sets.of[attrs] | 1u << i);
+    return sets;
+}
+constexpr TagSets kTagSets = MakeTagSets();
+constexpr unsigned kHighestBit = 31;  // of an unsigned, counted from 0
+static_assert(sizeof(unsigned) * 8 == kHighestBit + 1, "32-bit unsigned");
+// Room for closing and opening every tag at once, each copied as its
+// whole field.
+constexpr size_t kMaxTagBytes = 2 * kTagCount * kTagField;
 
 // `columns` character widths, but never more than kMaxIndentPercent of the
 // width there is: a wide indent gives way on a narrow window.
@@ -98,6 +128,75 @@ std::string CappedColumns(int columns) {
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The printable ASCII codes, and those of them that HTML escapes.
+constexpr uint8_t kFirstPrintable = 32;
+constexpr uint8_t kPastPrintable = 127;
+constexpr char kMarkupChars[] = {'&', '<', '>', '"', '\''};
+
+#if defined(__SSE2__)
+// 0xFF in each byte of `bytes` that is printable ASCII and not escaped.
+inline __m128i PlainBytes(__m128i bytes) {
+    // Signed compares: bytes of 128 and more count as negative.
+    __m128i plain = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(kFirstPrintable - 1)),
+                                  _mm_cmplt_epi8(bytes, _mm_set1_epi8(kPastPrintable)));
+    for (char markup : kMarkupChars)
+        plain = _mm_andnot_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(markup)), plain);
+    return plain;
+}
+inline __m128i LoadBlock(const uint8_t *codes) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(codes));
+}
+inline __m128i LoadBlock(const uint16_t *codes) {
+    // Codes of 256 and more saturate to 255, which is not plain.
+    return _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(codes)),
+                            _mm_loadu_si128(reinterpret_cast<const __m128i *>(codes + 8)));
+}
+#endif
+
+// Writes the glyphs of `count` codes at `out` and returns the end: blocks
+// of sixteen codes that are their own glyphs are copied as bytes in one
+// step, anything else goes through the table.
+template <typename Code>
+char *PutPlainOrGlyphs(char *out, const Glyph *table, const Code *codes, size_t count,
+                       uint32_t *undefined) {
+#if defined(__SSE2__)
+    constexpr size_t kBlock = 16;
+    while (count >= kBlock) {
+        __m128i bytes = LoadBlock(codes);
+        if (_mm_movemask_epi8(PlainBytes(bytes)) == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out), bytes);
+            out += kBlock;
+        } else {
+            out = PutGlyphs(out, table, codes, kBlock, undefined);
+        }
+        codes += kBlock;
+        count -= kBlock;
+    }
+#endif
+    return PutGlyphs(out, table, codes, count, undefined);
+}
+
+// A text of the markup, without making a string of it.
+void WriteText(Output &out, const char *text) { out.Write(text, std::strlen(text)); }
+
+// The most blanks put in one step.
+constexpr size_t kBlankStep = 256;
+
+// `count` blanks at `p`, which has room for them.
+char *PutBlanks(char *p, size_t count) {
+    std::memset(p, ' ', count);
+    return p + count;
+}
+
+void WriteBlanks(Output &out, size_t count) {
+    while (count > 0) {
+        size_t n = count < kBlankStep ? count : kBlankStep;
+        out.Reserve(n);
+        out.Advance(static_cast<size_t>(PutBlanks(out.Cursor(), n) - out.Cursor()));
+        count -= n;
+    }
+}
 
 }  // namespace
 
@@ -125,6 +224,13 @@ HtmlRenderer::HtmlRenderer(Output &out, const CharTable &chars, const std::strin
     glyphs_[kCodeSoftHyphen] = GlyphOf("&shy;");
     glyphs_[kCodeBreakHyphen] = GlyphOf("-");
     held_.resize(4096);
+    asciiIsItself_ = true;
+    for (uint16_t code = kFirstPrintable; code < kPastPrintable; ++code) {
+        bool markup = std::memchr(kMarkupChars, code, sizeof kMarkupChars) != nullptr;
+        if (!markup &&
+            (glyphs_[code].size != 1 || glyphs_[code].text[0] != static_cast<char>(code)))
+            asciiIsItself_ = false;
+    }
 
     std::string head;
     if (syntax == Syntax::Xhtml) {
@@ -159,6 +265,14 @@ void HtmlRenderer::Append(const char *text, size_t size) {
 
 void HtmlRenderer::Append(const char *text) { Append(text, std::strlen(text)); }
 
+void HtmlRenderer::Blanks(size_t count) {
+    while (count > 0) {
+        size_t n = count < kBlankStep ? count : kBlankStep;
+        Used(PutBlanks(Room(n), n));
+        count -= n;
+    }
+}
+
 void HtmlRenderer::LineStart(const LineInfo &line) {
     line_ = line;
     heldLen_ = 0;
@@ -175,36 +289,50 @@ void HtmlRenderer::LineStart(const LineInfo &line) {
 void HtmlRenderer::SetAttrs(uint8_t attrs) {
     if (attrs == open_) return;
     // Tags open in the table's order, so the ones before the first that
-    // changes stay open.
-    size_t keep = 0;
-    while (keep < kTagCount && (open_ & kTags[keep].bit) == (attrs & kTags[keep].bit)) ++keep;
-    char *p = Room(kMaxTagBytes);
-    for (size_t i = kTagCount; i-- > keep;) {
-        if (open_ & kTags[i].bit) {
-            std::memcpy(p, kTags[i].close, kTags[i].closeSize);
+    // changes stay open; the others close in reverse and open again.
+    unsigned from = kTagSets[open_ & (kAttrSets - 1)];
+    unsigned to = kTagSets[attrs & (kAttrSets - 1)];
+    if (from != to) {
+        unsigned changed = from ^ to;
+        unsigned fromKeep = ~((changed & -changed) - 1);  // the first changed tag and after
+        char *p = Room(kMaxTagBytes);
+        for (unsigned closing = from & fromKeep; closing != 0;) {
+            unsigned i = kHighestBit - static_cast<unsigned>(__builtin_clz(closing));
+            std::memcpy(p, kTags[i].close, kTagField);
             p += kTags[i].closeSize;
+            closing &= ~(1u << i);
         }
-    }
-    for (size_t i = keep; i < kTagCount; ++i) {
-        if (attrs & kTags[i].bit) {
-            std::memcpy(p, kTags[i].open, kTags[i].openSize);
+        for (unsigned opening = to & fromKeep; opening != 0; opening &= opening - 1) {
+            unsigned i = static_cast<unsigned>(__builtin_ctz(opening));
+            std::memcpy(p, kTags[i].open, kTagField);
             p += kTags[i].openSize;
         }
+        Used(p);
     }
-    Used(p);
     open_ = attrs;
 }
 
 void HtmlRenderer::Text(const uint16_t *codes, size_t count, uint8_t attrs) {
+    PutText(codes, count, attrs);
+}
+
+void HtmlRenderer::TextBytes(const uint8_t *chars, size_t count, uint8_t attrs) {
+    PutText(chars, count, attrs);
+}
+
+template <typename Code>
+void HtmlRenderer::PutText(const Code *codes, size_t count, uint8_t attrs) {
     if (count == 0) return;
     textSeen_ = true;
     column_ += static_cast<int>(count);
-    SetAttrs(attrs);
+    if (attrs != open_) SetAttrs(attrs);
     constexpr size_t kChunk = 1024;
     while (count > 0) {
         size_t n = count < kChunk ? count : kChunk;
         uint32_t undefined = 0;
-        Used(PutGlyphs(Room(n * sizeof(Glyph::text)), glyphs_, codes, n, &undefined));
+        char *room = Room(n * sizeof(Glyph::text));
+        Used(asciiIsItself_ ? PutPlainOrGlyphs(room, glyphs_, codes, n, &undefined)
+                            : PutGlyphs(room, glyphs_, codes, n, &undefined));
         if (undefined != 0) undefined_.Add(glyphs_, codes, n, undefined);
         codes += n;
         count -= n;
@@ -225,7 +353,7 @@ void HtmlRenderer::TabBlanks(size_t count) {
     // A prose line already written as it came keeps the tab's blanks as
     // they are.
     if (streaming_) Append("<span style=\"white-space: pre\">");
-    for (size_t i = 0; i < count; ++i) Append(" ", 1);
+    Blanks(count);
     if (streaming_) Append("</span>");
     restAt_ = heldLen_;
     restColumn_ = column_;
@@ -286,20 +414,21 @@ void HtmlRenderer::WriteRow() {
     CloseParagraph();
     if (!preOpen_ || prePm_ != line_.paraMode) {
         ClosePre();
-        out_.Write(line_.paraMode ? "<pre class=\"pm\">" : "<pre>");
+        WriteText(out_, line_.paraMode ? "<pre class=\"pm\">" : "<pre>");
         preOpen_ = true;
         prePm_ = line_.paraMode;
     }
-    out_.Write("<span class=\"row\"><span class=\"cols\">");
-    for (int i = 0; i < line_.indent + leadBlanks_; ++i) out_.Put(' ');
+    WriteText(out_, "<span class=\"row\"><span class=\"cols\">");
+    int blanks = line_.indent + leadBlanks_;
+    if (blanks > 0) WriteBlanks(out_, static_cast<size_t>(blanks));
     out_.Write(held_.data(), restAt_);
-    out_.Write("</span>");
+    WriteText(out_, "</span>");
     if (heldLen_ > restAt_) {
-        out_.Write("<span class=\"rest\">");
+        WriteText(out_, "<span class=\"rest\">");
         out_.Write(held_.data() + restAt_, heldLen_ - restAt_);
-        out_.Write("</span>");
+        WriteText(out_, "</span>");
     }
-    out_.Write("\n</span>");
+    WriteText(out_, "\n</span>");
     rowRestColumn_ = tabbed_ ? restColumn_ : line_.indent + leadBlanks_;
 }
 
@@ -312,13 +441,13 @@ void HtmlRenderer::StreamLine() {
 
 void HtmlRenderer::ClosePre() {
     if (!preOpen_) return;
-    out_.Write("</pre>\n");
+    WriteText(out_, "</pre>\n");
     preOpen_ = false;
 }
 
 void HtmlRenderer::CloseParagraph() {
     if (!paragraphOpen_) return;
-    out_.Write("</p>\n");
+    WriteText(out_, "</p>\n");
     paragraphOpen_ = false;
 }
 
@@ -335,7 +464,7 @@ void HtmlRenderer::LineEnd(unsigned, bool) {
         BeginProseLine();
         out_.Write(held_.data(), heldLen_);
     }
-    if (shifted_) out_.Write("</span>");
+    if (shifted_) WriteText(out_, "</span>");
     heldLen_ = 0;
     streaming_ = false;
     textSeen_ = false;

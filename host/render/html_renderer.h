@@ -33,6 +33,7 @@ public:
                  const std::string &lang, Syntax syntax = Syntax::Html);
     void LineStart(const LineInfo &line) override;
     void Text(const uint16_t *codes, size_t count, uint8_t attrs) override;
+    void TextBytes(const uint8_t *chars, size_t count, uint8_t attrs) override;
     void TabBlanks(size_t count) override;
     void LineEnd(unsigned halfLines, bool paraMode) override;
     void ParagraphEnd() override;
@@ -60,8 +61,11 @@ private:
             heldLen_ = static_cast<size_t>(end - held_.data());
     }
     void Grow(size_t size);
+    template <typename Code>
+    void PutText(const Code *codes, size_t count, uint8_t attrs);
     void Append(const char *text, size_t size);
     void Append(const char *text);
+    void Blanks(size_t count);
     void SetAttrs(uint8_t attrs);
     void BeginProseLine();
     void WriteRow();
@@ -73,6 +77,9 @@ private:
     UndefinedTally undefined_;
     const char *lineBreak_;         // the markup of a new line inside a paragraph
     Glyph glyphs_[kPageCodeCount];  // by page code, escaped
+    // Every printable ASCII code that HTML does not escape is its own
+    // one-byte glyph: blocks of them are copied as bytes.
+    bool asciiIsItself_ = false;
     LineInfo line_{};
     // A line is held until its end shows whether it has tabs, unless it
     // grows past a bound: then it is prose, and written as it comes.

@@ -29,6 +29,7 @@ public:
     bool ShowsAttributes() const override { return false; }
     void LineStart(const LineInfo &line) override { Blanks(static_cast<size_t>(line.indent)); }
     void Text(const uint16_t *codes, size_t count, uint8_t attrs) override;
+    void TextBytes(const uint8_t *chars, size_t count, uint8_t attrs) override;
     void TabBlanks(size_t count) override { Blanks(count); }
     void LineEnd(unsigned halfLines, bool paraMode) override;
     // The characters written as U+FFFD for want of a character set that

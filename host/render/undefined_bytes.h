@@ -22,6 +22,8 @@ struct UndefinedTally {
     // Adds `found` undefined characters among `count` codes that `glyphs`
     // (by code) wrote, and their values.
     void Add(const Glyph *glyphs, const uint16_t *codes, size_t count, uint32_t found);
+    // The same for `count` bytes of the document.
+    void Add(const Glyph *glyphs, const uint8_t *codes, size_t count, uint32_t found);
 };
 
 // Whether `chars` gives byte value `byte` a character of its own rather

@@ -43,10 +43,12 @@ struct CommandLine {
     std::map<std::string, wordmarc::cli::CommandRun> runs;
 };
 
-// What a command line is described with: every command by its name and
-// summary, and the options and arguments of every command, or of one, or of
-// none.  Wiring the commands' options is most of the tool's start-up work,
-// and a run uses those of one command at most.
+// What a command line is described with: every command with its options
+// and arguments, or one, or none.  Describing the commands is most of the
+// tool's start-up work, and a run uses one command at most.  Once a line
+// names its command, the others change nothing in how it is read: the
+// option library takes no second command name as a command, only as an
+// argument of the first.
 struct Wiring {
     bool every;
     const wordmarc::cli::Command *only;  // when not every: null for none
@@ -65,11 +67,11 @@ std::unique_ptr<CommandLine> Describe(Wiring wiring) {
     app.add_flag("--version", line->showVersion, "print the version of the tool and of its filter");
     wordmarc::cli::AddFilterOption(app, line->tool);
     for (const wordmarc::cli::Command &command : wordmarc::cli::Commands()) {
+        if (!wiring.every && wiring.only != &command) continue;
         CLI::App *sub = app.add_subcommand(command.name, command.summary);
         sub->group("Commands");
         sub->footer(std::string("Example:\n  ") + command.example);
-        if (wiring.every || wiring.only == &command)
-            line->runs[command.name] = command.wire(*sub, line->tool);
+        line->runs[command.name] = command.wire(*sub, line->tool);
     }
     return line;
 }
@@ -97,13 +99,6 @@ Wiring NamedCommand(int argc, char **argv) {
     return Wiring{false, nullptr};
 }
 
-// Whether the parse reached no command but one whose options were wired.
-bool ReachedOnlyWired(const CommandLine &line) {
-    for (const CLI::App *sub : line.app.get_subcommands())
-        if (line.runs.count(sub->get_name()) == 0) return false;
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -116,16 +111,15 @@ int main(int argc, char **argv) {
     // Before any thread starts, so that every thread leaves them to it.
     CatchInterrupts();
 
-    // First with the options of the command the line names alone, if any.  A line
-    // that this does not take as it is, or that asks for help, is read
-    // again with every command's options, so that whatever it reports comes
-    // from the full description.
+    // First with the command the line names alone, if any.  A line that
+    // this does not take as it is, or that asks for help, is read again with
+    // every command, so that whatever it reports comes from the full
+    // description.
     std::unique_ptr<CommandLine> line;
     if (const Wiring named = NamedCommand(argc, argv); !named.every) {
         line = Describe(named);
         try {
             line->app.parse(argc, argv);
-            if (!ReachedOnlyWired(*line)) line.reset();
         } catch (const CLI::Error &) {
             line.reset();
         }

@@ -99,6 +99,22 @@ Wiring NamedCommand(int argc, char **argv) {
     return Wiring{false, nullptr};
 }
 
+// Whether the run may make a temporary file, which an interrupt must not
+// leave behind: an output file (-o), a batch's outputs and report
+// (--output-dir), or standard input kept in a file ("-").  Every other run
+// writes to standard output alone and reads files in place.
+bool MayMakeTemporaryFiles(const CLI::App &app, int argc, char **argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "-") return true;
+    for (const CLI::App *sub : app.get_subcommands()) {
+        for (const char *name : {"--output", "--output-dir", "--report"}) {
+            const CLI::Option *option = sub->get_option_no_throw(name);
+            if (option && option->count() > 0) return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -108,8 +124,6 @@ int main(int argc, char **argv) {
     // quietly, as the other tools of a pipeline do: by SIGPIPE, even when
     // whoever started the tool ignored it.
     signal(SIGPIPE, SIG_DFL);
-    // Before any thread starts, so that every thread leaves them to it.
-    CatchInterrupts();
 
     // First with the command the line names alone, if any.  A line that
     // this does not take as it is, or that asks for help, is read again with
@@ -140,6 +154,12 @@ int main(int argc, char **argv) {
         }
     }
     const CLI::App &app = line->app;
+    // Interrupts are caught where there may be a temporary file to remove
+    // (the catching takes a thread of its own, a tenth of the start-up);
+    // elsewhere they end the tool as they would without.  Before any
+    // thread starts (reading the line starts none), so that every thread
+    // leaves them to the catcher.
+    if (MayMakeTemporaryFiles(app, argc, argv)) CatchInterrupts();
 
     try {
         if (line->showVersion) return RunVersion(line->tool.filterPath);

@@ -89,13 +89,17 @@ function(_wordmarc_install_pkgconfig target name description requires requires_p
   set(WORDMARC_PC_LIBNAME ${libname})
 
   set(staged ${CMAKE_CURRENT_BINARY_DIR}/pkgconfig/${name}.pc.in)
-  set(final ${CMAKE_CURRENT_BINARY_DIR}/pkgconfig/${name}.pc)
   configure_file(${WORDMARC_PC_TEMPLATE} ${staged} @ONLY)
+  # The finished file is made in a folder of its own for each destination,
+  # so that installs of one build into two places at once (the tests do)
+  # never write over the file that the other is copying.
   install(CODE "
     set(WORDMARC_INSTALL_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
-    configure_file(\"${staged}\" \"${final}\" @ONLY)
+    string(MD5 wordmarc_pc_place \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
+    set(wordmarc_pc \"${CMAKE_CURRENT_BINARY_DIR}/pkgconfig/\${wordmarc_pc_place}/${name}.pc\")
+    configure_file(\"${staged}\" \"\${wordmarc_pc}\" @ONLY)
     file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig\"
-      TYPE FILE FILES \"${final}\")")
+      TYPE FILE FILES \"\${wordmarc_pc}\")")
 endfunction()
 
 # Writes every component's export set and the package's configuration and

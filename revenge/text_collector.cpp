@@ -2,6 +2,8 @@
 #include "text_collector.h"
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 namespace wordmarc::revenge {
 
@@ -17,6 +19,9 @@ using hostkit::kAttrUnderline;
 using hostkit::kMaxPadPosition;
 
 constexpr double kUnitsPerInch = 1440.0;
+// The body font's characters are a column wide, and the page's stops and
+// indents stand on whole columns, as the text output places them.
+constexpr double kInchesPerColumn = HostUnitsPerColumn / kUnitsPerInch;
 // Line spacing in host units: 240 is single spacing.
 constexpr uint32_t kSingleSpacing = hostkit::kSingleSpacingHalfLines * HostUnitsPerHalfLine;
 
@@ -28,6 +33,8 @@ constexpr uint32_t kSoftHyphen = 0x00AD;
 // text lined up with spaces must stay lined up.
 constexpr const char *kBodyFont = "Liberation Mono";
 constexpr double kBodyPoints = 12.0;
+// A raised or lowered run is set at this share of the body size.
+constexpr int kRaisedPercent = 58;
 
 struct Page {
     double width, height;  // inches
@@ -36,11 +43,17 @@ constexpr Page kLetter{8.5, 11.0};
 constexpr Page kA4{210.0 / 25.4, 297.0 / 25.4};
 constexpr double kMarginInches = 1.0;
 
+// The columns of the page's text, between its margins.
+int TextColumns(PageSize page) {
+    double inches = (page == PageSize::A4 ? kA4 : kLetter).width - 2 * kMarginInches;
+    return static_cast<int>(inches / kInchesPerColumn);
+}
+
 }  // namespace
 
 TextCollector::TextCollector(librevenge::RVNGTextInterface &out, const CharSet &chars,
                              PageSize page)
-    : out_(out), chars_(chars), page_(page) {}
+    : out_(out), chars_(chars), page_(page), tabs_(chars, TextColumns(page)) {}
 
 void TextCollector::Begin() {
     if (direct_) return;
@@ -76,7 +89,8 @@ void TextCollector::End() {
 librevenge::RVNGPropertyList TextCollector::ParagraphProperties(const Shape &shape) const {
     librevenge::RVNGPropertyList props;
     if (shape.paraMode) props.insert("fo:background-color", hostkit::kParaModeShade);
-    props.insert("fo:margin-left", shape.indent / kUnitsPerInch);
+    int indent = hostkit::ColumnOf(shape.indent);
+    props.insert("fo:margin-left", indent * kInchesPerColumn);
     props.insert("fo:line-height",
                  static_cast<double>(shape.spacing) / static_cast<double>(kSingleSpacing),
                  librevenge::RVNG_PERCENT);
@@ -84,10 +98,13 @@ librevenge::RVNGPropertyList TextCollector::ParagraphProperties(const Shape &sha
     // the ruler's are measured from the page's, and those at or left of the
     // indent can never be reached by a tab.
     librevenge::RVNGPropertyListVector tabs;
+    int last = indent;
     for (const Stop &stop : shape.stops) {
-        if (stop.position <= shape.indent) continue;
+        int column = hostkit::ColumnOf(stop.position);
+        if (column <= indent) continue;
+        last = std::max(last, column);
         librevenge::RVNGPropertyList tab;
-        tab.insert("style:position", (stop.position - shape.indent) / kUnitsPerInch);
+        tab.insert("style:position", (column - indent) * kInchesPerColumn);
         if (stop.alignChar) {
             tab.insert("style:type", "char");
             tab.insert("style:char", chars_.Text(stop.alignChar).c_str());
@@ -95,6 +112,20 @@ librevenge::RVNGPropertyList TextCollector::ParagraphProperties(const Shape &sha
             tab.insert("style:type", "left");
         }
         tabs.append(tab);
+    }
+    // Past the ruler's stops a tab goes to the next default stop, which
+    // the page counts from its left margin and word processors from the
+    // paragraph's: for an indent off their grid, the page's default stops
+    // across the line are written out.
+    if (indent % hostkit::kDefaultTabWidth != 0) {
+        int width = TextColumns(page_);
+        for (int column = (last / hostkit::kDefaultTabWidth + 1) * hostkit::kDefaultTabWidth;
+             column < width; column += hostkit::kDefaultTabWidth) {
+            librevenge::RVNGPropertyList tab;
+            tab.insert("style:position", (column - indent) * kInchesPerColumn);
+            tab.insert("style:type", "left");
+            tabs.append(tab);
+        }
     }
     if (tabs.count()) props.insert("style:tab-stops", tabs);
     return props;
@@ -125,10 +156,15 @@ librevenge::RVNGPropertyList TextCollector::MakeSpanProperties(uint8_t attrs) co
     if (attrs & kAttrBold) props.insert("fo:font-weight", "bold");
     // A run both raised and lowered stays on the line, as in the HTML output.
     uint8_t raisedLowered = attrs & (kAttrSuperscript | kAttrSubscript);
-    if (raisedLowered == kAttrSuperscript)
-        props.insert("style:text-position", "super 58%");
-    else if (raisedLowered == kAttrSubscript)
-        props.insert("style:text-position", "sub 58%");
+    if (raisedLowered == kAttrSuperscript || raisedLowered == kAttrSubscript) {
+        std::string position = raisedLowered == kAttrSuperscript ? "super " : "sub ";
+        position += std::to_string(kRaisedPercent) + "%";
+        props.insert("style:text-position", position.c_str());
+        // The smaller characters are spaced out to a column each, so that
+        // what follows them on the line stays in its column.
+        props.insert("fo:letter-spacing", kInchesPerColumn * (100 - kRaisedPercent) / 100.0,
+                     librevenge::RVNG_INCH);
+    }
     if (attrs & kAttrOverstrike) {
         props.insert("style:text-line-through-type", "single");
         props.insert("style:text-line-through-style", "solid");
@@ -136,7 +172,18 @@ librevenge::RVNGPropertyList TextCollector::MakeSpanProperties(uint8_t attrs) co
     return props;
 }
 
+size_t TextCollector::SettleTabs(bool ends) {
+    columnStops_.clear();
+    for (const Stop &stop : shape_.stops)
+        columnStops_.push_back(hostkit::ColumnStop{hostkit::ColumnOf(stop.position),
+                                                   stop.alignChar != 0, stop.alignChar});
+    return tabs_.Settle(held_, columnStops_, hostkit::ColumnOf(shape_.indent), ends);
+}
+
 void TextCollector::WriteParagraph() {
+    // Without its text a paragraph's tabs cannot be laid out; a receiver
+    // that skips the text looks only at shapes and attributes.
+    if (!skipText_) SettleTabs(true);
     if (direct_) {
         direct_->Paragraph(shape_, held_);
         held_.clear();
@@ -156,7 +203,9 @@ void TextCollector::WriteParagraph() {
         }
         switch (piece.kind) {
         case PieceKind::Text: out_.insertText(librevenge::RVNGString(piece.text.c_str())); break;
-        case PieceKind::Space: out_.insertSpace(); break;
+        case PieceKind::Space:
+            for (uint16_t i = 0; i < piece.count; ++i) out_.insertSpace();
+            break;
         case PieceKind::Tab: out_.insertTab(); break;
         case PieceKind::LineBreak: out_.insertLineBreak(); break;
         }
@@ -168,9 +217,17 @@ void TextCollector::WriteParagraph() {
 }
 
 void TextCollector::PassPart() {
+    size_t settled = skipText_ ? held_.size() : SettleTabs(false);
+    // The pieces from a tab whose segment is still open stay held until
+    // it closes, within a few hundred characters; what is held before the
+    // tab always goes.
+    std::vector<Piece> open(std::make_move_iterator(held_.begin() + settled),
+                            std::make_move_iterator(held_.end()));
+    held_.resize(settled);
     direct_->Part(shape_, held_);
-    held_.clear();
+    held_ = std::move(open);
     heldBytes_ = 0;
+    for (const Piece &piece : held_) heldBytes_ += piece.text.size();
 }
 
 void TextCollector::Add(PieceKind kind) {

@@ -20,6 +20,9 @@
 
 #include "char_set.h"
 #include "hostkit/page/page_rules.h"
+#include "hostkit/page/tab_rule.h"
+#include "paragraph_piece.h"
+#include "tab_resolver.h"
 #include "wordmarc/revenge.h"
 #include "wordmarc/wordmarc.h"
 
@@ -66,12 +69,8 @@ public:
         }
     };
     // What the held paragraph holds, in order.
-    enum class PieceKind : uint8_t { Text, Space, Tab, LineBreak };
-    struct Piece {
-        PieceKind kind;
-        uint8_t attrs;     // the attributes in force
-        std::string text;  // UTF-8, for Text
-    };
+    using PieceKind = revenge::PieceKind;
+    using Piece = revenge::Piece;
 
     // A consumer of whole paragraphs, for writers that want no librevenge
     // calls: each paragraph with its shape and its pieces, whose attribute
@@ -128,6 +127,11 @@ private:
     static constexpr size_t kMostHeldBytes = 64 * 1024;
     size_t heldBytes_ = 0;
     void PassPart();
+    // Lays out the held paragraph's tabs with the shape in force (see
+    // TabResolver); returns how many held pieces are settled.
+    size_t SettleTabs(bool ends);
+    TabResolver tabs_;
+    std::vector<hostkit::ColumnStop> columnStops_;
 
     bool collecting_ = false;
     std::vector<TabStopRecord> pending_;

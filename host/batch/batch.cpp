@@ -135,11 +135,23 @@ void Carry(const FilterLibrary &filter, const CharTable &chars, const BatchOptio
     auto start = Clock::now();
     try {
         dirs.Ensure(DirectoryOf(item.output));
-        UndefinedTally tally = ConvertFile(filter, chars, options.render, item.input, item.output);
-        if (!item.judged && !options.quiet) WarnIfWeak(item.input, options.charset);
+        // The framing is judged from the bytes the conversion read, where
+        // it reads them itself (text and HTML); elsewhere the file is
+        // opened again for it.
+        const bool judge = !item.judged && !options.quiet;
+        ConversionFacts facts;
+        if (judge) facts.judgeWith = &options.charset;
+        UndefinedTally tally = ConvertFile(filter, chars, options.render, item.input, item.output,
+                                           &facts);
+        if (facts.judged)
+            WarnIfWeak(item.input, facts);
+        else if (judge)
+            WarnIfWeak(item.input, options.charset);
         WarnIfUndefined(item.input, chars, tally);
         struct stat st;
-        if (stat(item.output.c_str(), &st) == 0)
+        if (facts.sizeKnown)
+            entry.bytesOut = facts.bytesOut;
+        else if (stat(item.output.c_str(), &st) == 0)
             entry.bytesOut = static_cast<unsigned long long>(st.st_size);
         entry.status = "converted";
     } catch (const HostError &e) {
@@ -173,8 +185,10 @@ void RefuseBatchClashes(const BatchPlan &plan, const BatchOptions &options) {
     // replace an input or an output.
     std::vector<IoPair> pairs;
     pairs.reserve(plan.items.size() + 1);
+    // The inputs as the plan looked at them, not asked of again.
     for (const BatchItem &item : plan.items)
-        pairs.push_back({item.input, item.action == BatchAction::Convert ? item.output : ""});
+        pairs.push_back({item.input, item.action == BatchAction::Convert ? item.output : "",
+                         item.statted ? &item.inputStat : nullptr});
     if (!options.fileList.empty()) pairs.push_back({options.fileList, ""});
     RefuseClashes(pairs);
     if (!options.reportPath.empty()) {
@@ -183,9 +197,14 @@ void RefuseBatchClashes(const BatchPlan &plan, const BatchOptions &options) {
     }
     // And checked again as each output is made and put in place.
     std::vector<std::string> inputs;
+    std::vector<const struct stat *> known;
     inputs.reserve(pairs.size());
-    for (const IoPair &pair : pairs) inputs.push_back(pair.input);
-    GuardInputs(inputs);
+    known.reserve(pairs.size());
+    for (const IoPair &pair : pairs) {
+        inputs.push_back(pair.input);
+        known.push_back(pair.inputStat);
+    }
+    GuardInputs(inputs, known);
 }
 
 std::string SummaryLine(size_t total, size_t converted, size_t skipped, size_t failed) {

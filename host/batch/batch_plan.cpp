@@ -131,8 +131,10 @@ void MarkSameFiles(BatchPlan &plan) {
     for (size_t i = 0; i < plan.items.size(); ++i) {
         BatchItem &item = plan.items[i];
         if (item.action == BatchAction::Fail) continue;
-        struct stat st;
-        if (stat(item.input.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (stat(item.input.c_str(), &item.inputStat) != 0) continue;
+        item.statted = true;
+        const struct stat &st = item.inputStat;
+        if (!S_ISREG(st.st_mode)) continue;
         auto it = seen.emplace(std::make_pair(st.st_dev, st.st_ino), i);
         if (it.second) continue;
         item.action = BatchAction::SkipSameFile;
@@ -202,8 +204,8 @@ BatchPlan PlanBatch(const FilterLibrary &filter, const std::vector<std::string> 
 
     for (BatchItem &item : plan.items) {
         if (item.action == BatchAction::Fail) continue;
-        struct stat in;
-        if (stat(item.input.c_str(), &in) != 0) continue;  // its conversion says why
+        if (!item.statted) continue;  // its conversion says why
+        const struct stat &in = item.inputStat;
         if (S_ISREG(in.st_mode)) item.inputBytes = static_cast<unsigned long long>(in.st_size);
         if (item.action != BatchAction::Convert) continue;
         struct stat out;

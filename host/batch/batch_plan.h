@@ -5,6 +5,8 @@
 #ifndef WORDMARC_HOST_BATCH_PLAN_H
 #define WORDMARC_HOST_BATCH_PLAN_H
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -51,6 +53,10 @@ struct BatchItem {
     std::string place;   // the input's path under the output directory
     std::string sameAs;  // for SkipSameFile: the earlier input it is
     unsigned long long inputBytes = 0;
+    // What stat said of the input while the plan was made (looked at once
+    // for the plan's several questions), when it could say.
+    bool statted = false;
+    struct stat inputStat {};
     // Found in a directory of a recursive batch, where the verdict has
     // already called it WordMARC: not judged again after its conversion.
     bool judged = false;

@@ -304,6 +304,31 @@ void WarnIfTruncated(const HostFileObject &file) {
     if (file.truncated()) WarnTruncated(file.path());
 }
 
+namespace {
+
+void WarnWeak(const std::string &input, wordmarc::detect::Level level) {
+    std::fprintf(stderr,
+                 "wordmarc: warning: %s: converted, but it reads as WordMARC only with "
+                 "confidence '%s' (see 'wordmarc probe --confidence --verbose')\n",
+                 EscapeControls(input).c_str(), wordmarc::detect::LevelName(level));
+}
+
+// Judges the file the conversion read, from the bytes it holds.
+void JudgeConverted(HostFileObject &file, ConversionFacts &facts) {
+    auto readAt = [&file](uint8_t *buffer, size_t size, uint64_t offset) {
+        return file.ReadAt(buffer, size, offset);
+    };
+    facts.judged = true;
+    wordmarc::detect::Verdict verdict;
+    // One that cannot be read for it is let pass, as a file that cannot be
+    // opened again is.
+    if (!wordmarc::detect::JudgeReader(readAt, file.size(), *facts.judgeWith, &verdict)) return;
+    facts.level = verdict.level;
+    facts.weak = verdict.level < wordmarc::detect::kConvertibleLevel;
+}
+
+}  // namespace
+
 void WarnIfWeak(const std::string &input, const wordmarc::detect::Printable &charset) {
     // Standard input has been read and is gone; only files are judged again.
     if (input == HostFileObject::kStandardInput) return;
@@ -311,15 +336,16 @@ void WarnIfWeak(const std::string &input, const wordmarc::detect::Printable &cha
     std::string error;
     if (!wordmarc::detect::JudgePath(input, charset, &verdict, &error)) return;
     if (verdict.level >= wordmarc::detect::kConvertibleLevel) return;
-    std::fprintf(stderr,
-                 "wordmarc: warning: %s: converted, but it reads as WordMARC only with "
-                 "confidence '%s' (see 'wordmarc probe --confidence --verbose')\n",
-                 EscapeControls(input).c_str(), wordmarc::detect::LevelName(verdict.level));
+    WarnWeak(input, verdict.level);
+}
+
+void WarnIfWeak(const std::string &input, const ConversionFacts &facts) {
+    if (facts.weak) WarnWeak(input, facts.level);
 }
 
 UndefinedTally ConvertFile(const FilterLibrary &filter, const CharTable &chars,
                            const RenderOptions &render, const std::string &input,
-                           const std::string &output) {
+                           const std::string &output, ConversionFacts *facts) {
     if (render.format == Format::Odt || render.format == Format::Epub) {
         return ConvertEditable(filter, chars, render.format, input, output, render.page,
                                render.lang);
@@ -354,6 +380,14 @@ UndefinedTally ConvertFile(const FilterLibrary &filter, const CharTable &chars,
         tally = renderer.undefined();
     }
     out.Commit();
+    if (facts) {
+        facts->sizeKnown = true;
+        facts->bytesOut = out.written();
+        // Standard input is not judged after a conversion (it has gone
+        // for every other route too).
+        if (facts->judgeWith && input != HostFileObject::kStandardInput)
+            JudgeConverted(file, *facts);
+    }
     return tally;
 }
 
@@ -392,8 +426,15 @@ int RunConvert(Format format, const ConvertArgs &args, const std::string &filter
                                                "name a file with -o FILE, or give -o - to write "
                                                "it to standard output anyway");
         GuardSingle(args.files[0], args.output);
-        UndefinedTally tally = ConvertFile(filter, chars, render, args.files[0], args.output);
-        if (!args.quiet) WarnIfWeak(args.files[0], PrintableIn(chars));
+        const wordmarc::detect::Printable printable = PrintableIn(chars);
+        ConversionFacts facts;
+        if (!args.quiet) facts.judgeWith = &printable;
+        UndefinedTally tally = ConvertFile(filter, chars, render, args.files[0], args.output,
+                                           &facts);
+        if (facts.judged)
+            WarnIfWeak(args.files[0], facts);
+        else if (!args.quiet)
+            WarnIfWeak(args.files[0], printable);
         WarnIfUndefined(args.files[0], chars, tally);
         return 0;
     }

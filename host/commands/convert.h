@@ -47,9 +47,24 @@ struct RenderOptions {
 // and HTML go through `filter`; odt and epub through libwordmarc-revenge,
 // which reads with the filter it is linked with.  Returns the characters
 // written as U+FFFD because `chars` leaves their bytes undefined.
+// What a conversion can tell besides its tally, from what it has in hand.
+struct ConversionFacts {
+    // Asked for: the input's framing judged with these bytes taken as text,
+    // from the bytes the conversion read (null: not judged).
+    const wordmarc::detect::Printable *judgeWith = nullptr;
+    // Whether it was judged (text and HTML of a file, not standard input),
+    // and then whether it reads as WordMARC only weakly, and how.
+    bool judged = false;
+    bool weak = false;
+    wordmarc::detect::Level level = wordmarc::detect::Level::Weak;
+    // The size of the output written, when known (text and HTML).
+    bool sizeKnown = false;
+    unsigned long long bytesOut = 0;
+};
+
 UndefinedTally ConvertFile(const FilterLibrary &filter, const CharTable &chars,
                            const RenderOptions &render, const std::string &input,
-                           const std::string &output);
+                           const std::string &output, ConversionFacts *facts = nullptr);
 
 // A one-line warning on standard error when the conversion of `input` in
 // `chars` wrote characters as U+FFFD: how many, and a character set that
@@ -63,6 +78,8 @@ void WarnIfUndefined(const std::string &input, const CharTable &chars, const Und
 // conversion of `input` has succeeded; `charset` says which bytes are text.
 // Standard input is not judged again.
 void WarnIfWeak(const std::string &input, const wordmarc::detect::Printable &charset);
+// The same, for a file judged already (ConversionFacts).
+void WarnIfWeak(const std::string &input, const ConversionFacts &facts);
 
 // A one-line warning on standard error that the file at `path` goes on
 // past what the filter can address, so only its first 4 GiB - 1 are read.

@@ -301,6 +301,23 @@ const uint8_t *HostFileObject::Bytes(uint32_t position, uint32_t size, uint32_t 
     }
 }
 
+long HostFileObject::ReadAt(uint8_t *into, size_t size, uint64_t offset) {
+    if (offset >= size_) return 0;
+    if (size > size_ - offset) size = static_cast<size_t>(size_ - offset);
+    for (const Buffer &b : buffers_) {
+        if (!b.data || offset < b.start || offset - b.start >= b.len) continue;
+        size_t take = static_cast<size_t>(b.start + b.len - offset);
+        if (take > size) take = size;
+        std::memcpy(into, b.data + (offset - b.start), take);
+        return static_cast<long>(take);
+    }
+    if (whole_) return 0;  // spooled standard input: all of it is in memory
+    for (;;) {
+        ssize_t n = pread(fd_, into, size, base_ + static_cast<off_t>(offset));
+        if (n >= 0 || errno != EINTR) return static_cast<long>(n);
+    }
+}
+
 int32_t HostFileObject::Seek(HostFile *file, int32_t origin, uint32_t offset) {
     HostFileObject *self = From(file);
     int32_t result = 0;

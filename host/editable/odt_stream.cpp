@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "editable/read_document.h"
 #include "editable/zip_writer.h"
+#include "hostkit/page/tab_rule.h"
 
 namespace wordmarc::host {
 
@@ -272,7 +274,15 @@ private:
             case TextCollector::PieceKind::Text:
                 EscapeInto(text_, piece.text.c_str(), false);
                 break;
-            case TextCollector::PieceKind::Space: text_ += "<text:s/>"; break;
+            case TextCollector::PieceKind::Space:
+                if (piece.count > 1) {
+                    text_ += "<text:s text:c=\"";
+                    text_ += std::to_string(piece.count);
+                    text_ += "\"/>";
+                } else {
+                    text_ += "<text:s/>";
+                }
+                break;
             case TextCollector::PieceKind::Tab: text_ += "<text:tab/>"; break;
             case TextCollector::PieceKind::LineBreak: text_ += "<text:line-break/>"; break;
             }
@@ -301,14 +311,28 @@ void Entry(ZipWriter &zip, const char *name, const std::string &text) {
     zip.EndEntry();
 }
 
+// The default stops' distance in inches: kDefaultTabWidth columns of the
+// body font, ten to the inch.
+std::string TabStopDistance() {
+    constexpr double kHostUnitsPerInch = 1440.0;
+    char inches[32];
+    std::snprintf(inches, sizeof inches, "%.4fin",
+                  wordmarc::hostkit::kDefaultTabWidth * HostUnitsPerColumn / kHostUnitsPerInch);
+    return inches;
+}
+
 std::string Styles(const std::string &fonts, wordmarc::PageSize page) {
     std::string x = kDeclaration;
     x += "<office:document-styles";
     x += kNamespaces;
     x += '>';
     x += fonts;
+    // Default stops every kDefaultTabWidth columns of the body font, where
+    // the text output has them.
     x += "<office:styles><style:default-style style:family=\"paragraph\">"
-         "<style:paragraph-properties style:tab-stop-distance=\"0.5in\"/></style:default-style>"
+         "<style:paragraph-properties style:tab-stop-distance=\"";
+    x += TabStopDistance();
+    x += "\"/></style:default-style>"
          "<style:style style:name=\"Standard\" style:family=\"paragraph\" style:class=\"text\"/>"
          "</office:styles><office:automatic-styles><style:page-layout style:name=\"PM1\">";
     x += "<style:page-layout-properties";

@@ -39,6 +39,11 @@ struct InputIndex {
                 if (fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode)) byId.emplace(IdOf(st), i);
                 continue;
             }
+            if (pairs[i].inputStat) {
+                if (S_ISREG(pairs[i].inputStat->st_mode))
+                    byId.emplace(IdOf(*pairs[i].inputStat), i);
+                continue;
+            }
             if (stat(input.c_str(), &st) == 0) {
                 if (S_ISREG(st.st_mode)) byId.emplace(IdOf(st), i);
                 continue;

@@ -5,6 +5,8 @@
 #ifndef WORDMARC_HOST_CLASH_H
 #define WORDMARC_HOST_CLASH_H
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -16,6 +18,9 @@ namespace wordmarc::host {
 struct IoPair {
     std::string input;
     std::string output;
+    // What stat said of the input a moment ago, when the caller has it:
+    // not asked again.
+    const struct stat *inputStat = nullptr;
 };
 
 // One message per pair whose output is one of the inputs (of any pair):

@@ -67,7 +67,7 @@ Output::Output(const std::string &path) : buffer_(new char[kBufferSize]) {
         if (!target.path.empty() && target.path.back() == '/')
             throw HostError(Status::CannotWrite, path + ": not a file name");
         CheckBeforeCreating(target);
-        OpenTemporary(target.path, nullptr);
+        if (!OpenAnonymous(target.path)) OpenTemporary(target.path, nullptr);
         break;
     }
 }
@@ -95,8 +95,11 @@ void Output::CheckBeforeCreating(const OutputTarget &target) {
             throw HostError(Status::CannotWrite, name_ + ": " + ErrnoText(err) +
                                                      " (write-protected; --force replaces it)");
     }
+    // What ResolveOutput found is what the guard is to judge: it looked
+    // just now (a missing file has no mode).
+    struct stat missing {};
     GuardOutput(name_, target.path, true,
-                target.kind == OutputTarget::Kind::Regular ? &target.st : nullptr);
+                target.kind == OutputTarget::Kind::Regular ? &target.st : &missing);
 }
 
 void Output::OpenDirect(const std::string &path) {
@@ -141,6 +144,68 @@ void Output::OpenTemporary(const std::string &target, const struct stat *existin
     }
 }
 
+bool Output::OpenAnonymous(const std::string &target) {
+    // Linked into place through its /proc/self/fd entry: without /proc
+    // (or on a file system without unnamed files) the named route serves.
+    static const bool procFds = access("/proc/self/fd", X_OK) == 0;
+    if (!procFds) return false;
+    const std::string dir = DirectoryPart(target);
+    fd_ = open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, kNewFileMode);
+    if (fd_ < 0) {
+        // Whatever refused (no O_TMPFILE here, a directory that may not be
+        // written), the named route does the same and its message says so.
+        fd_ = -1;
+        return false;
+    }
+    ownsFd_ = true;
+    anonymous_ = true;
+    return true;
+}
+
+bool Output::LinkAnonymous() {
+    char proc[sizeof "/proc/self/fd/" + 3 * sizeof(int)];
+    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd_);
+    // Never replaces anything: a file put at the path meanwhile makes it fail.
+    return linkat(AT_FDCWD, proc, AT_FDCWD, path_.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+void Output::NameAnonymous() {
+    // The contents go to a named temporary file beside the output, which
+    // then takes the route of any other output.
+    const int from = fd_;
+    fd_ = -1;
+    anonymous_ = false;
+    try {
+        OpenTemporary(path_, nullptr);
+    } catch (...) {
+        close(from);
+        throw;
+    }
+    off_t at = 0;
+    for (;;) {
+        ssize_t n = pread(from, buffer_.get(), kBufferSize, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            int err = errno;
+            close(from);
+            Fail("cannot read back the temporary file", err);
+        }
+        if (n == 0) break;
+        for (ssize_t done = 0; done < n;) {
+            ssize_t w = write(fd_, buffer_.get() + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w < 0) {
+                int err = errno;
+                close(from);
+                Fail("cannot write", err);
+            }
+            done += w;
+        }
+        at += n;
+    }
+    close(from);
+}
+
 void Output::RemoveTemporary() {
     std::shared_lock<std::shared_mutex> lock = LockTempFiles();
     if (fd_ >= 0) close(fd_);
@@ -158,6 +223,7 @@ Output::Output(ByteSink &sink) : buffer_(new char[kBufferSize]) {
 
 Output::~Output() {
     if (committed_) return;
+    // An unnamed file goes with its descriptor.
     if (temporary_)
         RemoveTemporary();
     else if (ownsFd_ && fd_ >= 0)
@@ -269,6 +335,27 @@ void Output::Commit() {
     if (!ownsFd_) {
         committed_ = true;
         return;
+    }
+    if (anonymous_) {
+        // The lock keeps an interrupt from ending the process half-way
+        // through; the link puts the complete output in place at once.
+        std::shared_lock<std::shared_mutex> lock = LockTempFiles();
+        // Its directory still the one it was made for; nothing to look at
+        // where it goes, since the link replaces nothing.
+        struct stat missing {};
+        GuardOutput(name_, path_, false, &missing);
+        if (LinkAnonymous()) {
+            int failed = close(fd_);
+            int err = errno;
+            fd_ = -1;
+            committed_ = true;
+            if (failed != 0) Fail("cannot write", err);
+            return;
+        }
+        lock.unlock();
+        // Something is at the path now, or the link cannot be made: the
+        // named route, with every check it makes.
+        NameAnonymous();
     }
     if (!temporary_) {
         int failed = close(fd_);

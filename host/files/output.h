@@ -77,6 +77,14 @@ private:
     void CheckBeforeCreating(const OutputTarget &target);
     void OpenDirect(const std::string &path);
     void OpenTemporary(const std::string &target, const struct stat *existing);
+    // A new output is written to a file without a name in its directory,
+    // linked into place by Commit: no name to make, rename or clean up.
+    // False where the file system cannot make one.
+    bool OpenAnonymous(const std::string &target);
+    // Links it at path_; false when that fails (a file got there first).
+    bool LinkAnonymous();
+    // Moves its contents to a named temporary file, for the named route.
+    void NameAnonymous();
     // For a file with several links: the file opened for the copy, with
     // room made for the output, and the copy itself.
     int OpenTargetInPlace();
@@ -90,6 +98,7 @@ private:
     ByteSink *sink_ = nullptr;  // takes the bytes in place of fd_
     bool ownsFd_ = false;       // closed when done (not standard output)
     bool temporary_ = false;    // fd_ is the temporary file at tempPath_
+    bool anonymous_ = false;    // fd_ is a file without a name, for path_
     bool inPlace_ = false;      // copied over path_ rather than renamed
     bool committed_ = false;
     unsigned long long flushed_ = 0;

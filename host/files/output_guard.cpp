@@ -24,7 +24,7 @@ FileId IdOf(const struct stat &st) {
 
 struct Guard {
     std::mutex mutex;
-    bool armed = false;
+    std::atomic<bool> armed{false};
     std::map<FileId, std::string> inputIds;         // regular inputs, by identity
     std::map<std::string, std::string> inputPaths;  // every input, by EntryIdentity
     std::map<std::string, std::string> claimed;     // output's EntryIdentity -> its name
@@ -39,18 +39,24 @@ std::atomic<bool> gReplaceProtected{false};
 
 }  // namespace
 
-void GuardInputs(const std::vector<std::string> &inputs) {
+void GuardInputs(const std::vector<std::string> &inputs,
+                 const std::vector<const struct stat *> &known) {
     Guard &g = TheGuard();
     std::lock_guard<std::mutex> lock(g.mutex);
     g.inputIds.clear();
     g.inputPaths.clear();
     g.claimed.clear();
-    for (const std::string &input : inputs) {
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        const std::string &input = inputs[i];
         const std::string name = input == "-" ? std::string("standard input") : input;
         struct stat st;
         if (input == "-") {
             if (fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode))
                 g.inputIds.emplace(IdOf(st), name);
+            continue;
+        }
+        if (i < known.size() && known[i]) {
+            if (S_ISREG(known[i]->st_mode)) g.inputIds.emplace(IdOf(*known[i]), name);
             continue;
         }
         // A file that is there is known by its identity; only one that is
@@ -68,15 +74,21 @@ void GuardInputs(const std::vector<std::string> &inputs) {
 void GuardOutput(const std::string &name, const std::string &path, bool claim,
                  const struct stat *existing) {
     Guard &g = TheGuard();
-    std::lock_guard<std::mutex> lock(g.mutex);
     if (!g.armed) return;
+    // The file system is looked at before the lock is taken: workers
+    // making outputs at once would otherwise wait for each other's system
+    // calls.  Only the records are shared.
     const std::string entry = EntryIdentity(path);
+    struct stat st {};
+    if (existing)
+        st = *existing;
+    else if (lstat(path.c_str(), &st) != 0)
+        st = {};
+    std::lock_guard<std::mutex> lock(g.mutex);
     const std::string *input = nullptr;
     auto byPath = g.inputPaths.find(entry);
     if (byPath != g.inputPaths.end()) input = &byPath->second;
-    struct stat st;
-    if (!input && existing) st = *existing;
-    if (!input && (existing || lstat(path.c_str(), &st) == 0) && S_ISREG(st.st_mode)) {
+    if (!input && S_ISREG(st.st_mode)) {
         auto byId = g.inputIds.find(IdOf(st));
         if (byId != g.inputIds.end()) input = &byId->second;
     }

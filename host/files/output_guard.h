@@ -20,7 +20,10 @@ namespace wordmarc::host {
 // guard: from now on every output is checked against them, and no two
 // outputs of the run may be one file.  Call before any output is made
 // (before workers start); each call replaces what an earlier one recorded.
-void GuardInputs(const std::vector<std::string> &inputs);
+// `known[i]`, where given and not null, is what stat said of `inputs[i]` a
+// moment ago: not asked again.
+void GuardInputs(const std::vector<std::string> &inputs,
+                 const std::vector<const struct stat *> &known = {});
 
 // Throws HostError (CannotWrite) when the regular file at `path` (links
 // already followed; it may not exist yet) is one of the guarded inputs,
@@ -28,7 +31,8 @@ void GuardInputs(const std::vector<std::string> &inputs);
 // file; with `claim` it is then claimed for `name`.  Without `claim` it
 // must be the file `name` claimed before.  `name` is what the message
 // calls the output.  `existing`, when given, is what lstat says of `path`
-// now (it is looked at otherwise).  Does nothing before GuardInputs.
+// now, a mode of 0 for a file that is not there (it is looked at
+// otherwise).  Does nothing before GuardInputs.
 void GuardOutput(const std::string &name, const std::string &path, bool claim,
                  const struct stat *existing = nullptr);
 

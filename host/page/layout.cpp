@@ -12,12 +12,8 @@ namespace wordmarc::host {
 namespace {
 
 using wordmarc::hostkit::AlignedMarks;
-
-int ColumnOf(int32_t hostUnits) {
-    if (hostUnits <= 0) return 0;
-    int32_t column = hostUnits / HostUnitsPerColumn;
-    return column > Layout::kMaxPadColumn ? Layout::kMaxPadColumn : static_cast<int>(column);
-}
+using wordmarc::hostkit::ColumnOf;
+using wordmarc::hostkit::ColumnStop;
 
 // Copies `count` bytes into page codes at `to` and returns the byte after
 // them: sixteen a step where the processor widens them in two.
@@ -242,15 +238,6 @@ bool Layout::Wrap(uint16_t code) {
     return true;
 }
 
-namespace {
-
-// The least a tab moves the line on: even a tab whose stop the text has
-// passed, or whose aligned segment does not fit before its stop, leaves a
-// blank, so that the words on either side of it never run together.
-constexpr int kMinTabAdvance = 1;
-
-}  // namespace
-
 void Layout::ResolveAligned() {
     if (!aligning_) return;
     aligning_ = false;
@@ -263,12 +250,7 @@ void Layout::ResolveAligned() {
             }
         }
     }
-    // The alignment character goes on the stop; without one, the text ends
-    // just before it.  A segment with no room for that before the stop
-    // follows the text before the tab after one blank, as a plain tab's
-    // text would.
-    int start = alignColumn_ - Columns(at);
-    int pad = std::max(start - runColumn_, kMinTabAdvance);
+    int pad = wordmarc::hostkit::AlignedTabBlanks(alignColumn_, Columns(at), runColumn_);
     writer_.TabBlanks(static_cast<size_t>(pad));
     runColumn_ += pad;
     lineHasText_ = true;
@@ -306,19 +288,13 @@ void Layout::Tab() {
     if (!lineStarted_) StartLine();
     ResolveAligned();
     Commit(runLen_);
-    int column = runColumn_;
-    const Stop *next = nullptr;
-    for (const Stop &stop : stops_) {
-        if (stop.column > column && (!next || stop.column < next->column)) next = &stop;
-    }
-    int target = next ? next->column : (column / kDefaultTabWidth + 1) * kDefaultTabWidth;
-    if (target > kMaxPadColumn) target = kMaxPadColumn;
-    if (next && next->aligned && target > column) {
+    ColumnStop next = wordmarc::hostkit::NextTabStop(stops_.data(), stops_.size(), runColumn_);
+    if (next.aligned) {
         aligning_ = true;
-        alignColumn_ = target;
-        alignChar_ = next->alignChar;
+        alignColumn_ = next.column;
+        alignChar_ = next.alignChar;
     } else {
-        int pad = std::max(target - column, kMinTabAdvance);
+        int pad = wordmarc::hostkit::PlainTabBlanks(next.column, runColumn_);
         writer_.TabBlanks(static_cast<size_t>(pad));
         runColumn_ += pad;
         lineHasText_ = true;
@@ -348,7 +324,7 @@ void Layout::ApplyRuler(std::vector<TabStopRecord> &records) {
         bool aligned = mark != AlignedMarks::kNoMark;
         if (r.position <= 0) continue;  // a stop at the left edge is never reached
         stops_.push_back(
-            Stop{ColumnOf(r.position), aligned, static_cast<uint16_t>(aligned ? mark : 0)});
+            ColumnStop{ColumnOf(r.position), aligned, static_cast<uint16_t>(aligned ? mark : 0)});
     }
 }
 
@@ -358,8 +334,8 @@ void Layout::OnTabStop(const TabStopRecord &stop) {
     } else if (stop.position > 0 && stops_.size() < AlignedMarks::kStops) {
         // A stop outside a ruler report adds to the ruler in force.
         bool aligned = stop.type == TabStopAligned;
-        stops_.push_back(Stop{ColumnOf(stop.position), aligned,
-                              static_cast<uint16_t>(aligned ? stop.alignChar : 0)});
+        stops_.push_back(ColumnStop{ColumnOf(stop.position), aligned,
+                                    static_cast<uint16_t>(aligned ? stop.alignChar : 0)});
     }
 }
 

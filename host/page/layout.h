@@ -14,6 +14,7 @@
 
 #include "driver/sink.h"
 #include "hostkit/page/page_rules.h"
+#include "hostkit/page/tab_rule.h"
 
 namespace wordmarc::host {
 
@@ -74,9 +75,6 @@ public:
     // Columns beyond which the layout never pads: tab stops and indents
     // further out are taken as standing at this column.
     static constexpr int kMaxPadColumn = wordmarc::hostkit::kMaxPadColumn;
-    // Tab stops, every 8 columns, used where the ruler has no stop further
-    // right.
-    static constexpr int kDefaultTabWidth = 8;
     // The widest wrapping width.
     static constexpr int kMaxWidth = 1024;
 
@@ -103,12 +101,6 @@ private:
     // room for is copied there at once, with one look at the user values;
     // the rest goes character by character as through FastChar.
     static uint16_t FastRun(const uint8_t *chars, uint32_t count, uint32_t user1, uint32_t user2);
-
-    struct Stop {
-        int column;
-        bool aligned;
-        uint16_t alignChar;
-    };
 
     // Places one character that the run has no room for, or that is not a
     // plain byte.
@@ -151,7 +143,7 @@ private:
     bool paraMode_ = false;
     uint8_t attrs_ = 0;
 
-    std::vector<Stop> stops_;
+    std::vector<wordmarc::hostkit::ColumnStop> stops_;
     bool collecting_ = false;
     std::vector<TabStopRecord> pending_;
     wordmarc::hostkit::AlignedMarks marks_;

@@ -3,7 +3,8 @@
 # The recipes of contrib/cluster on this machine alone:
 #   contrib_local.sh WORDMARC WMCGEN SLOW_FILTER CONTRIB WORK
 # 1. A chunk whose tool is killed (SIGKILL, mid-conversion: SLOW_FILTER
-#    never finishes a document) leaves a temporary file; the chunk run
+#    never finishes a document) while replacing older outputs leaves a
+#    temporary file; the chunk run
 #    again removes it, finishes, and its report holds both attempts.
 # 2. The GNU parallel recipe and the Dask example each convert the corpus;
 #    the outputs equal a local run's, and the reports account for every
@@ -21,8 +22,13 @@ check() { python3 "$here/check_cluster_run.py" "$work/all.list" "$work/ref" "$@"
 (cd "$work/in" && "$wm" text --files-from "$work/all.list" -0 --output-dir "$work/ref" \
   --not-wordmarc-ok -j 2 2>/dev/null)
 
-# 1. Killed and run again.
+# 1. Killed and run again.  A new output is written to a file without a
+# name, which a kill leaves nothing of; the outputs replaced, older than
+# their inputs (a run again after the inputs changed), go through named
+# temporary files.
 chunk=$work/chunks/chunk.0001
+(cd "$work/ref" && find . -type d -exec mkdir -p "$work/kill-out/{}" \; &&
+  find . -type f -exec sh -c 'echo stale >"$1/$2" && touch -d @1 "$1/$2"' - "$work/kill-out" {} \;)
 (cd "$work/in" && exec "$contrib/wordmarc-chunk" "$chunk" "$work/kill-out" "$work/kill-reports" \
   -j 1 --filter "$slow" 2>/dev/null) &
 runner=$!

@@ -13,7 +13,7 @@
 #
 # 1. The Slurm array job converts the corpus: outputs equal a local run's,
 #    the reports account for every input once, no temporary is left.
-# 2. Again, into a new tree, with one task's tool stopped part-way through
+# 2. Again, into a tree of older outputs, with one task's tool stopped part-way through
 #    its chunk (it converts half, then hangs writing a file) and the node
 #    running it killed outright (SIGKILL to every process in it): the
 #    task is requeued on the other node, and the checks of 1 still hold.
@@ -295,7 +295,16 @@ if [ "${MEASURE:-0}" = 1 ]; then
   echo "   one node: $nchunks tasks in $(awk -v a="$t0" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }') s"
 fi
 
+# The trees of 2 and 3 start with an older output ("stale") of every input, as after
+# the inputs changed: outputs replaced go through named temporary files
+# (a new one has no name), which a killed node leaves behind.
+stale_outputs() {
+  (cd "$work/ref" && find . -type d -exec mkdir -p "$work/$1-out/{}" \; &&
+    find . -type f -exec sh -c 'echo stale >"$1/$2" && touch -d @1 "$1/$2"' - "$work/$1-out" {} \;)
+}
+
 echo "2. Slurm, the node of a task killed part-way"
+stale_outputs slurm2
 touch "$s/hang-slurm2"
 slurm_run slurm2
 await 60 test -s "$s/rest-slurm2"
@@ -316,6 +325,7 @@ echo "3. GNU parallel over ssh, a host killed part-way"
 start_node "$dead" "$([ "$dead" = n1 ] && echo $net.2 || echo $net.3)"
 await 30 on ctl ssh -F "$s/ssh_config" $net.2 true
 await 30 on ctl ssh -F "$s/ssh_config" $net.3 true
+stale_outputs par
 touch "$s/hang-par"
 on ctl env WORDMARC="$s/wordmarc" bash -c 'cd "$1" && exec "${@:2}"' - "$work/in" \
   "$contrib/wordmarc-parallel" "$work/chunks" "$work/par-out" "$work/par-reports" \

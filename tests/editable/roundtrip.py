@@ -17,7 +17,15 @@ document:
     italic, superscript, subscript, strike-through) in the .odt's
     content.xml as in the HTML output;
   - in the table example, the figures' stops are decimal (char ".") stops at
-    1.6, 2.8 and 4.0 inches.
+    1.6, 2.8 and 4.0 inches;
+  - for the documents made to try tabs (aligned stops whose segments do not
+    fit, rows under stops that a word processor aligns otherwise, tabs in
+    paragraphs that wrap, tab-indented paragraphs, control bytes; no raised
+    or lowered text, whose spaced-out letters a PDF reading splits), every
+    place where `wordmarc text` separates two words is a separation in
+    LibreOffice's PDF of the .odt too, as pdftotext finds its words: a tab
+    that a word processor shows as no blank runs two words together there,
+    where LibreOffice's own text keeps the tab.
 
 Words are compared after this normalisation: a word that the text output
 breaks at a soft hyphen is joined again, the soft hyphen U+00AD is
@@ -30,9 +38,11 @@ exactly the same.
 
 Exit status 0 when all agree, 1 on a difference, when a tool cannot run or
 when fewer documents were compared than were made, 77 (skipped) when
-LibreOffice is not installed and WORDMARC_REQUIRE_OFFICE is not set.
+LibreOffice or pdftotext is not installed and WORDMARC_REQUIRE_OFFICE is not
+set.
 """
 import argparse
+import html
 import html.parser
 import os
 import random
@@ -66,8 +76,9 @@ def q(tag):
 
 # ---------------------------------------------------------------- documents
 
-def random_text(rng, words):
-    """A run of words in the description language, with markup."""
+def random_text(rng, words, raised=True):
+    """A run of words in the description language, with markup; raised or
+    lowered runs only when `raised`."""
     out = []
     for _ in range(words):
         w = rng.choice(WORDS)
@@ -76,7 +87,7 @@ def random_text(rng, words):
             w = "{b}%s{/b}" % w
         elif kind < 0.14:
             w = "{%s:%s}%s" % (rng.choice(["u", "i", "ui", "o"]), w[0], w[1:])
-        elif kind < 0.18:
+        elif kind < 0.18 and raised:
             w = "%s{%s:%s}" % (w, rng.choice(["sup", "sub"]), rng.choice(WORDS))
         elif kind < 0.22:
             w = "{n:%d}" % rng.randint(0, 32767)
@@ -99,8 +110,32 @@ def random_table_row(rng, stops):
     for _ in range(stops):
         figure = "%d%s%02d" % (rng.randint(0, 9999), rng.choice(ALIGN_CHARS), rng.randint(0, 99))
         long_figure = "%s%s5" % (rng.choice(LONG_CELLS), rng.choice(ALIGN_CHARS))
-        cells.append(rng.choice([figure, str(rng.randint(0, 999)), long_figure]))
+        # Aligned by a word processor on its hyphen or blank, whatever the
+        # stop's character.
+        dated = rng.choice(["12-05", "3 items", "1985.35"])
+        cells.append(rng.choice([figure, str(rng.randint(0, 999)), long_figure, dated]))
     return "{atab}".join(cells)
+
+
+def tab_source(rng):
+    """A document made to try tabs: rulers with aligned stops and rows
+    under them, then paragraphs with tabs under the same stops, some long
+    enough to wrap, some indented with tabs."""
+    lines = ["# tabs", "format lines=1"]
+    for _ in range(rng.randint(2, 5)):
+        n = rng.randint(1, 4)
+        cols = sorted(rng.sample(range(4, 60), n))
+        lines.append("format ruler=%s align=%s" % (
+            ",".join(map(str, cols)), "".join(rng.choice(ALIGN_CHARS) for _ in cols)))
+        for _ in range(rng.randint(1, 4)):
+            lines.append("p " + random_table_row(rng, n))
+        for _ in range(rng.randint(1, 3)):
+            prefix = "{tab}" * rng.randint(0, 2)
+            if rng.random() < 0.3:
+                prefix += "{indent:%d}" % rng.randint(1, 40)
+            text = random_text(rng, rng.choice([3, 12, 60]), raised=False)
+            lines.append(("p " + prefix + text).rstrip())
+    return "\n".join(lines) + "\n"
 
 
 def random_source(rng):
@@ -155,11 +190,21 @@ def make_documents(args, work, rng):
         docs.append(name)
         if damaged:
             DAMAGED.add(name)
+    for i in range(args.tab_count):
+        name = "tabs%03d" % i
+        src = os.path.join(work, "src", name + ".src")
+        with open(src, "w", encoding="utf-8") as f:
+            f.write(tab_source(rng))
+        subprocess.run([args.wmcgen, src, os.path.join(work, "in", name + ".wmc")], check=True)
+        docs.append(name)
+        TAB_DOCUMENTS.add(name)
     return docs
 
 
 # Documents whose tails were cut off: these alone may be refused.
 DAMAGED = set()
+# Documents made to try tabs, also read from LibreOffice's PDF.
+TAB_DOCUMENTS = set()
 
 
 # ---------------------------------------------------------------- readings
@@ -173,6 +218,51 @@ def text_words(text):
     hyphens, so a '-' that ends a line is a soft hyphen the line broke at:
     the word is joined again, as LibreOffice, which breaks no lines, has it."""
     return normal_words(re.sub(r"-\n *", "", text))
+
+
+def hyphenless(words):
+    """LibreOffice breaks lines after hyphens too, so hyphens are dropped
+    from both sides, and a word broken at one is joined again."""
+    return [w.replace("-", "") for w in words]
+
+
+WORD_BOX = re.compile(r'<word xMin="([0-9.]+)" yMin="([0-9.]+)"[^>]*>([^<]*)</word>')
+
+
+def pdf_words(bbox):
+    """The words that pdftotext finds in a PDF (its -bbox output), page by
+    page and line by line from the left.  pdftotext takes glyphs with no
+    gap between them as one word."""
+    lines = []
+    for page in bbox.split("</page>"):
+        boxes = sorted((round(float(y), 1), float(x), html.unescape(w))
+                       for x, y, w in WORD_BOX.findall(page))
+        for y in sorted({b[0] for b in boxes}):
+            lines.append(" ".join(w for by, _, w in boxes if by == y))
+    return hyphenless(text_words("\n".join(lines)))
+
+
+def glued_words(ours, theirs):
+    """None when every place where the text output separates two words
+    separates them in the PDF too and both hold the same characters; else
+    where they part.  A PDF reading may split a word where its style
+    changes, so extra separations are allowed."""
+    def cuts(words):
+        at, found = 0, set()
+        for w in words:
+            at += len(w)
+            found.add(at)
+        return found
+    if "".join(ours) != "".join(theirs):
+        return words_differ(ours, theirs)
+    missing = sorted(cuts(ours) - cuts(theirs))
+    if not missing:
+        return None
+    at, i = 0, 0
+    while at < missing[0]:
+        at += len(ours[i])
+        i += 1
+    return "word %d: text %r, run together in the PDF" % (i, ours[max(0, i - 1):i + 1])
 
 
 def words_differ(ours, theirs):
@@ -281,19 +371,23 @@ def main():
     ap.add_argument("work")
     ap.add_argument("--seed", type=int, default=14)
     ap.add_argument("--count", type=int, default=40)
+    ap.add_argument("--tab-count", type=int, default=12)
     args = ap.parse_args()
     # The batches run in the inputs' directory.
     if os.sep in args.wordmarc:
         args.wordmarc = os.path.abspath(args.wordmarc)
 
     soffice = shutil.which("soffice")
-    if not soffice:
-        print("roundtrip: soffice not found: install libreoffice-writer-nogui")
+    pdftotext = shutil.which("pdftotext")
+    if not soffice or not pdftotext:
+        print("roundtrip: %s not found: install %s" % (
+            ("soffice", "libreoffice-writer-nogui") if not soffice
+            else ("pdftotext", "poppler-utils")))
         return 1 if os.environ.get("WORDMARC_REQUIRE_OFFICE") else SKIPPED
 
     work = args.work
     shutil.rmtree(work, ignore_errors=True)
-    for d in ("in", "src", "odt", "txt", "html", "lo", "home"):
+    for d in ("in", "src", "odt", "txt", "html", "lo", "pdf", "home"):
         os.makedirs(os.path.join(work, d))
     rng = random.Random(args.seed)
     docs = make_documents(args, work, rng)
@@ -323,9 +417,15 @@ def main():
                     "--outdir", os.path.join(work, "lo")] + odts,
                    env=env, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                    timeout=600)
+    tab_odts = [o for o in odts if os.path.basename(o)[:-4] in TAB_DOCUMENTS]
+    if tab_odts:
+        subprocess.run([soffice, "--headless", "--convert-to", "pdf",
+                        "--outdir", os.path.join(work, "pdf")] + tab_odts,
+                       env=env, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       timeout=600)
 
     failures = []
-    compared = words = chars = refused = 0
+    compared = words = chars = refused = read_from_pdf = 0
     for d in docs:
         odt = os.path.join(work, "odt", d + ".odt")
         txt = os.path.join(work, "txt", d + ".txt")
@@ -355,6 +455,18 @@ def main():
                       min(len(in_html), len(in_odt)))
             failures.append("%s: attributes differ at character %d: HTML %r, odt %r" % (
                 d, at, in_html[at:at + 2], in_odt[at:at + 2]))
+        if d in TAB_DOCUMENTS:
+            pdf = os.path.join(work, "pdf", d + ".pdf")
+            if not os.path.exists(pdf):
+                failures.append("%s: LibreOffice made no PDF of the .odt" % d)
+                continue
+            boxes = subprocess.run([pdftotext, "-bbox", pdf, "-"], check=True,
+                                   stdout=subprocess.PIPE, text=True).stdout
+            differ = glued_words(hyphenless(text_words(open(txt, encoding="utf-8").read())),
+                                 pdf_words(boxes))
+            if differ:
+                failures.append("%s: words of the PDF differ at %s" % (d, differ))
+            read_from_pdf += 1
         if d == "table":
             figures = [("char", ".", "%.4fin" % x) for x in (1.6, 2.8, 4.0)]
             rows = paragraph_stops(content)
@@ -366,11 +478,15 @@ def main():
 
     if compared + refused != len(docs) or compared == 0:
         failures.append("%d of %d documents compared, %d refused" % (compared, len(docs), refused))
+    if read_from_pdf != len(TAB_DOCUMENTS):
+        failures.append("%d of %d tab documents read from their PDF" % (
+            read_from_pdf, len(TAB_DOCUMENTS)))
     for f in failures:
         print("roundtrip: " + f)
     print("roundtrip: %d documents (seed %d): %d compared through LibreOffice (%d words, "
-          "%d characters with attributes), %d refused by both, %d failures"
-          % (len(docs), args.seed, compared, words, chars, refused, len(failures)))
+          "%d characters with attributes), %d of them also from its PDF, %d refused by both, "
+          "%d failures"
+          % (len(docs), args.seed, compared, words, chars, read_from_pdf, refused, len(failures)))
     return 1 if failures else 0
 
 

@@ -607,7 +607,8 @@ interrupt_wide_batch)
         [ -d out/in ] && break
         sleep 0.01
     done
-    sleep 0.1
+    # Soon after it started: the whole batch takes a few tenths of a second.
+    sleep 0.02
     kill -TERM $pid
     wait $pid
     status=$?
@@ -699,6 +700,49 @@ small_mends)
     if [ "$(id -u)" = 0 ] || [ ! -w locked ]; then
         run 5 "locked/x.txt: cannot create a file in locked/: Permission denied" \
             unprivileged "$WM" text "$letter" -o locked/x.txt
+    fi
+    chmod 0755 locked
+    no_temporary_files
+    ;;
+
+output_made_meanwhile)
+    # A new output is written to a file without a name and linked into
+    # place once complete.  Something put at its path meanwhile makes the
+    # link fail: the output then goes in as any other does, replacing a
+    # file or a symbolic link there, but never an input.  The slow filter
+    # takes a second to read.
+    cp "$letter" in.wmc
+    WORDMARC_SLOW_SECONDS=0 "$WM" text in.wmc -o want.txt --filter "$SLOW" || fail "slow filter"
+    [ -s want.txt ] || fail "the slow filter wrote nothing"
+    for kind in file symbolic hard; do
+        rm -f out.txt
+        WORDMARC_SLOW_SECONDS=1 "$WM" text in.wmc -o out.txt --filter "$SLOW" 2>stderr &
+        pid=$!
+        sleep 0.3
+        [ -e out.txt ] && fail "$kind: out.txt is there before the output is complete"
+        case $kind in
+        file) echo old >out.txt ;;
+        symbolic) ln -s in.wmc out.txt ;;
+        hard) ln in.wmc out.txt ;;
+        esac
+        wait $pid
+        status=$?
+        if [ $kind = hard ]; then
+            [ $status = 5 ] || fail "$kind: status $status, not 5: $(cat stderr)"
+            grep -q "out.txt: would replace the input in.wmc" stderr || fail "$kind: $(cat stderr)"
+        else
+            [ $status = 0 ] || fail "$kind: status $status: $(cat stderr)"
+            [ -L out.txt ] && fail "$kind: the link is still there"
+            same out.txt want.txt
+        fi
+        same in.wmc "$letter"
+    done
+    # A new output in a directory that may not be written names the directory.
+    mkdir locked
+    chmod 0555 locked
+    if [ "$(id -u)" = 0 ] || [ ! -w locked ]; then
+        run 5 "locked/new.txt: cannot create a file in locked/: Permission denied" \
+            unprivileged "$WM" text "$letter" -o locked/new.txt
     fi
     chmod 0755 locked
     no_temporary_files

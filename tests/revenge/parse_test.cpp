@@ -39,7 +39,12 @@ TEST(Parse, TheLetterComesOutWholeWithItsAttributes) {
     EXPECT_EQ(recorder.fault(), "");
     EXPECT_TRUE(recorder.complete());
     std::vector<std::string> body = recorder.BodyLines();
-    EXPECT_TRUE(Has(body, "openParagraph fo:line-height=100.0000% fo:margin-left=4.4000in"));
+    // The address, indented 44 columns, with the default stops from there.
+    EXPECT_TRUE(Has(body,
+                    "openParagraph fo:line-height=100.0000% fo:margin-left=4.4000in "
+                    "style:tab-stops=[{style:position=0.4000in style:type=left} "
+                    "{style:position=1.2000in style:type=left} "
+                    "{style:position=2.0000in style:type=left}]"));
     EXPECT_TRUE(Has(body, "openSpan fo:font-weight=bold"));
     EXPECT_TRUE(Has(body, "insertText \"delighted\""));
 }

@@ -87,24 +87,14 @@ const Case kCases[] = {
      {kPlainParagraph,
       "openSpan style:text-underline-color=font-color style:text-underline-style=solid "
       "style:text-underline-type=single style:text-underline-width=auto",
-      "insertText \"x\"",
-      "closeSpan",
-      "openSpan fo:font-style=italic",
-      "insertText \"x\"",
-      "closeSpan",
-      "openSpan fo:font-weight=bold",
-      "insertText \"x\"",
-      "closeSpan",
-      "openSpan style:text-position=super 58%",
-      "insertText \"x\"",
-      "closeSpan",
-      "openSpan style:text-position=sub 58%",
-      "insertText \"x\"",
-      "closeSpan",
+      "insertText \"x\"", "closeSpan", "openSpan fo:font-style=italic", "insertText \"x\"",
+      "closeSpan", "openSpan fo:font-weight=bold", "insertText \"x\"", "closeSpan",
+      // Set smaller and spaced out to a column a character.
+      "openSpan fo:letter-spacing=0.0420in style:text-position=super 58%", "insertText \"x\"",
+      "closeSpan", "openSpan fo:letter-spacing=0.0420in style:text-position=sub 58%",
+      "insertText \"x\"", "closeSpan",
       "openSpan style:text-line-through-style=solid style:text-line-through-type=single",
-      "insertText \"x\"",
-      "closeSpan",
-      "closeParagraph"}},
+      "insertText \"x\"", "closeSpan", "closeParagraph"}},
     {"a_span_across_a_break_closes_and_reopens",
      [](TextCollector &c) {
          Attr(c, 4, true);
@@ -151,7 +141,7 @@ const Case kCases[] = {
       "closeParagraph"}},
     {"indent_spacing_and_mode_of_the_paragraph",
      [](TextCollector &c) {
-         c.OnFormat(FormatIndent, 4 * HostUnitsPerColumn, 0);
+         c.OnFormat(FormatIndent, 8 * HostUnitsPerColumn, 0);
          c.OnSpacing(3, 4 * HostUnitsPerHalfLine);
          c.OnFormat(FormatParaMode, 3, 0);
          Chars(c, "a");
@@ -162,7 +152,7 @@ const Case kCases[] = {
          c.OnSpacing(3, HostUnitsPerHalfLine);  // below single spacing: shown single
          Chars(c, "b");
      },
-     {"openParagraph fo:background-color=#e8e8e8 fo:line-height=200.0000% fo:margin-left=0.4000in",
+     {"openParagraph fo:background-color=#e8e8e8 fo:line-height=200.0000% fo:margin-left=0.8000in",
       "openSpan", "insertText \"a\"", "closeSpan", "closeParagraph", kPlainParagraph, "openSpan",
       "insertText \"b\"", "closeSpan", "closeParagraph"}},
     {"stops_from_the_paragraph_margin_and_aligned_ones_on_their_character",
@@ -174,7 +164,13 @@ const Case kCases[] = {
      },
      {"openParagraph fo:line-height=100.0000% fo:margin-left=0.4000in style:tab-stops=["
       "{style:position=1.2000in style:type=left} "
-      "{style:char=. style:position=2.4000in style:type=char}]",
+      "{style:char=. style:position=2.4000in style:type=char} "
+      // Beyond them, the page's default stops every 8 columns from the
+      // page's margin, which an indent of 4 columns puts off the word
+      // processor's grid of default stops from the paragraph's.
+      "{style:position=2.8000in style:type=left} {style:position=3.6000in style:type=left} "
+      "{style:position=4.4000in style:type=left} {style:position=5.2000in style:type=left} "
+      "{style:position=6.0000in style:type=left}]",
       "openSpan", "insertText \"a\"", "closeSpan", "closeParagraph"}},
     {"a_ruler_inside_a_paragraph_applies_to_all_of_it_and_its_marks_stay",
      [](TextCollector &c) {
@@ -199,6 +195,143 @@ const Case kCases[] = {
 std::string CaseName(const ::testing::TestParamInfo<Case> &param) { return param.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(Calls, TextCollectorTest, ::testing::ValuesIn(kCases), CaseName);
+
+// Tabs as the word processor is to show them: each tab of `line` stays a
+// tab, or becomes a space where its aligned segment has no room before its
+// stop and a word processor would show it as no blank at all.
+struct TabCase {
+    const char *name;
+    std::vector<TabStopRecord> ruler;
+    int indentColumns;
+    const char *line;  // '\t' a tab, '\n' a new line, '~' a soft hyphen
+    Lines tabs;        // what each tab became, in order
+};
+
+// Feeds `line` to the collector.
+void Line(TextCollector &c, const char *line) {
+    for (const char *p = line; *p; ++p) {
+        switch (*p) {
+        case '\t': c.OnSpecial(kTab); break;
+        case '\n': c.OnSpecial(kNewLine); break;
+        case '~': c.OnSpecial(kSoftHyphen); break;
+        default: c.OnChar(static_cast<unsigned char>(*p)); break;
+        }
+    }
+}
+
+TabStopRecord At(int column) { return Aligned(column * HostUnitsPerColumn); }
+
+class TabTest : public ::testing::TestWithParam<TabCase> {};
+
+TEST_P(TabTest, EveryTabLeavesABlank) {
+    CharSet chars;
+    ASSERT_TRUE(chars.Build("ISO-8859-1"));
+    RevengeRecorder recorder;
+    TextCollector collector(recorder, chars, PageSize::Letter);
+    collector.Begin();
+    Ruler(collector, GetParam().ruler);
+    collector.OnFormat(FormatIndent, GetParam().indentColumns * HostUnitsPerColumn, 0);
+    Line(collector, GetParam().line);
+    collector.End();
+    Lines tabs;
+    for (const std::string &line : recorder.BodyLines())
+        if (line == "insertTab" || line == "insertSpace") tabs.push_back(line);
+    EXPECT_EQ(tabs, GetParam().tabs);
+}
+
+const std::string kKept = "insertTab", kSpace = "insertSpace";
+const TabCase kTabCases[] = {
+    // The segment overflows its stop; the next tab, past the ruler, goes to
+    // a default stop.
+    {"overflow_before_an_aligned_stop",
+     {At(6), At(20)},
+     0,
+     "Description\tWidgets-and-gadgets-in-bulk\t1.5",
+     {kSpace, kKept}},
+    {"a_segment_that_fits", {At(10)}, 0, "ab\t12.5", {kKept}},
+    // "123456" would start on the column the tab starts at: no blank.
+    {"a_segment_that_fits_with_no_blank", {At(10)}, 0, "abcd\t123456.5", {kSpace}},
+    {"a_segment_that_fits_with_one_blank", {At(10)}, 0, "ab\t1234567.5", {kKept}},
+    {"no_alignment_character_ends_before_the_stop", {At(10)}, 0, "ab\txyz", {kKept}},
+    {"the_stops_behind_the_column", {At(4)}, 0, "abcdef\tx", {kKept}},
+    // From the start of the new line the tab goes to the stop at 12.
+    {"a_new_line_starts_at_the_margin",
+     {At(12), At(20)},
+     0,
+     "abcdefghij\nab\t123456789.5",
+     {kKept}},
+    {"the_indent_is_where_lines_start", {At(10)}, 4, "ab\t1234.5", {kSpace}},
+    {"a_soft_hyphen_takes_no_column", {At(10)}, 0, "abcd\tAB~CDE.5", {kKept}},
+    // A word processor would align "12-05" on its hyphen: the page's three
+    // blanks are written instead.
+    {"a_segment_a_word_processor_aligns_otherwise",
+     {At(10)},
+     0,
+     "ab\t12-05",
+     {kSpace, kSpace, kSpace}},
+    // The second tab's segment does not fit; the first one's, which ended
+    // before its stop at the second tab, would run on to the line's end.
+    {"a_tab_before_one_that_becomes_a_space",
+     {At(10), At(16)},
+     0,
+     "ab\tcd\tWidgets",
+     {kSpace, kSpace, kSpace, kSpace, kSpace, kSpace, kSpace}},
+};
+
+std::string TabCaseName(const ::testing::TestParamInfo<TabCase> &param) { return param.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Tabs, TabTest, ::testing::ValuesIn(kTabCases), TabCaseName);
+
+// A paragraph too long to hold goes to a paragraph sink in parts; a tab
+// whose segment is still open where a part ends is decided with its whole
+// segment, and nothing is lost or doubled.
+TEST(TextCollector, AnOpenTabWaitsForItsSegmentAcrossParts) {
+    struct Collected : TextCollector::ParagraphSink {
+        void Part(const TextCollector::Shape &,
+                  const std::vector<TextCollector::Piece> &p) override {
+            ++parts;
+            pieces.insert(pieces.end(), p.begin(), p.end());
+        }
+        void Paragraph(const TextCollector::Shape &,
+                       const std::vector<TextCollector::Piece> &p) override {
+            pieces.insert(pieces.end(), p.begin(), p.end());
+        }
+        int parts = 0;
+        std::vector<TextCollector::Piece> pieces;
+    } sink;
+    CharSet chars;
+    ASSERT_TRUE(chars.Build("ISO-8859-1"));
+    RevengeRecorder recorder;
+    TextCollector collector(recorder, chars, PageSize::Letter);
+    collector.DirectTo(&sink);
+    Ruler(collector, {At(10)});
+    // Lines of one character fill the paragraph up to just before a part
+    // ends; then a tab whose segment, one piece a character, runs past it.
+    std::string text;
+    for (int i = 0; i < 2046; ++i) {
+        Line(collector, "y\n");
+        text += "y";
+    }
+    Line(collector, "abcd\t");
+    text += "abcd";
+    for (char ch : std::string("123456.5")) {
+        Attr(collector, 4, ch % 2 != 0);
+        collector.OnChar(static_cast<unsigned char>(ch));
+        text += ch;
+    }
+    collector.OnBreak(BreakEndOfInput);
+    ASSERT_GT(sink.parts, 0) << "the paragraph never came in parts";
+    std::string got;
+    size_t tabs = 0, spaces = 0;
+    for (const TextCollector::Piece &piece : sink.pieces) {
+        got += piece.text;
+        tabs += piece.kind == TextCollector::PieceKind::Tab;
+        spaces += piece.kind == TextCollector::PieceKind::Space;
+    }
+    EXPECT_EQ(got, text);
+    EXPECT_EQ(tabs, 0u);
+    EXPECT_EQ(spaces, 1u) << "the tab's segment fits with no blank: a space";
+}
 
 TEST(TextCollector, FramesTheDocumentWithMetadataAndOnePageSpan) {
     CharSet chars;

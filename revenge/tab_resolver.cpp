@@ -1,0 +1,185 @@
+// SPDX-License-Identifier: MIT
+#include "tab_resolver.h"
+
+#include <algorithm>
+
+#include "hostkit/page/page_rules.h"
+
+namespace wordmarc::revenge {
+
+namespace {
+
+using hostkit::kMaxPadColumn;
+
+constexpr uint32_t kSoftHyphen = 0x00AD;
+constexpr uint32_t kSpace = 0x20;
+// The page holds at most this many characters of an aligned segment while
+// it looks for the alignment character; the segment is placed with what it
+// holds then.
+constexpr int kMostSegmentCharacters = kMaxPadColumn + 1;
+
+// The code point that starts `s` at `i`, moving `i` past it.  The text is
+// the collector's own UTF-8, so it is well formed.
+uint32_t NextCodePoint(const std::string &s, size_t &i) {
+    unsigned char lead = static_cast<unsigned char>(s[i++]);
+    if (lead < 0x80) return lead;
+    int more = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
+    uint32_t cp = lead & (0x3F >> more);
+    for (; more > 0 && i < s.size(); --more)
+        cp = (cp << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
+    return cp;
+}
+
+// The one code point of a glyph, or `none` for a glyph of more or none.
+uint32_t OnlyCodePoint(const std::string &glyph, uint32_t none) {
+    if (glyph.empty()) return none;
+    size_t i = 0;
+    uint32_t cp = NextCodePoint(glyph, i);
+    return i == glyph.size() ? cp : none;
+}
+
+}  // namespace
+
+size_t TabResolver::Settle(std::vector<Piece> &pieces,
+                           const std::vector<hostkit::ColumnStop> &stops, int indentColumn,
+                           bool ends) {
+    indent_ = indentColumn;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        Piece &piece = pieces[i];
+        if (column_ < 0) column_ = indent_;
+        switch (piece.kind) {
+        case PieceKind::Text:
+            for (size_t at = 0; at < piece.text.size();)
+                Character(NextCodePoint(piece.text, at), pieces);
+            break;
+        case PieceKind::Space:
+            for (uint16_t n = 0; n < piece.count; ++n) Character(kSpace, pieces);
+            break;
+        case PieceKind::Tab:
+            Close(pieces);
+            Tab(i, stops, pieces);
+            break;
+        case PieceKind::LineBreak:
+            Close(pieces);
+            chain_.clear();
+            column_ = -1;
+            break;
+        }
+    }
+    if (ends) {
+        Close(pieces);
+        chain_.clear();
+        column_ = -1;
+        return pieces.size();
+    }
+    // The first tab that may still change, the open one or the first of
+    // the chain, and what follows it are laid out again next time, from
+    // the column the tab starts at.
+    size_t settled = pieces.size();
+    if (!chain_.empty()) {
+        settled = chain_.front().piece;
+        column_ = chain_.front().column;
+    } else if (open_) {
+        settled = tab_.piece;
+        column_ = tab_.column;
+    }
+    chain_.clear();
+    open_ = false;
+    return settled;
+}
+
+void TabResolver::Blanks(std::vector<Piece> &pieces, size_t piece, int blanks) {
+    // The tab before this one ended its segment here; now the segment runs
+    // on, and a word processor would place it anew.
+    for (const Kept &kept : chain_) {
+        pieces[kept.piece].kind = PieceKind::Space;
+        pieces[kept.piece].count = static_cast<uint16_t>(kept.blanks);
+    }
+    chain_.clear();
+    pieces[piece].kind = PieceKind::Space;
+    pieces[piece].count = static_cast<uint16_t>(blanks);
+}
+
+void TabResolver::Character(uint32_t codePoint, std::vector<Piece> &pieces) {
+    int width = codePoint == kSoftHyphen ? 0 : 1;
+    if (!open_) {
+        column_ += width;
+        return;
+    }
+    if (tab_.characters >= kMostSegmentCharacters) {
+        Close(pieces);
+        column_ += width;
+        return;
+    }
+    if (tab_.before < 0) {
+        if (codePoint == tab_.alignChar) {
+            tab_.before = tab_.columns;
+        } else if (codePoint >= '0' && codePoint <= '9') {
+            tab_.digit = true;
+        } else if (tab_.digit) {
+            // A full stop or a comma after a digit is a decimal or a group
+            // separator, depending on the reader's language: either may be
+            // aligned on.
+            tab_.otherAlignment = true;
+        }
+    }
+    tab_.columns += width;
+    ++tab_.characters;
+    // Once the segment has grown past the room before the stop, or past
+    // the line, more text changes nothing.
+    int before = tab_.before >= 0 ? tab_.before : tab_.columns;
+    if (!hostkit::AlignedSegmentFits(tab_.stop, before, tab_.column) ||
+        tab_.column + hostkit::AlignedTabBlanks(tab_.stop, before, tab_.column) + tab_.columns >
+            width_)
+        Close(pieces);
+}
+
+void TabResolver::Tab(size_t piece, const std::vector<hostkit::ColumnStop> &stops,
+                      std::vector<Piece> &pieces) {
+    if (column_ >= width_ &&
+        std::any_of(stops.begin(), stops.end(), [](const auto &stop) { return stop.aligned; })) {
+        // The text before the tab does not fit on one line of the page: a
+        // word processor has wrapped it, and where the tab falls, maybe
+        // before an aligned stop, is its own.
+        Blanks(pieces, piece, hostkit::kMinTabAdvance);
+        column_ += hostkit::kMinTabAdvance;
+        return;
+    }
+    hostkit::ColumnStop next = hostkit::NextTabStop(stops.data(), stops.size(), column_);
+    if (!next.aligned) {
+        // A tab to a plain stop goes there whatever follows it.
+        chain_.clear();
+        column_ += hostkit::PlainTabBlanks(next.column, column_);
+        return;
+    }
+    open_ = true;
+    tab_ = Open{piece, column_, next.column,
+                next.alignChar < charset::kByteValues
+                    ? OnlyCodePoint(chars_.Text(next.alignChar), kNoChar)
+                    : kNoChar};
+}
+
+void TabResolver::Close(std::vector<Piece> &pieces) {
+    if (!open_) return;
+    open_ = false;
+    int before = tab_.before >= 0 ? tab_.before : tab_.columns;
+    int blanks = hostkit::AlignedTabBlanks(tab_.stop, before, tab_.column);
+    // A word processor also narrows a tab, down to nothing, to keep its
+    // segment within the line.
+    bool pastTheLine = tab_.column + blanks + tab_.columns > width_;
+    if (!hostkit::AlignedSegmentFits(tab_.stop, before, tab_.column) || tab_.otherAlignment ||
+        pastTheLine) {
+        Blanks(pieces, tab_.piece, blanks);
+    } else if (tab_.before >= 0) {
+        // Aligned on its character, which stays where it is whatever
+        // follows the segment.
+        chain_.clear();
+    } else {
+        // Its segment ends before the stop up to the next tab: should that
+        // tab become blanks, this one must too.
+        chain_.push_back(Kept{tab_.piece, tab_.column, blanks});
+    }
+    column_ = tab_.column + blanks + tab_.columns;
+}
+
+}  // namespace wordmarc::revenge

@@ -12,12 +12,14 @@ if(TARGET wordmarc_host)
   target_include_directories(fuzz_render PRIVATE ${host_dir} ${PROJECT_SOURCE_DIR})
   # The host finds the shipped filter by these; the target links its own.
   target_compile_definitions(fuzz_render PRIVATE
-    WORDMARC_FILTER_SONAME="")
+    WORDMARC_FILTER_SONAME="" WORDMARC_NETTLE_SONAME="${WORDMARC_NETTLE_SONAME}")
   target_compile_options(fuzz_render PRIVATE ${WORDMARC_FUZZ_FLAGS} -fsanitize=fuzzer)
   target_link_options(fuzz_render PRIVATE -fsanitize=fuzzer)
-  # The host's checksums come from nettle, as in the tool.
+  # The host's checksums come from nettle, loaded by its SONAME as in the
+  # tool; its header is found here.
   find_package(PkgConfig REQUIRED)
-  pkg_check_modules(FUZZ_NETTLE REQUIRED IMPORTED_TARGET nettle)
+  pkg_check_modules(FUZZ_NETTLE REQUIRED nettle)
+  target_include_directories(fuzz_render PRIVATE ${FUZZ_NETTLE_INCLUDE_DIRS})
   target_link_libraries(fuzz_render PRIVATE wordmarc_fuzz_filter ${CMAKE_DL_LIBS}
-    Threads::Threads PkgConfig::FUZZ_NETTLE)
+    Threads::Threads)
 endif()

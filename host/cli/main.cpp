@@ -33,6 +33,88 @@ std::string AllExamples() {
     return text;
 }
 
+// The tool's command line: the option library's description of it and
+// what it fills in.  Not movable: the commands' runs refer to `tool`.
+struct CommandLine {
+    CLI::App app{"wordmarc: reads WordMARC word-processor documents through a filter library",
+                 "wordmarc"};
+    bool showVersion = false;
+    wordmarc::cli::ToolOptions tool;
+    std::map<std::string, wordmarc::cli::CommandRun> runs;
+};
+
+// What a command line is described with: every command with its options
+// and arguments, or one, or none.  Describing the commands is most of the
+// tool's start-up work, and a run uses one command at most.  Once a line
+// names its command, the others change nothing in how it is read: the
+// option library takes no second command name as a command, only as an
+// argument of the first.
+struct Wiring {
+    bool every;
+    const wordmarc::cli::Command *only;  // when not every: null for none
+};
+constexpr Wiring kWireEvery{true, nullptr};
+
+std::unique_ptr<CommandLine> Describe(Wiring wiring) {
+    auto line = std::make_unique<CommandLine>();
+    CLI::App &app = line->app;
+    // Set before the commands are added: each takes its formatter from here.
+    app.formatter(std::make_shared<wordmarc::cli::HelpFormatter>());
+    app.set_help_flag("-h,--help", "print this help and exit");
+    app.footer(AllExamples());
+    // One command a run: a second command name is an argument out of place.
+    app.require_subcommand(0, 1);
+    app.add_flag("--version", line->showVersion, "print the version of the tool and of its filter");
+    wordmarc::cli::AddFilterOption(app, line->tool);
+    for (const wordmarc::cli::Command &command : wordmarc::cli::Commands()) {
+        if (!wiring.every && wiring.only != &command) continue;
+        CLI::App *sub = app.add_subcommand(command.name, command.summary);
+        sub->group("Commands");
+        sub->footer(std::string("Example:\n  ") + command.example);
+        line->runs[command.name] = command.wire(*sub, line->tool);
+    }
+    return line;
+}
+
+// The command a command line names, found as the option library finds it
+// on a well-formed line: the first argument that is not one of the tool's
+// own options (--filter takes the next one as its value), or none when
+// there is no other argument.  Every command when anything else comes
+// first.
+Wiring NamedCommand(int argc, char **argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--version" || arg == "-h" || arg == "--help" ||
+            arg.compare(0, 9, "--filter=") == 0)
+            continue;
+        if (arg == "--filter") {
+            // A value that looks like an option is read otherwise.
+            if (++i < argc && argv[i][0] != '-') continue;
+            return kWireEvery;
+        }
+        for (const wordmarc::cli::Command &command : wordmarc::cli::Commands())
+            if (arg == command.name) return Wiring{false, &command};
+        return kWireEvery;
+    }
+    return Wiring{false, nullptr};
+}
+
+// Whether the run may make a temporary file, which an interrupt must not
+// leave behind: an output file (-o), a batch's outputs and report
+// (--output-dir), or standard input kept in a file ("-").  Every other run
+// writes to standard output alone and reads files in place.
+bool MayMakeTemporaryFiles(const CLI::App &app, int argc, char **argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "-") return true;
+    for (const CLI::App *sub : app.get_subcommands()) {
+        for (const char *name : {"--output", "--output-dir", "--report"}) {
+            const CLI::Option *option = sub->get_option_no_throw(name);
+            if (option && option->count() > 0) return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -42,46 +124,46 @@ int main(int argc, char **argv) {
     // quietly, as the other tools of a pipeline do: by SIGPIPE, even when
     // whoever started the tool ignored it.
     signal(SIGPIPE, SIG_DFL);
-    // Before any thread starts, so that every thread leaves them to it.
-    CatchInterrupts();
 
-    CLI::App app{"wordmarc: reads WordMARC word-processor documents through a filter library",
-                 "wordmarc"};
-    // Set before the commands are added: each takes its formatter from here.
-    app.formatter(std::make_shared<wordmarc::cli::HelpFormatter>());
-    app.set_help_flag("-h,--help", "print this help and exit");
-    app.footer(AllExamples());
-    // One command a run: a second command name is an argument out of place.
-    app.require_subcommand(0, 1);
-    bool showVersion = false;
-    app.add_flag("--version", showVersion, "print the version of the tool and of its filter");
-    wordmarc::cli::ToolOptions tool;
-    wordmarc::cli::AddFilterOption(app, tool);
-
-    std::map<std::string, wordmarc::cli::CommandRun> runs;
-    for (const wordmarc::cli::Command &command : wordmarc::cli::Commands()) {
-        CLI::App *sub = app.add_subcommand(command.name, command.summary);
-        sub->group("Commands");
-        sub->footer(std::string("Example:\n  ") + command.example);
-        runs[command.name] = command.wire(*sub, tool);
+    // First with the command the line names alone, if any.  A line that
+    // this does not take as it is, or that asks for help, is read again with
+    // every command, so that whatever it reports comes from the full
+    // description.
+    std::unique_ptr<CommandLine> line;
+    if (const Wiring named = NamedCommand(argc, argv); !named.every) {
+        line = Describe(named);
+        try {
+            line->app.parse(argc, argv);
+        } catch (const CLI::Error &) {
+            line.reset();
+        }
     }
+    if (!line) {
+        line = Describe(kWireEvery);
+        try {
+            line->app.parse(argc, argv);
+        } catch (const CLI::CallForHelp &e) {
+            int status = line->app.exit(e);
+            return status ? status : FinishStandardOutput();
+        } catch (const CLI::CallForAllHelp &e) {
+            int status = line->app.exit(e);
+            return status ? status : FinishStandardOutput();
+        } catch (const CLI::ParseError &e) {
+            Fail(wordmarc::cli::UsageErrorLine(line->app, e));
+            return static_cast<int>(Status::Usage);
+        }
+    }
+    const CLI::App &app = line->app;
+    // Interrupts are caught where there may be a temporary file to remove
+    // (the catching takes a thread of its own, a tenth of the start-up);
+    // elsewhere they end the tool as they would without.  Before any
+    // thread starts (reading the line starts none), so that every thread
+    // leaves them to the catcher.
+    if (MayMakeTemporaryFiles(app, argc, argv)) CatchInterrupts();
 
     try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp &e) {
-        int status = app.exit(e);
-        return status ? status : FinishStandardOutput();
-    } catch (const CLI::CallForAllHelp &e) {
-        int status = app.exit(e);
-        return status ? status : FinishStandardOutput();
-    } catch (const CLI::ParseError &e) {
-        Fail(wordmarc::cli::UsageErrorLine(app, e));
-        return static_cast<int>(Status::Usage);
-    }
-
-    try {
-        if (showVersion) return RunVersion(tool.filterPath);
-        for (const CLI::App *sub : app.get_subcommands()) return runs.at(sub->get_name())();
+        if (line->showVersion) return RunVersion(line->tool.filterPath);
+        for (const CLI::App *sub : app.get_subcommands()) return line->runs.at(sub->get_name())();
     } catch (const HostError &e) {
         if (e.status() != Status::BrokenPipe) Fail(e.what());
         return static_cast<int>(e.status());

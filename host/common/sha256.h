@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // SHA-256 checksums of files and of bytes in memory, in the lower-case
-// hexadecimal that sha256sum prints, through nettle.
+// hexadecimal that sha256sum prints, through nettle, which is loaded when
+// the first checksum is taken.
 #ifndef WORDMARC_HOST_SHA256_H
 #define WORDMARC_HOST_SHA256_H
 

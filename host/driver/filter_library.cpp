@@ -67,11 +67,15 @@ FilterLibrary::FilterLibrary(const std::string &path) {
                             (why ? why : "unknown error") +
                             (path.empty() ? " (give one with --filter PATH)" : ""));
     }
-    // A library found by the search is reported by the file it came from.
+    // A library found by the search is reported by the file it came from;
+    // its directory is resolved only when the path is shown, since that
+    // takes a call of the system for every directory on the way.
     if (path.empty()) {
         struct link_map *map = nullptr;
-        if (dlinfo(handle_, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name && *map->l_name)
-            path_ = CanonicalDirectory(map->l_name);
+        if (dlinfo(handle_, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name && *map->l_name) {
+            path_ = map->l_name;
+            searched_ = true;
+        }
     }
     // Only XfGetRtns and XfGetVersion are looked up by name; the rest come
     // from the table.  A filter without XfGetVersion is still a filter.
@@ -93,7 +97,7 @@ FilterLibrary::FilterLibrary(const std::string &path) {
         dlclose(handle_);
         handle_ = nullptr;
         throw HostError(Status::FilterProblem,
-                        "filter library " + path_ + " has no entry point XfGetRtns");
+                        "filter library " + this->path() + " has no entry point XfGetRtns");
     }
     XfGetRtnsEntry getRtns = nullptr;
     // POSIX guarantees that a data pointer from dlsym converts to a
@@ -121,11 +125,18 @@ FilterLibrary::FilterLibrary(const std::string &path) {
         if (!table_[static_cast<size_t>(slot)]) {
             dlclose(handle_);
             handle_ = nullptr;
-            throw HostError(Status::FilterProblem, "filter library " + path_ +
+            throw HostError(Status::FilterProblem, "filter library " + this->path() +
                                                        " leaves entry point " + SlotName(slot) +
                                                        " (slot " + std::to_string(slot) + ") null");
         }
     }
+}
+
+const std::string &FilterLibrary::path() const {
+    std::call_once(canonical_, [this] {
+        if (searched_) path_ = CanonicalDirectory(path_);
+    });
+    return path_;
 }
 
 FilterLibrary::~FilterLibrary() {

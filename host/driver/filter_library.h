@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,10 @@ public:
     FilterLibrary &operator=(const FilterLibrary &) = delete;
 
     const FilterEntries &entries() const { return entries_; }
-    const std::string &path() const { return path_; }
+    // The file the library was loaded from; a library found by the search
+    // is named by the plain path of its directory, worked out the first
+    // time it is asked for.
+    const std::string &path() const;
     // The table as XfGetRtns filled it, for `wordmarc info`.
     const std::array<XfProc, kTableSlots> &table() const { return table_; }
 
@@ -45,7 +49,10 @@ private:
     using GetVersionEntry = const char *(*)(void);
     GetVersionEntry getVersion_ = nullptr;
     void *handle_ = nullptr;
-    std::string path_;
+    mutable std::string path_;
+    // Set when path_ is the dynamic linker's name of a library it found.
+    bool searched_ = false;
+    mutable std::once_flag canonical_;
     std::array<XfProc, kTableSlots> table_{};
     FilterEntries entries_;
 };

@@ -16,6 +16,12 @@ constexpr uint32_t kDelete = 0x7F;
 constexpr uint32_t kFirstC1 = 0x80;
 constexpr uint32_t kPastC1 = 0xA0;
 
+// The default set, in which every byte stands for the code point of its own
+// value.  Its table is built without iconv: opening a conversion loads
+// iconv's module for the set, which costs more than the rest of a small
+// document's conversion.
+constexpr const char *kLatin1 = "ISO-8859-1";
+
 // The first code point of a UTF-8 string, and how many there are.
 uint32_t FirstCodePoint(const std::string &s, int *count) {
     *count = 0;
@@ -85,6 +91,15 @@ TableResult BuildUtf8Table(const std::string &name, std::array<std::string, kByt
     if (name.empty()) return TableResult::Unknown;
     std::string rep;
     AppendUtf8(rep, kReplacement);
+    if (name == kLatin1) {
+        for (size_t b = 0; b < kByteValues; ++b) {
+            std::string utf8;
+            AppendUtf8(utf8, static_cast<uint32_t>(b));
+            table[b] = Visible(utf8);
+            if (shown) (*shown)[b] = table[b] != rep && !IsControlPicture(table[b]);
+        }
+        return TableResult::Ok;
+    }
     iconv_t cd = iconv_open("UTF-8", name.c_str());
     if (cd == reinterpret_cast<iconv_t>(-1)) return TableResult::Unknown;
     TableResult result = TableResult::Ok;

@@ -8,16 +8,18 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 namespace wordmarc::detect {
 
 bool JudgeReader(const ReadAt &read, uint64_t statSize, const Printable &charset,
                  Verdict *verdict) {
-    std::vector<uint8_t> window(kJudgedBytes);
+    // Left unfilled: only the bytes read are judged, and zeroing the whole
+    // window cost a small file sixteen pages of memory touched for nothing.
+    std::unique_ptr<uint8_t[]> window(new uint8_t[kJudgedBytes]);
     size_t got = 0;
-    while (got < window.size()) {
-        long n = read(window.data() + got, window.size() - got, got);
+    while (got < kJudgedBytes) {
+        long n = read(window.get() + got, kJudgedBytes - got, got);
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -27,8 +29,8 @@ bool JudgeReader(const ReadAt &read, uint64_t statSize, const Printable &charset
     }
     // A file that ended inside the window is as long as what it gave,
     // whatever its size said; one that filled the window is at least that.
-    uint64_t size = got < window.size() ? got : std::max<uint64_t>(statSize, got);
-    *verdict = JudgeBytes(window.data(), got, size, charset);
+    uint64_t size = got < kJudgedBytes ? got : std::max<uint64_t>(statSize, got);
+    *verdict = JudgeBytes(window.get(), got, size, charset);
     return true;
 }
 

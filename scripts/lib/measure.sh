@@ -51,3 +51,43 @@ measure_in_turn() {
         done
     done
 }
+
+# measure_have NAME COMMAND: whether COMMAND is installed; when it is not,
+# says "skipped: NAME not installed" on standard error.  Peers are optional:
+# a script leaves a missing one out and goes on.
+measure_have() {
+    command -v "$2" >/dev/null 2>&1 && return 0
+    echo "skipped: $1 not installed" >&2
+    return 1
+}
+
+# measure_soffice PROFILE ARG...: runs LibreOffice headless with ARG...,
+# with its own user profile in the directory PROFILE, so that it neither
+# meets a LibreOffice the user has open nor leaves a profile behind.  Its
+# messages are dropped; its status is returned.
+measure_soffice() {
+    local profile=$1
+    shift
+    soffice "-env:UserInstallation=file://$profile" --headless "$@" >/dev/null 2>&1
+}
+
+# measure_peer_inputs TOOL WMARC DIR PROFILE: the peers' inputs with the
+# words of the WordMARC document WMARC, made by LibreOffice from TOOL's
+# OpenDocument copy of it: DIR/peer.odt, DIR/peer.doc (MS Word 97) and
+# DIR/peer.docx.  Fails, saying why, when TOOL has no odt or LibreOffice is
+# missing or makes no file.
+measure_peer_inputs() {
+    local tool=$1 wmarc=$2 dir=$3 profile=$4 format
+    measure_have LibreOffice soffice || return 1
+    "$tool" odt "$wmarc" -o "$dir/peer.odt" || {
+        echo "skipped: the peers' inputs need wordmarc odt" >&2
+        return 1
+    }
+    for format in doc docx; do
+        measure_soffice "$profile" --convert-to "$format" --outdir "$dir" "$dir/peer.odt"
+        [ -s "$dir/peer.$format" ] || {
+            echo "measure: LibreOffice made no $dir/peer.$format" >&2
+            return 1
+        }
+    done
+}

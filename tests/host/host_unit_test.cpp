@@ -182,6 +182,22 @@ TEST(CharTable, Latin1MapsEveryByteToItsCodePointAndShowsControls) {
     EXPECT_EQ(std::string(lt.text, lt.size), "&lt;");
 }
 
+// The default set's table is built without iconv; iconv builds the same
+// set's table under another of its names.
+TEST(CharTable, Latin1IsTheTableIconvBuilds) {
+    const CharTable own("ISO-8859-1");
+    const CharTable byIconv("LATIN1");
+    for (uint16_t code = 0; code < 256; ++code) {
+        EXPECT_EQ(Text(own, code), Text(byIconv, code)) << "byte " << code;
+        const Glyph &ownHtml = own.Html(code), &iconvHtml = byIconv.Html(code);
+        EXPECT_EQ(std::string(ownHtml.text, ownHtml.size),
+                  std::string(iconvHtml.text, iconvHtml.size))
+            << "byte " << code;
+        EXPECT_EQ(own.Text(code).undefined, byIconv.Text(code).undefined) << "byte " << code;
+        EXPECT_EQ(own.printable()[code], byIconv.printable()[code]) << "byte " << code;
+    }
+}
+
 TEST(CharTable, OtherSingleByteSets) {
     CharTable cp1252("CP1252");
     EXPECT_EQ(Text(cp1252, 0x80), "\xE2\x82\xAC");  // euro sign

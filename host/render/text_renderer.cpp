@@ -108,7 +108,8 @@ TextRenderer::TextRenderer(Output &out, const CharTable &chars, SpecialChars spe
             asciiIsItself_ = false;
 }
 
-void TextRenderer::Text(const uint16_t *codes, size_t count, uint8_t) {
+template <typename Code>
+void TextRenderer::Put(const Code *codes, size_t count) {
     while (count > 0) {
         size_t n = count < kChunk ? count : kChunk;
         out_.Reserve(n * sizeof(Glyph::text));
@@ -123,20 +124,9 @@ void TextRenderer::Text(const uint16_t *codes, size_t count, uint8_t) {
     }
 }
 
-void TextRenderer::TextBytes(const uint8_t *chars, size_t count, uint8_t) {
-    while (count > 0) {
-        size_t n = count < kChunk ? count : kChunk;
-        out_.Reserve(n * sizeof(Glyph::text));
-        char *start = out_.Cursor();
-        uint32_t undefined = 0;
-        char *p = asciiIsItself_ ? PutAsciiOrGlyphs(start, glyphs_, chars, n, &undefined)
-                                 : PutGlyphs(start, glyphs_, chars, n, &undefined);
-        if (undefined != 0) undefined_.Add(glyphs_, chars, n, undefined);
-        out_.Advance(static_cast<size_t>(p - start));
-        chars += n;
-        count -= n;
-    }
-}
+void TextRenderer::Text(const uint16_t *codes, size_t count, uint8_t) { Put(codes, count); }
+
+void TextRenderer::TextBytes(const uint8_t *chars, size_t count, uint8_t) { Put(chars, count); }
 
 void TextRenderer::Blanks(size_t count) {
     // Sixteen blanks a store: room is made for the last store whole, and

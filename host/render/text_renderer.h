@@ -38,6 +38,9 @@ public:
 
 private:
     void Blanks(size_t count);
+    // Writes page codes or the document's bytes through the glyph table.
+    template <typename Code>
+    void Put(const Code *codes, size_t count);
 
     Output &out_;
     const bool spacingAsBlanks_;

@@ -89,8 +89,9 @@ size_t TabResolver::Settle(std::vector<Piece> &pieces,
 }
 
 void TabResolver::Blanks(std::vector<Piece> &pieces, size_t piece, int blanks) {
-    // The tab before this one ended its segment here; now the segment runs
-    // on, and a word processor would place it anew.
+    // The kept tab before this one ended its segment here; with this tab
+    // gone the segment runs on, and a word processor would place it anew,
+    // so it goes too, and so on back along the chain.
     for (const Kept &kept : chain_) {
         pieces[kept.piece].kind = PieceKind::Space;
         pieces[kept.piece].count = static_cast<uint16_t>(kept.blanks);
@@ -117,9 +118,10 @@ void TabResolver::Character(uint32_t codePoint, std::vector<Piece> &pieces) {
         } else if (codePoint >= '0' && codePoint <= '9') {
             tab_.digit = true;
         } else if (tab_.digit) {
-            // A full stop or a comma after a digit is a decimal or a group
-            // separator, depending on the reader's language: either may be
-            // aligned on.
+            // A word processor may align on the first character after a
+            // digit that is neither a digit nor a group separator, and
+            // which character separates groups depends on the reader's
+            // language: any of them may be aligned on.
             tab_.otherAlignment = true;
         }
     }

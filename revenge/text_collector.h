@@ -7,7 +7,9 @@
 // indent, line spacing, paragraph mode and tab stops in force at its end:
 // the filter reports the aligned stops of a ruler only when it meets the
 // first aligned tab, inside the paragraph, and a word processor's
-// paragraph has one set of stops.
+// paragraph has one set of stops.  Its tabs are laid out with those stops
+// first (TabResolver), so that a word processor shows each where the text
+// output has it.
 #ifndef WORDMARC_REVENGE_TEXT_COLLECTOR_H
 #define WORDMARC_REVENGE_TEXT_COLLECTOR_H
 

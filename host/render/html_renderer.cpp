@@ -3,12 +3,10 @@
 
 #include <cstring>
 #include <string>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "common/escape.h"
 #include "hostkit/page/page_rules.h"
+#include "render/glyph_blocks.h"
 #include "render/text_renderer.h"
 
 namespace wordmarc::host {
@@ -129,53 +127,21 @@ std::string CappedColumns(int columns) {
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The printable ASCII codes, and those of them that HTML escapes.
-constexpr uint8_t kFirstPrintable = 32;
-constexpr uint8_t kPastPrintable = 127;
+// The printable ASCII codes that HTML escapes.
 constexpr char kMarkupChars[] = {'&', '<', '>', '"', '\''};
 
+// The test of a block that copies its printable ASCII bytes but those as
+// they are.
+struct PlainHtml {
 #if defined(__SSE2__)
-// 0xFF in each byte of `bytes` that is printable ASCII and not escaped.
-inline __m128i PlainBytes(__m128i bytes) {
-    // Signed compares: bytes of 128 and more count as negative.
-    __m128i plain = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(kFirstPrintable - 1)),
-                                  _mm_cmplt_epi8(bytes, _mm_set1_epi8(kPastPrintable)));
-    for (char markup : kMarkupChars)
-        plain = _mm_andnot_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(markup)), plain);
-    return plain;
-}
-inline __m128i LoadBlock(const uint8_t *codes) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(codes));
-}
-inline __m128i LoadBlock(const uint16_t *codes) {
-    // Codes of 256 and more saturate to 255, which is not plain.
-    return _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(codes)),
-                            _mm_loadu_si128(reinterpret_cast<const __m128i *>(codes + 8)));
-}
-#endif
-
-// Writes the glyphs of `count` codes at `out` and returns the end: blocks
-// of sixteen codes that are their own glyphs are copied as bytes in one
-// step, anything else goes through the table.
-template <typename Code>
-char *PutPlainOrGlyphs(char *out, const Glyph *table, const Code *codes, size_t count,
-                       uint32_t *undefined) {
-#if defined(__SSE2__)
-    constexpr size_t kBlock = 16;
-    while (count >= kBlock) {
-        __m128i bytes = LoadBlock(codes);
-        if (_mm_movemask_epi8(PlainBytes(bytes)) == 0xFFFF) {
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(out), bytes);
-            out += kBlock;
-        } else {
-            out = PutGlyphs(out, table, codes, kBlock, undefined);
-        }
-        codes += kBlock;
-        count -= kBlock;
+    __m128i operator()(__m128i bytes) const {
+        __m128i plain = PrintableAscii{}(bytes);
+        for (char markup : kMarkupChars)
+            plain = _mm_andnot_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(markup)), plain);
+        return plain;
     }
 #endif
-    return PutGlyphs(out, table, codes, count, undefined);
-}
+};
 
 // A text of the markup, without making a string of it.
 void WriteText(Output &out, const char *text) { out.Write(text, std::strlen(text)); }
@@ -224,13 +190,7 @@ HtmlRenderer::HtmlRenderer(Output &out, const CharTable &chars, const std::strin
     glyphs_[kCodeSoftHyphen] = GlyphOf("&shy;");
     glyphs_[kCodeBreakHyphen] = GlyphOf("-");
     held_.resize(4096);
-    asciiIsItself_ = true;
-    for (uint16_t code = kFirstPrintable; code < kPastPrintable; ++code) {
-        bool markup = std::memchr(kMarkupChars, code, sizeof kMarkupChars) != nullptr;
-        if (!markup &&
-            (glyphs_[code].size != 1 || glyphs_[code].text[0] != static_cast<char>(code)))
-            asciiIsItself_ = false;
-    }
+    asciiIsItself_ = AsciiIsItself(glyphs_, kMarkupChars, sizeof kMarkupChars);
 
     std::string head;
     if (syntax == Syntax::Xhtml) {
@@ -331,7 +291,7 @@ void HtmlRenderer::PutText(const Code *codes, size_t count, uint8_t attrs) {
         size_t n = count < kChunk ? count : kChunk;
         uint32_t undefined = 0;
         char *room = Room(n * sizeof(Glyph::text));
-        Used(asciiIsItself_ ? PutPlainOrGlyphs(room, glyphs_, codes, n, &undefined)
+        Used(asciiIsItself_ ? PutBlocksOrGlyphs(room, glyphs_, codes, n, &undefined, PlainHtml{})
                             : PutGlyphs(room, glyphs_, codes, n, &undefined));
         if (undefined != 0) undefined_.Add(glyphs_, codes, n, undefined);
         codes += n;

@@ -181,29 +181,33 @@ void Output::NameAnonymous() {
         close(from);
         throw;
     }
+    CopyContents(from, fd_, from);
+    close(from);
+}
+
+off_t Output::CopyContents(int from, int to, int other) {
     off_t at = 0;
     for (;;) {
         ssize_t n = pread(from, buffer_.get(), kBufferSize, at);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             int err = errno;
-            close(from);
+            close(other);
             Fail("cannot read back the temporary file", err);
         }
-        if (n == 0) break;
+        if (n == 0) return at;
         for (ssize_t done = 0; done < n;) {
-            ssize_t w = write(fd_, buffer_.get() + done, static_cast<size_t>(n - done));
+            ssize_t w = pwrite(to, buffer_.get() + done, static_cast<size_t>(n - done), at + done);
             if (w < 0 && errno == EINTR) continue;
             if (w < 0) {
                 int err = errno;
-                close(from);
+                close(other);
                 Fail("cannot write", err);
             }
             done += w;
         }
         at += n;
     }
-    close(from);
 }
 
 void Output::RemoveTemporary() {
@@ -273,6 +277,17 @@ void Output::WriteSlow(const char *data, size_t size) {
     }
 }
 
+void Output::Fill(char c, size_t count) {
+    while (count > 0) {
+        if (next_ == end_) Flush();
+        size_t room = static_cast<size_t>(end_ - next_);
+        size_t n = count < room ? count : room;
+        std::memset(next_, c, n);
+        next_ += n;
+        count -= n;
+    }
+}
+
 int Output::OpenTargetInPlace() {
     // Not through a link, and only the very file that was looked at when
     // the output was opened: a link put in its place meanwhile could lead
@@ -299,28 +314,7 @@ int Output::OpenTargetInPlace() {
 }
 
 void Output::CopyOverTarget(int to) {
-    off_t at = 0;
-    for (;;) {
-        ssize_t n = pread(fd_, buffer_.get(), kBufferSize, at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            int err = errno;
-            close(to);
-            Fail("cannot read back the temporary file", err);
-        }
-        if (n == 0) break;
-        for (ssize_t done = 0; done < n;) {
-            ssize_t w = pwrite(to, buffer_.get() + done, static_cast<size_t>(n - done), at + done);
-            if (w < 0 && errno == EINTR) continue;
-            if (w < 0) {
-                int err = errno;
-                close(to);
-                Fail("cannot write", err);
-            }
-            done += w;
-        }
-        at += n;
-    }
+    off_t at = CopyContents(fd_, to, to);
     // What is left of a longer old output goes only now.
     if (ftruncate(to, at) != 0) {
         int err = errno;

@@ -46,6 +46,11 @@ public:
         }
     }
     void Write(const std::string &text) { Write(text.data(), text.size()); }
+    // A text of the program's own, such as markup, without making a string
+    // of it.
+    void Write(const char *text) { Write(text, std::strlen(text)); }
+    // `count` copies of `c`.
+    void Fill(char c, size_t count);
     void Put(char c) {
         if (next_ == end_) Flush();
         *next_++ = c;
@@ -85,6 +90,10 @@ private:
     bool LinkAnonymous();
     // Moves its contents to a named temporary file, for the named route.
     void NameAnonymous();
+    // Copies all of `from` to the same places in `to` and returns its
+    // length; on a failure closes `other` (the descriptor the caller
+    // holds besides fd_) and fails.
+    off_t CopyContents(int from, int to, int other);
     // For a file with several links: the file opened for the copy, with
     // room made for the output, and the copy itself.
     int OpenTargetInPlace();

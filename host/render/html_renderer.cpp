@@ -143,9 +143,6 @@ struct PlainHtml {
 #endif
 };
 
-// A text of the markup, without making a string of it.
-void WriteText(Output &out, const char *text) { out.Write(text, std::strlen(text)); }
-
 // The most blanks put in one step.
 constexpr size_t kBlankStep = 256;
 
@@ -153,15 +150,6 @@ constexpr size_t kBlankStep = 256;
 char *PutBlanks(char *p, size_t count) {
     std::memset(p, ' ', count);
     return p + count;
-}
-
-void WriteBlanks(Output &out, size_t count) {
-    while (count > 0) {
-        size_t n = count < kBlankStep ? count : kBlankStep;
-        out.Reserve(n);
-        out.Advance(static_cast<size_t>(PutBlanks(out.Cursor(), n) - out.Cursor()));
-        count -= n;
-    }
 }
 
 }  // namespace
@@ -374,21 +362,21 @@ void HtmlRenderer::WriteRow() {
     CloseParagraph();
     if (!preOpen_ || prePm_ != line_.paraMode) {
         ClosePre();
-        WriteText(out_, line_.paraMode ? "<pre class=\"pm\">" : "<pre>");
+        out_.Write(line_.paraMode ? "<pre class=\"pm\">" : "<pre>");
         preOpen_ = true;
         prePm_ = line_.paraMode;
     }
-    WriteText(out_, "<span class=\"row\"><span class=\"cols\">");
+    out_.Write("<span class=\"row\"><span class=\"cols\">");
     int blanks = line_.indent + leadBlanks_;
-    if (blanks > 0) WriteBlanks(out_, static_cast<size_t>(blanks));
+    if (blanks > 0) out_.Fill(' ', static_cast<size_t>(blanks));
     out_.Write(held_.data(), restAt_);
-    WriteText(out_, "</span>");
+    out_.Write("</span>");
     if (heldLen_ > restAt_) {
-        WriteText(out_, "<span class=\"rest\">");
+        out_.Write("<span class=\"rest\">");
         out_.Write(held_.data() + restAt_, heldLen_ - restAt_);
-        WriteText(out_, "</span>");
+        out_.Write("</span>");
     }
-    WriteText(out_, "\n</span>");
+    out_.Write("\n</span>");
     rowRestColumn_ = tabbed_ ? restColumn_ : line_.indent + leadBlanks_;
 }
 
@@ -401,13 +389,13 @@ void HtmlRenderer::StreamLine() {
 
 void HtmlRenderer::ClosePre() {
     if (!preOpen_) return;
-    WriteText(out_, "</pre>\n");
+    out_.Write("</pre>\n");
     preOpen_ = false;
 }
 
 void HtmlRenderer::CloseParagraph() {
     if (!paragraphOpen_) return;
-    WriteText(out_, "</p>\n");
+    out_.Write("</p>\n");
     paragraphOpen_ = false;
 }
 
@@ -424,7 +412,7 @@ void HtmlRenderer::LineEnd(unsigned, bool) {
         BeginProseLine();
         out_.Write(held_.data(), heldLen_);
     }
-    if (shifted_) WriteText(out_, "</span>");
+    if (shifted_) out_.Write("</span>");
     heldLen_ = 0;
     streaming_ = false;
     textSeen_ = false;

@@ -49,22 +49,7 @@ void TextRenderer::Text(const uint16_t *codes, size_t count, uint8_t) { Put(code
 
 void TextRenderer::TextBytes(const uint8_t *chars, size_t count, uint8_t) { Put(chars, count); }
 
-void TextRenderer::Blanks(size_t count) {
-    // Sixteen blanks a store: room is made for the last store whole, and
-    // the cursor moves on by `count` alone.
-    constexpr size_t kStore = 16;
-    constexpr size_t kMostBlanks = kChunk * sizeof(Glyph::text) - kStore;
-    static const char kBlanks[kStore] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                                         ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-    while (count > 0) {
-        size_t n = count < kMostBlanks ? count : kMostBlanks;
-        out_.Reserve(n + kStore);
-        char *p = out_.Cursor();
-        for (size_t i = 0; i < n; i += kStore) std::memcpy(p + i, kBlanks, kStore);
-        out_.Advance(n);
-        count -= n;
-    }
-}
+void TextRenderer::Blanks(size_t count) { out_.Fill(' ', count); }
 
 void TextRenderer::LineEnd(unsigned halfLines, bool) {
     // Blank lines for the spacing would split sentences for anyone who

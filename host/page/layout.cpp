@@ -50,9 +50,7 @@ uint16_t PageCodeOf(uint16_t character) {
 Layout::Layout(LineWriter &writer, int width)
     : writer_(writer),
       splitAtAttrs_(writer.ShowsAttributes()),
-      width_(width < 0 ? 0 : std::min(width, kMaxWidth)) {
-    for (int32_t id = 0; id < kAttrIds; ++id) attrBits_[id] = wordmarc::hostkit::AttrBitFor(id);
-}
+      width_(width < 0 ? 0 : std::min(width, kMaxWidth)) {}
 
 uint16_t Layout::FastChar(uint16_t character, uint32_t user1, uint32_t user2) {
     // The common case: the user values are those of this thread's current

@@ -119,7 +119,7 @@ private:
         bool record = splitAtAttrs_ && runLen_ != 0 &&
                       (changes_.empty() || changes_.back().at != runLen_);
         if (record && !mayGrow && changes_.size() == changes_.capacity()) return false;
-        uint8_t bit = id >= 0 && id < kAttrIds ? attrBits_[id] : wordmarc::hostkit::AttrBitFor(id);
+        uint8_t bit = wordmarc::hostkit::AttrBitFor(id);
         attrs_ = static_cast<uint8_t>(on ? attrs_ | bit : attrs_ & ~bit);
         if (!splitAtAttrs_) return true;
         // The run keeps where its attributes change, for the writer.
@@ -177,9 +177,6 @@ private:
     unsigned halfLines_ = 2;
     bool paraMode_ = false;
     uint8_t attrs_ = 0;
-    // The attribute bit of each attribute id below kAttrIds.
-    static constexpr int32_t kAttrIds = 16;
-    uint8_t attrBits_[kAttrIds];
 
     std::vector<wordmarc::hostkit::ColumnStop> stops_;
     bool collecting_ = false;

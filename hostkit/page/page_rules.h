@@ -28,8 +28,27 @@ enum AttrBit : uint8_t {
 // How many sets of attributes there are: six attributes, one bit each.
 constexpr size_t kAttrSets = 64;
 
+// FormatAttr's ids of the shown attributes.
+constexpr int32_t kIdUnderline = 2;
+constexpr int32_t kIdItalic = 3;
+constexpr int32_t kIdBold = 4;
+constexpr int32_t kIdSuperscript = 10;
+constexpr int32_t kIdSubscript = 11;
+constexpr int32_t kIdOverstrike = 12;
+
 // The bit of FormatAttr's attribute id, 0 for an attribute not shown.
-uint8_t AttrBitFor(int32_t attributeId);
+// Inline: the layout takes it at every attribute switch.
+constexpr uint8_t AttrBitFor(int32_t attributeId) {
+    switch (attributeId) {
+    case kIdUnderline: return kAttrUnderline;
+    case kIdItalic: return kAttrItalic;
+    case kIdBold: return kAttrBold;
+    case kIdSuperscript: return kAttrSuperscript;
+    case kIdSubscript: return kAttrSubscript;
+    case kIdOverstrike: return kAttrOverstrike;
+    default: return 0;
+    }
+}
 
 // The argument of FormatParaMode that sets the paragraph mode; any other
 // clears it.

@@ -607,8 +607,8 @@ interrupt_wide_batch)
         [ -d out/in ] && break
         sleep 0.01
     done
-    # Soon after it started: the whole batch takes a few tenths of a second.
-    sleep 0.02
+    # At its first outputs: the whole batch takes a fifth of a second, so
+    # any wait here, which a loaded machine stretches, could let it end.
     kill -TERM $pid
     wait $pid
     status=$?

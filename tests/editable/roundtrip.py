@@ -117,6 +117,13 @@ def random_table_row(rng, stops):
     return "{atab}".join(cells)
 
 
+def random_ruler(rng, stops):
+    """A ruler of `stops` aligned stops, each on a character of its own."""
+    cols = sorted(rng.sample(range(4, 60), stops))
+    return "format ruler=%s align=%s" % (
+        ",".join(map(str, cols)), "".join(rng.choice(ALIGN_CHARS) for _ in cols))
+
+
 def tab_source(rng):
     """A document made to try tabs: rulers with aligned stops and rows
     under them, then paragraphs with tabs under the same stops, some long
@@ -124,9 +131,7 @@ def tab_source(rng):
     lines = ["# tabs", "format lines=1"]
     for _ in range(rng.randint(2, 5)):
         n = rng.randint(1, 4)
-        cols = sorted(rng.sample(range(4, 60), n))
-        lines.append("format ruler=%s align=%s" % (
-            ",".join(map(str, cols)), "".join(rng.choice(ALIGN_CHARS) for _ in cols)))
+        lines.append(random_ruler(rng, n))
         for _ in range(rng.randint(1, 4)):
             lines.append("p " + random_table_row(rng, n))
         for _ in range(rng.randint(1, 3)):
@@ -151,9 +156,7 @@ def random_source(rng):
             lines.append("format half-lines=%d" % rng.randint(2, 8))
         elif r < 0.3:
             n = rng.randint(1, 4)
-            cols = sorted(rng.sample(range(4, 60), n))
-            lines.append("format ruler=%s align=%s" % (
-                ",".join(map(str, cols)), "".join(rng.choice(ALIGN_CHARS) for _ in cols)))
+            lines.append(random_ruler(rng, n))
             for _ in range(rng.randint(1, 3)):
                 lines.append("p " + random_table_row(rng, n))
         else:

@@ -41,19 +41,28 @@ struct Case {
     Lines body;
 };
 
-class TextCollectorTest : public ::testing::TestWithParam<Case> {};
-
-TEST_P(TextCollectorTest, MakesTheDocument) {
+// The body of the document that `calls` make on a letter page, which must
+// be a whole document.
+Lines BodyOf(const std::function<void(TextCollector &)> &calls) {
     CharSet chars;
-    ASSERT_TRUE(chars.Build("ISO-8859-1"));
+    if (!chars.Build("ISO-8859-1")) {
+        ADD_FAILURE() << "no ISO-8859-1";
+        return {};
+    }
     RevengeRecorder recorder;
     TextCollector collector(recorder, chars, PageSize::Letter);
     collector.Begin();
-    GetParam().calls(collector);
+    calls(collector);
     collector.End();
     EXPECT_EQ(recorder.fault(), "");
     EXPECT_TRUE(recorder.complete());
-    EXPECT_EQ(recorder.BodyLines(), GetParam().body);
+    return recorder.BodyLines();
+}
+
+class TextCollectorTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(TextCollectorTest, MakesTheDocument) {
+    EXPECT_EQ(BodyOf(GetParam().calls), GetParam().body);
 }
 
 const Case kCases[] = {
@@ -224,17 +233,13 @@ TabStopRecord At(int column) { return Aligned(column * HostUnitsPerColumn); }
 class TabTest : public ::testing::TestWithParam<TabCase> {};
 
 TEST_P(TabTest, EveryTabLeavesABlank) {
-    CharSet chars;
-    ASSERT_TRUE(chars.Build("ISO-8859-1"));
-    RevengeRecorder recorder;
-    TextCollector collector(recorder, chars, PageSize::Letter);
-    collector.Begin();
-    Ruler(collector, GetParam().ruler);
-    collector.OnFormat(FormatIndent, GetParam().indentColumns * HostUnitsPerColumn, 0);
-    Line(collector, GetParam().line);
-    collector.End();
+    const TabCase &tab = GetParam();
     Lines tabs;
-    for (const std::string &line : recorder.BodyLines())
+    for (const std::string &line : BodyOf([&tab](TextCollector &c) {
+             Ruler(c, tab.ruler);
+             c.OnFormat(FormatIndent, tab.indentColumns * HostUnitsPerColumn, 0);
+             Line(c, tab.line);
+         }))
         if (line == "insertTab" || line == "insertSpace") tabs.push_back(line);
     EXPECT_EQ(tabs, GetParam().tabs);
 }

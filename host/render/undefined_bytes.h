@@ -26,7 +26,6 @@ struct UndefinedTally {
     void Add(const Glyph *glyphs, const uint8_t *codes, size_t count, uint32_t found);
 };
 
-
 }  // namespace wordmarc::host
 
 #endif

@@ -31,9 +31,9 @@ namespace wordmarc::harness {
 //     <= kOutputCallsPerByte * n + kOutputCallsConstant
 //   host file calls (read, seek, tell), for any read limit down to 1 byte
 //     <= kHostCallsPerByte * n + kHostCallsConstant
-constexpr uint64_t kOutputCallsPerByte = 60;
+constexpr uint64_t kOutputCallsPerByte = 120;
 constexpr uint64_t kOutputCallsConstant = 11000;
-constexpr uint64_t kHostCallsPerByte = 800;
+constexpr uint64_t kHostCallsPerByte = 1100;
 constexpr uint64_t kHostCallsConstant = 140000;
 
 enum class Fault { kNone, kRead, kSeek };

@@ -3,10 +3,13 @@
 """The minimal C host, which stops at every break, prints the text that
 `wordmarc text -w 0` prints, which reads each document in one call: the same
 characters and line ends, in the same order, once the blanks that the tool
-lays out for tabs and indents are left aside.  Run over generated documents
-whose records hold several paragraphs each.
+lays out for tabs and indents are left aside.  And `wordmarc raw`, which
+stops at every break unless told otherwise, with and without --resume,
+traces the characters, special characters and breaks of a raw trace whose
+answers let the whole document be read in one call.  Run over generated
+documents whose records hold several paragraphs each.
 
-  minimal_host_text.py --host MINIMAL_HOST --tool WORDMARC --dump CORPUS_DUMP
+  stopping_hosts.py --host MINIMAL_HOST --tool WORDMARC --dump CORPUS_DUMP
                        --scratch DIR [--count N]
 """
 import argparse
@@ -32,6 +35,32 @@ def without_blanks(text):
     return text.translate(None, BLANKS).rstrip(b"\n")
 
 
+TEXT_CALLS = (b"SoChar ", b"SoSpecial ", b"SoBreak ")
+
+
+def text_calls(trace):
+    """The trace's text calls, the answers to breaks left aside."""
+    return [line.split(b" -> ")[0] for line in trace.splitlines() if line.startswith(TEXT_CALLS)]
+
+
+def raw_differs(tool, path):
+    """What differs between the raw traces that stop and the one that does not."""
+    stopping = text_calls(run([tool, "raw", path]))
+    paragraphs = stopping.count(b"SoBreak 1 0")
+    # Answers are used in turn and from the start again: 0 to each paragraph
+    # break and 1 to the end of the data reads the document in one call.
+    one_call = text_calls(run([tool, "raw", "--answers", ",".join(["0"] * paragraphs + ["1"]),
+                               path]))
+    resumed = text_calls(run([tool, "raw", "--resume", path]))
+    if len(one_call) < 1:
+        return "no calls traced"
+    if stopping != one_call:
+        return "raw stopping at every break differs from raw reading in one call"
+    if resumed != one_call:
+        return "raw --resume differs from raw reading in one call"
+    return None
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--host", required=True)
@@ -50,7 +79,9 @@ def main():
 
     compared = 0
     differ = []
+    differing = 0
     for path in documents:
+        found = len(differ)
         host = without_blanks(run([args.host, path]))
         tool = without_blanks(run([args.tool, "text", "-w", "0", path]))
         if host != tool:
@@ -59,9 +90,13 @@ def main():
             differ.append(f"{os.path.basename(path)}: {len(host)} characters against "
                           f"{len(tool)}, first difference at {at}: "
                           f"{host[at:at + 20]!r} against {tool[at:at + 20]!r}")
+        raw = raw_differs(args.tool, path)
+        if raw:
+            differ.append(f"{os.path.basename(path)}: {raw}")
+        differing += len(differ) > found
         compared += len(tool.replace(b"\n", b""))
     if differ:
-        print(f"{len(differ)} of {len(documents)} documents differ:", file=sys.stderr)
+        print(f"{differing} of {len(documents)} documents differ:", file=sys.stderr)
         for line in differ[:10]:
             print("  " + line, file=sys.stderr)
         return 1

@@ -284,8 +284,21 @@ TEST(OpenRecord, TheNoteServesTheNextCallOnly) {
     EXPECT_EQ(host.text, Letters("avo.\r", false));
 }
 
+// Puts `state` and `position` back and gives the text of the next read
+// call, or of every call to the end of the data with `toEnd`.
+Text ReadFrom(Reader &reader, TextHost &host, const Reader::State &state, uint32_t position,
+              bool toEnd) {
+    host.text.clear();
+    host.ended = false;
+    reader.Restore(state);
+    reader.Seek(position);
+    reader.Read();
+    while (toEnd && !host.ended) reader.Read();
+    return host.text;
+}
+
 // A saved state restored later, in the same record or a fresh one, brings
-// its note along; one saved at a record's end brings none.
+// its note along; one saved before any stop brings none.
 TEST(OpenRecord, AnEarlierSavedStateGoesOnWhereItWasSaved) {
     FakeHostFile file(kTwoRecords);
     TextHost host;
@@ -297,29 +310,12 @@ TEST(OpenRecord, AnEarlierSavedStateGoesOnWhereItWasSaved) {
     while (!host.ended) first.Read();
     ASSERT_EQ(host.text, Letters("Alpha.\rBravo.\rCharlie.\rDelta", true));
 
-    host.text.clear();
-    host.ended = false;
-    first.Restore(afterAlpha);
-    first.Seek(kAfterAlpha);
-    while (!host.ended) first.Read();
-    EXPECT_EQ(host.text, Letters("Bravo.\rCharlie.\rDelta", true));
-
-    host.text.clear();
-    host.ended = false;
+    const Text rest = Letters("Bravo.\rCharlie.\rDelta", true);
+    EXPECT_EQ(ReadFrom(first, host, afterAlpha, kAfterAlpha, true), rest);
     Reader fresh(file, host);
-    fresh.Restore(afterAlpha);
-    fresh.Seek(kAfterAlpha);
-    while (!host.ended) fresh.Read();
-    EXPECT_EQ(host.text, Letters("Bravo.\rCharlie.\rDelta", true));
-
-    // The state from before any stop has no note: the bytes at the position
-    // are read as a record length.
-    host.text.clear();
-    host.ended = false;
-    fresh.Restore(atStart);
-    fresh.Seek(kAfterAlpha);
-    fresh.Read();
-    EXPECT_EQ(host.text, Letters("avo.\r", false));
+    EXPECT_EQ(ReadFrom(fresh, host, afterAlpha, kAfterAlpha, true), rest);
+    // The bytes at the position are read as a record length.
+    EXPECT_EQ(ReadFrom(fresh, host, atStart, kAfterAlpha, false), Letters("avo.\r", false));
 }
 
 }  // namespace

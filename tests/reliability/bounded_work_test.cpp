@@ -65,11 +65,7 @@ std::vector<Family> Families() {
          {1}},
         // Empty paragraphs inside records, each a read call that goes on in
         // the record and re-reads the ruler: one byte a call.
-        {"empty paragraphs",
-         [](size_t n) {
-             return Repeated({13}, n);
-         },
-         {1}},
+        {"empty paragraphs", [](size_t n) { return Repeated({13}, n); }, {1}},
         // The same behind a ruler of count 0, which sends every re-read to
         // the stops in force as well.
         {"empty paragraphs after a count 0",

@@ -364,18 +364,20 @@ XF_API uint16_t XfStreamSection(LocalStream *stream, FilterProc *proc);
  * SoBreak(BreakEndOfInput) until the host answers 1.  It never fails:
  * damaged data is read as it comes.
  *
- * Where a call starts.  A call whose stream stands where the previous call
- * on this record stopped goes on from there: a host may answer 1 to every
- * SoBreak and still receive the whole document, the same characters,
- * special characters and breaks in the same order as a host that reads it
- * in one call.  A stop at a BreakParagraph can fall inside a record of the
- * file (one record may hold several paragraphs); the call then notes the
- * position and what is left of the record, in the saved state, and the next
- * call, if the stream still stands at that position, reads on inside the
- * record.  A call that starts anywhere else (the host has sought to another
- * position) takes that position as the start of a record.  Only the call
- * right after the stop uses the note: every call clears it when it starts.
- * A stop at the end of a record or at the end of the data leaves no note.
+ * Where a call starts.  A call goes on from where the previous one
+ * stopped: a host may answer 1 to every SoBreak and still receive the whole
+ * document, the same characters, special characters and breaks in the same
+ * order as a host that reads it in one call.  A stop at a BreakParagraph
+ * can fall inside one of the file's records (a record may hold several
+ * paragraphs); the call then notes the stream position and what is left of
+ * that record in the saved state, and the next call, if the stream still
+ * stands at that position, reads on inside the record.  That holds as well
+ * for a fresh FilterProc given the saved state with XfSetData and the
+ * position with XfStreamSeek.  A call that starts anywhere else (the host
+ * has sought to another position) takes that position as the start of a
+ * record.  Only the call right after the stop uses the note: every call
+ * clears it when it starts.  A stop at the end of a record or at the end of
+ * the data leaves no note.
  * What a stop itself changes is kept: the next call reports the formatting
  * in force again, including an indent that reading on would have ended with
  * the paragraph, and a paragraph-mode reset still due at the stop is

@@ -115,6 +115,7 @@ uint16_t OnBreak(uint16_t kind, uint16_t zero, uint32_t user1, uint32_t user2) {
     if (c.plan->onBreak) c.plan->onBreak(kind, *c.file);
     const std::vector<uint16_t> &answers = c.plan->answers;
     uint16_t answer = answers.empty() ? 1 : answers[c.answerIndex++ % answers.size()];
+    if (kind == BreakParagraph && c.plan->readInOneCall) answer = 0;
     bool refusal = kind == BreakEndOfInput && answer != 1;
     if (refusal && c.result->endOfInputRefusals >= c.plan->endOfInputRefusals) {
         answer = 1;

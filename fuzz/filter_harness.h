@@ -48,6 +48,7 @@ struct Plan {
     bool plainLookAhead = false;  // the aligned-tab look-ahead re-reads every line
     bool enforceBounds = true;    // abort when a bound above is passed (a hang guard)
     bool runs = false;            // install a run routine too; its runs are kept as SoChar calls
+    bool readInOneCall = false;   // answer 0 to every BreakParagraph, whatever `answers` says
     // Called before each read call (1-based) with the host file, which the
     // caller may change (a file that grows).
     std::function<void(unsigned readCall, test::FakeHostFile &file)> beforeRead;

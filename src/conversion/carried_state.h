@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // What the conversion remembers from one read call to the next beyond the
-// saved state's documented fields, kept in the saved state's spare room so
-// that a record restored from a saved state has it too:
+// saved state's documented fields, kept in the saved state's spare room and
+// the gaps between those fields, so that a record restored from a saved
+// state has it too:
 //
 //   - the aligned-tab look-ahead's memory of the last line it read to the
 //     end, so that a later look-ahead on the same line need not read it again;

@@ -427,6 +427,7 @@ int RunConvert(Format format, const ConvertArgs &args, const std::string &filter
     CharTable chars(args.encoding);
     FilterLibrary filter(filterPath);
     SetReplaceProtected(args.force);
+    SetSyncOutputs(args.fsync);
     if (args.outputDir.empty()) {
         // A zip package is no use on a terminal, and may upset it: only an
         // explicit -o - writes one there.

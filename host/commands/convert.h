@@ -106,6 +106,7 @@ struct ConvertArgs {
     bool notWordMarcOk = false;  // inputs that are not WordMARC are skipped, not failed
     std::vector<std::string> goneWriters;  // HOST-PID of ended writers whose temporaries go
     bool force = false;                    // --force: replace outputs that are write-protected
+    bool fsync = false;                    // --fsync: outputs durable before they are reported
     bool quiet = false;              // -q: errors only (no weak-framing warning, no batch summary)
     unsigned width = kDefaultWidth;  // --width (text)
     bool unicode = false;            // --unicode (text)

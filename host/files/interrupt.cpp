@@ -40,8 +40,10 @@ const int kCaught[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGUSR1, SIGUSR2, S
 // Raised by a write in the thread that made it.
 const int kRaisedByWrites[] = {SIGPIPE, SIGXFSZ};
 
-// Set when an interrupt arrives, before it waits for the lock.
+// Set when an interrupt arrives, before it waits for the lock.  (Lock-free,
+// so that a signal handler may set it.)
 std::atomic<bool> gInterrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set by a signal handler");
 // The waiting thread, for the handler of the write signals.
 std::atomic<pid_t> gWaiter{0};
 
@@ -74,6 +76,8 @@ constexpr size_t kTemplateEndLength = sizeof kTemplateEnd - 1;
 // it) removes the files and ends the process.
 void HandOn(int sig) {
     const int saved = errno;
+    // At once: the main thread must not end the process first.
+    gInterrupted = true;
     const pid_t waiter = gWaiter.load();
     if (waiter != 0) syscall(SYS_tgkill, getpid(), waiter, sig);
     errno = saved;

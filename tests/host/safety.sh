@@ -316,6 +316,17 @@ editable_module)
         # --filter reaches the editable formats too.
         run 4 "nothing.so" "$WM" $cmd "$letter" --filter ./nothing.so -o out.$cmd
     done
+    # Without /proc the tool cannot find its own directory: it says so, and
+    # loads no module found from the current directory instead (here a
+    # library that is not the module, where a relative path would lead).
+    [ "$(id -u)" = 0 ] || { echo "without /proc: needs root, skipped"; exit 0; }
+    mkdir -p lib/wordmarc work
+    cp "$SLOW" lib/wordmarc/wordmarc-editable.so
+    for cmd in odt epub; do
+        (cd work && run 4 "^wordmarc: $cmd: cannot load the editable formats: cannot find the tool's own directory" \
+            unshare --mount --propagation private sh -c 'mount -t tmpfs none /proc && exec "$@"' sh \
+            "$WM" --filter "$filter" $cmd "$letter" -o out.$cmd) || exit 1
+    done
     ;;
 
 interrupt_single)

@@ -761,6 +761,28 @@ output_made_meanwhile)
     no_temporary_files
     ;;
 
+durable_outputs)
+    # With --fsync each output, new or replacing one, and then its
+    # directory are made durable before the run goes on; without it none is.
+    command -v strace >/dev/null || fail "strace is not installed (scripts/install-deps)"
+    cp "$letter" a.wmc
+    cp "$EX/table.wmc" b.wmc
+    echo old >replaced.txt
+    for out in new.txt replaced.txt; do
+        strace -f -qq -e trace=fsync -o trace "$WM" text --fsync a.wmc -o $out ||
+            fail "--fsync -o $out failed"
+        [ "$(grep -c 'fsync(' trace)" = 2 ] || fail "-o $out: $(cat trace)"
+        same $out "$EXP/letter.txt"
+    done
+    strace -f -qq -e trace=fsync -o trace "$WM" text -q --fsync a.wmc b.wmc --output-dir out ||
+        fail "--fsync batch failed"
+    [ "$(grep -c 'fsync(' trace)" = 4 ] || fail "batch: $(cat trace)"
+    same out/b.txt "$EXP/table.txt"
+    strace -f -qq -e trace=fsync,fdatasync -o trace "$WM" text a.wmc -o plain.txt || fail "plain"
+    [ -s plain.txt ] && [ ! -s trace ] || fail "without --fsync: $(cat trace)"
+    no_temporary_files
+    ;;
+
 sticky_link)
     # A link that another user made in a sticky directory that anyone may
     # write is not followed, as the kernel's fs.protected_symlinks has it
@@ -893,8 +915,26 @@ pid_namespaces)
     [ -e "$temp" ] || fail "the sweep removed the live writer's $temp"
     wait $writer || fail "the writer failed: $(cat writer.err)"
     same out/in/a.txt want.txt
-    # Its writer gone, the file is removed by the next sweep.
+    # A writer named gone with --remove-temporaries-of (an attempt thought
+    # dead) that still holds its file keeps it; once it lets go, the next
+    # sweep removes the file.
     echo stale >out/in/.wordmarc-elsewhere-7-aB3xYz
+    python3 -c '
+import fcntl, struct, sys, time
+f = open(sys.argv[1], "r+")
+fcntl.fcntl(f, fcntl.F_OFD_SETLK, struct.pack("hhqqixxxx", fcntl.F_WRLCK, 0, 0, 0, 0))
+open(sys.argv[2], "w").close()
+time.sleep(60)' out/in/.wordmarc-elsewhere-7-aB3xYz locked &
+    holder=$!
+    for _ in $(seq 200); do
+        [ -e locked ] && break
+        sleep 0.02
+    done
+    [ -e locked ] || fail "the lock was not taken"
+    run 0 "" "$WM" text -q in/b.wmc --output-dir out --remove-temporaries-of elsewhere-7
+    [ -e out/in/.wordmarc-elsewhere-7-aB3xYz ] || fail "a file whose writer holds it was removed"
+    kill $holder
+    wait $holder 2>/dev/null
     run 0 "" "$WM" text -q in/b.wmc --output-dir out --remove-temporaries-of elsewhere-7
     no_temporary_files
     ;;

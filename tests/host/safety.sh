@@ -320,12 +320,18 @@ editable_module)
     # loads no module found from the current directory instead (here a
     # library that is not the module, where a relative path would lead).
     [ "$(id -u)" = 0 ] || { echo "without /proc: needs root, skipped"; exit 0; }
+    # A sanitizer's runtime cannot run without /proc at all.
+    if grep -qa __asan_init "$WM"; then echo "without /proc: a sanitizer build, skipped"; exit 0; fi
     mkdir -p lib/wordmarc work
     cp "$SLOW" lib/wordmarc/wordmarc-editable.so
     for cmd in odt epub; do
-        (cd work && run 4 "^wordmarc: $cmd: cannot load the editable formats: cannot find the tool's own directory" \
-            unshare --mount --propagation private sh -c 'mount -t tmpfs none /proc && exec "$@"' sh \
-            "$WM" --filter "$filter" $cmd "$letter" -o out.$cmd) || exit 1
+        (cd work && unshare --mount --propagation private sh -c 'mount -t tmpfs none /proc && exec "$@"' sh \
+            "$WM" --filter "$filter" $cmd "$letter" -o out.$cmd) 2>stderr
+        status=$?
+        [ $status = 4 ] || fail "$cmd without /proc: status $status, not 4: $(cat stderr)"
+        grep -q "^wordmarc: $cmd: cannot load the editable formats: cannot find the tool's own directory" \
+            stderr || fail "$cmd without /proc: $(cat stderr)"
+        grep -q "lacks\|wordmarc-editable.so" stderr && fail "$cmd: a module was looked for: $(cat stderr)"
     done
     ;;
 
@@ -765,6 +771,8 @@ durable_outputs)
     # With --fsync each output, new or replacing one, and then its
     # directory are made durable before the run goes on; without it none is.
     command -v strace >/dev/null || fail "strace is not installed (scripts/install-deps)"
+    # The leak checker of a sanitizer build cannot run under strace.
+    export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
     cp "$letter" a.wmc
     cp "$EX/table.wmc" b.wmc
     echo old >replaced.txt

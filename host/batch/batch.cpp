@@ -140,8 +140,8 @@ void Carry(const FilterLibrary &filter, const CharTable &chars, const BatchOptio
         const bool judge = !item.judged && !options.quiet;
         ConversionFacts facts;
         if (judge) facts.judgeWith = &options.charset;
-        UndefinedTally tally = ConvertFile(filter, chars, options.render, item.input,
-                                           place.place(), &facts);
+        UndefinedTally tally = ConvertFile(filter, chars, options.render, item.input, place.place(),
+                                           &facts);
         if (facts.judged)
             WarnIfWeak(item.input, facts);
         else if (judge)

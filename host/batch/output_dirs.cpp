@@ -54,7 +54,8 @@ OutputDirectories::OutputDirectories(const std::string &root, std::vector<TempOw
     root_ = open(root.empty() ? "." : root.c_str(), kDirectoryFlags);
     if (root_ < 0) {
         int err = errno;
-        throw HostError(Status::CannotWrite, root + ": cannot open the directory: " + ErrnoText(err));
+        throw HostError(Status::CannotWrite,
+                        root + ": cannot open the directory: " + ErrnoText(err));
     }
 }
 

@@ -116,8 +116,7 @@ void KeepAttributes(int old, const struct stat &st, int to, const std::string &n
     // The owner only where the process may give files away, the group
     // where it is one of ours.  Mode next: a change of owner clears set-id
     // bits.  The ACL last: it sets the group bits of the mode to its mask.
-    if (fchown(to, st.st_uid, st.st_gid) != 0)
-        (void)!fchown(to, static_cast<uid_t>(-1), st.st_gid);
+    if (fchown(to, st.st_uid, st.st_gid) != 0) (void)!fchown(to, static_cast<uid_t>(-1), st.st_gid);
     (void)!fchmod(to, st.st_mode & kKeptModeBits);
     if (old >= 0) KeepExtendedAttributes(old, to, name);
 }

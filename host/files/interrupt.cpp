@@ -30,12 +30,13 @@ std::shared_mutex gMutex;
 std::mutex gListMutex;
 // Never destroyed: the waiting thread may still look at it while the
 // process exits.
-std::vector<std::pair<int, std::string>> &gTempFiles = *new std::vector<std::pair<int, std::string>>;
+std::vector<std::pair<int, std::string>> &gTempFiles =
+    *new std::vector<std::pair<int, std::string>>;
 
 // Sent to the process as a whole, and ending it by default.  (SIGSEGV and
 // the like come from a fault in the thread itself: nothing is sure after
 // them.)
-const int kCaught[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGUSR1, SIGUSR2, SIGALRM,
+const int kCaught[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1, SIGUSR2,  SIGALRM,
                        SIGXCPU, SIGPROF, SIGVTALRM, SIGIO,   SIGPWR,  SIGSTKFLT};
 // Raised by a write in the thread that made it.
 const int kRaisedByWrites[] = {SIGPIPE, SIGXFSZ};

@@ -116,10 +116,9 @@ void Output::OpenDirectoryOf(const std::string &path) {
         // The file is made in its directory first: name the directory,
         // which is what refused.
         int err = errno;
-        throw HostError(Status::CannotWrite,
-                        name_ + ": cannot create a file in " +
-                            (dirName_.empty() ? std::string("./") : dirName_) + ": " +
-                            ErrnoText(err));
+        throw HostError(Status::CannotWrite, name_ + ": cannot create a file in " +
+                                                 (dirName_.empty() ? std::string("./") : dirName_) +
+                                                 ": " + ErrnoText(err));
     }
 }
 
@@ -136,15 +135,17 @@ void Output::Open(bool beneath) {
     if (S_ISLNK(st.st_mode)) {
         if (beneath)
             throw HostError(Status::CannotWrite,
-                            name_ + ": is a symbolic link; a batch follows none in its output "
-                                    "directory; not written");
+                            name_ +
+                                ": is a symbolic link; a batch follows none in its output "
+                                "directory; not written");
         bool direct = false;
         st = FollowLink(st, direct);
         if (direct) return;
     }
     if (S_ISDIR(st.st_mode)) throw HostError(Status::CannotWrite, name_ + ": is a directory");
     if (!S_ISREG(st.st_mode)) {
-        if (beneath) throw HostError(Status::CannotWrite, name_ + ": not a regular file; not written");
+        if (beneath)
+            throw HostError(Status::CannotWrite, name_ + ": not a regular file; not written");
         OpenDirect(st);
         return;
     }
@@ -156,8 +157,9 @@ struct stat Output::FollowLink(const struct stat &link, bool &direct) {
     struct stat dir;
     if (fstat(dirFd_, &dir) == 0 && ProtectedLink(dir, link))
         throw HostError(Status::CannotWrite,
-                        name_ + ": is a symbolic link of another user in a sticky directory that "
-                                "anyone may write; not followed");
+                        name_ +
+                            ": is a symbolic link of another user in a sticky directory that "
+                            "anyone may write; not followed");
     // The kernel follows the link, with its own rules; a dangling one
     // makes its target, as a shell's redirection does.
     int fd = openat(dirFd_, base_.c_str(), O_PATH | O_CLOEXEC);
@@ -190,17 +192,17 @@ struct stat Output::FollowLink(const struct stat &link, bool &direct) {
     if (n <= 0 || where[0] != '/') {
         int err = n < 0 ? errno : ENOENT;
         close(fd);
-        throw HostError(Status::CannotWrite,
-                        name_ + ": cannot tell where its symbolic link leads (" + kProcFds +
-                            "): " + ErrnoText(err));
+        throw HostError(Status::CannotWrite, name_ +
+                                                 ": cannot tell where its symbolic link leads (" +
+                                                 kProcFds + "): " + ErrnoText(err));
     }
     close(fd);
     const std::string target(where.data(), static_cast<size_t>(n));
     const std::string dirName = DirectoryPart(target);
     int targetDir = OpenDirectory(AT_FDCWD, dirName.c_str());
     struct stat named;
-    if (targetDir < 0 || fstatat(targetDir, target.c_str() + dirName.size(), &named,
-                                 AT_SYMLINK_NOFOLLOW) != 0 ||
+    if (targetDir < 0 ||
+        fstatat(targetDir, target.c_str() + dirName.size(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
         !SameFile(named, st)) {
         if (targetDir >= 0) close(targetDir);
         throw HostError(Status::CannotWrite,
@@ -380,9 +382,9 @@ Output::~Output() {
         // What the kernel made through a dangling link for this output,
         // and nothing was written to, goes too.
         struct stat st;
-        if (madeThroughLink_ &&
-            fstatat(dirFd_, base_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-            st.st_size == 0 && st.st_dev == targetDevice_ && st.st_ino == targetInode_)
+        if (madeThroughLink_ && fstatat(dirFd_, base_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(st.st_mode) && st.st_size == 0 && st.st_dev == targetDevice_ &&
+            st.st_ino == targetInode_)
             unlinkat(dirFd_, base_.c_str(), 0);
     }
     if (lockFd_ >= 0) close(lockFd_);
@@ -448,7 +450,8 @@ int Output::OpenTargetInPlace() {
     // Not through a link, and only the very file that was looked at when
     // the output was opened: a link put in its place meanwhile could lead
     // the copy anywhere.
-    int to = openat(dirFd_, base_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
+    int to = openat(dirFd_, base_.c_str(),
+                    O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
     if (to < 0) Fail("cannot open", errno);
     struct stat st;
     if (fstat(to, &st) != 0 || st.st_dev != targetDevice_ || st.st_ino != targetInode_) {

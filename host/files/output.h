@@ -36,7 +36,7 @@ struct OutputPlace {
     // empty path or "-" means standard output.
     OutputPlace(const std::string &named) : path(named) {}  // NOLINT(google-explicit-constructor)
     OutputPlace(const char *named) : path(named) {}         // NOLINT(google-explicit-constructor)
-    std::string path;  // what messages call the output
+    std::string path;                                       // what messages call the output
     // With `beneath`: the directory (borrowed; Output keeps a copy) and
     // the name in it.  A link or anything but a regular file there fails.
     int dirFd = -1;
@@ -154,12 +154,12 @@ private:
     bool madeThroughLink_ = false;  // the kernel made base_ through a dangling link
     dev_t targetDevice_ = 0;        // the file replaced, or copied over when inPlace_
     ino_t targetInode_ = 0;
-    int dirFd_ = -1;         // the directory the output goes in
-    int lockFd_ = -1;        // holds the temporary file's lock until it is settled
-    std::string name_;       // what errors call the output
-    std::string dirName_;    // what errors call its directory ("./" for the current one)
-    std::string base_;       // its name in dirFd_, links followed
-    std::string tempName_;   // the temporary file in dirFd_
+    int dirFd_ = -1;        // the directory the output goes in
+    int lockFd_ = -1;       // holds the temporary file's lock until it is settled
+    std::string name_;      // what errors call the output
+    std::string dirName_;   // what errors call its directory ("./" for the current one)
+    std::string base_;      // its name in dirFd_, links followed
+    std::string tempName_;  // the temporary file in dirFd_
     std::unique_ptr<Sha256Stream> digest_;
     std::string sha256_;
 };

@@ -189,13 +189,14 @@ TEST(OutputDirectories, MakesTheTreeOnceAndRefusesAFileOrALinkInTheWay) {
         ASSERT_EQ(rmdir((root + "/out/a/b/c").c_str()), 0);
         dirs.Place(root + "/out/a/b/c/y.txt");
         EXPECT_NE(stat((root + "/out/a/b/c").c_str(), &st), 0);
-        std::ofstream(root + "/out/a/file");
+        { std::ofstream file(root + "/out/a/file"); }
         EXPECT_THROW(dirs.Place(root + "/out/a/file/x.txt"), HostError);
         EXPECT_THROW(dirs.Place(root + "/out/a/file/d/x.txt"), HostError);
         // A link, to a directory or leading out of the tree, is not followed.
         ASSERT_EQ(symlink("../../elsewhere", (root + "/out/a/link").c_str()), 0);
         ASSERT_EQ(symlink("b", (root + "/out/a/inside").c_str()), 0);
-        for (const char *place : {"/out/a/link/x.txt", "/out/a/link/d/x.txt", "/out/a/inside/x.txt"})
+        for (const char *place :
+             {"/out/a/link/x.txt", "/out/a/link/d/x.txt", "/out/a/inside/x.txt"})
             EXPECT_THROW(dirs.Place(root + place), HostError) << place;
         EXPECT_NE(stat((root + "/elsewhere/d").c_str(), &st), 0);
         EXPECT_THROW(dirs.Place(root + "/elsewhere/x.txt"), HostError);

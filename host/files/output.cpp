@@ -96,6 +96,7 @@ Output::Output(const OutputPlace &place) : buffer_(new char[kBufferSize]) {
     } catch (...) {
         // No destructor runs for an object whose constructor failed.
         if (ownsFd_ && fd_ >= 0) close(fd_);
+        RemoveMadeThroughLink();
         if (dirFd_ >= 0) close(dirFd_);
         dirFd_ = -1;
         throw;
@@ -175,6 +176,8 @@ struct stat Output::FollowLink(const struct stat &link, bool &direct) {
         close(fd);
         Fail("cannot create", err);
     }
+    targetDevice_ = st.st_dev;
+    targetInode_ = st.st_ino;
     if (S_ISDIR(st.st_mode)) {
         close(fd);
         throw HostError(Status::CannotWrite, name_ + ": is a directory");
@@ -379,13 +382,7 @@ Output::~Output() {
             RemoveTemporary();
         else if (ownsFd_ && fd_ >= 0)
             close(fd_);
-        // What the kernel made through a dangling link for this output,
-        // and nothing was written to, goes too.
-        struct stat st;
-        if (madeThroughLink_ && fstatat(dirFd_, base_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(st.st_mode) && st.st_size == 0 && st.st_dev == targetDevice_ &&
-            st.st_ino == targetInode_)
-            unlinkat(dirFd_, base_.c_str(), 0);
+        RemoveMadeThroughLink();
     }
     if (lockFd_ >= 0) close(lockFd_);
     if (dirFd_ >= 0) close(dirFd_);
@@ -481,6 +478,17 @@ void Output::CopyOverTarget(int to) {
         Fail("cannot write", err);
     }
     if (close(to) != 0) Fail("cannot write", errno);
+}
+
+void Output::RemoveMadeThroughLink() {
+    // What the kernel made through a dangling link for this output, and
+    // nothing was written to, goes with the output.  (Before FollowLink
+    // moves to it, the name is the link's, which is left alone.)
+    struct stat st;
+    if (madeThroughLink_ && fstatat(dirFd_, base_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(st.st_mode) && st.st_size == 0 && st.st_dev == targetDevice_ &&
+        st.st_ino == targetInode_)
+        unlinkat(dirFd_, base_.c_str(), 0);
 }
 
 void Output::Sync(int fd) {

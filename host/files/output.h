@@ -137,6 +137,7 @@ private:
     int OpenTargetInPlace();
     void CopyOverTarget(int to);
     void RemoveTemporary();
+    void RemoveMadeThroughLink();
     // Makes what Commit put in place durable, with --fsync.
     void Sync(int fd);
 

@@ -159,6 +159,10 @@ replaced_outputs)
     run 0 "" "$WM" text "$letter" -o dangling.txt
     [ -L dangling.txt ] || fail "the dangling link was replaced"
     same real/made.txt "$EXP/letter.txt"
+    # ... but a failed run leaves none.
+    ln -s real/unmade.txt failing.txt
+    run 1 "not a WordMARC document" "$WM" text "$EXP/letter.txt" -o failing.txt
+    [ -e real/unmade.txt ] && fail "a failed run left the dangling link's target"
     # Hard links all see the new contents; a failed run leaves them alone.
     echo old >one.txt
     ln one.txt two.txt

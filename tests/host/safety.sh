@@ -958,7 +958,9 @@ signals)
     # written to a named temporary file.
     mkdir -p in
     make_document 2000 in/big.wmc
-    for i in $(seq 40); do cp "$letter" "in/f$i.wmc"; done
+    # More report than a pipe holds: the tool is still writing it when
+    # the reader goes.
+    for i in $(seq 200); do cp "$letter" "in/f$i.wmc"; done
     "$WM" text -q in/*.wmc --output-dir out || fail "first run"
     for round in 1 2 3; do
         "$WM" text -q in/*.wmc --output-dir out -j 8 --report - | head -c1 >/dev/null

@@ -138,15 +138,15 @@ private:
 // The output file, made when its first byte comes.
 class LazyOutput : public ByteSink {
 public:
-    LazyOutput(std::unique_ptr<Output> &out, const std::string &path) : out_(out), path_(path) {}
+    LazyOutput(std::unique_ptr<Output> &out, const OutputPlace &place) : out_(out), place_(place) {}
     void Take(const char *data, size_t size) override {
-        if (!out_) out_ = std::make_unique<Output>(path_);
+        if (!out_) out_ = std::make_unique<Output>(place_);
         out_->Write(data, size);
     }
 
 private:
     std::unique_ptr<Output> &out_;
-    const std::string &path_;
+    const OutputPlace &place_;
 };
 #endif
 
@@ -156,8 +156,8 @@ private:
 // output is made only once the file has been read through once, and a
 // failure after that removes it.
 UndefinedTally ConvertEditable(const FilterLibrary &filter, const CharTable &chars, Format format,
-                               const std::string &input, const std::string &output, PageSize page,
-                               const std::string &lang) {
+                               const std::string &input, const OutputPlace &output, PageSize page,
+                               const std::string &lang, ConversionFacts *conversion) {
 #ifdef WORDMARC_HAVE_EDITABLE
     const EditableModule &module = LoadEditable(CommandOf(format));
     HostFileObject file(input);
@@ -215,9 +215,14 @@ UndefinedTally ConvertEditable(const FilterLibrary &filter, const CharTable &cha
     }
     if (!out) out = std::make_unique<Output>(output);
     out->Commit();
+    if (conversion) {
+        conversion->sizeKnown = true;
+        conversion->bytesOut = out->written();
+        conversion->outputSha256 = out->sha256();
+    }
     return tally;
 #else
-    (void)filter, (void)chars, (void)input, (void)output, (void)page, (void)lang;
+    (void)filter, (void)chars, (void)input, (void)output, (void)page, (void)lang, (void)conversion;
     throw HostError(Status::Usage, std::string(CommandOf(format)) +
                                        ": this wordmarc was built without the editable formats");
 #endif
@@ -309,10 +314,10 @@ void WarnIfWeak(const std::string &input, const ConversionFacts &facts) {
 
 UndefinedTally ConvertFile(const FilterLibrary &filter, const CharTable &chars,
                            const RenderOptions &render, const std::string &input,
-                           const std::string &output, ConversionFacts *facts) {
+                           const OutputPlace &output, ConversionFacts *facts) {
     if (render.format == Format::Odt || render.format == Format::Epub) {
         return ConvertEditable(filter, chars, render.format, input, output, render.page,
-                               render.lang);
+                               render.lang, facts);
     }
     if (render.format == Format::Json) {
         // Made whole before the output is opened: a file that turns out
@@ -321,6 +326,11 @@ UndefinedTally ConvertFile(const FilterLibrary &filter, const CharTable &chars,
         Output out(output);
         out.Write(json);
         out.Commit();
+        if (facts) {
+            facts->sizeKnown = true;
+            facts->bytesOut = out.written();
+            facts->outputSha256 = out.sha256();
+        }
         // The document's own unmapped_bytes field says what was replaced.
         return UndefinedTally{};
     }
@@ -347,6 +357,7 @@ UndefinedTally ConvertFile(const FilterLibrary &filter, const CharTable &chars,
     if (facts) {
         facts->sizeKnown = true;
         facts->bytesOut = out.written();
+        facts->outputSha256 = out.sha256();
         // Standard input is not judged after a conversion (it has gone
         // for every other route too).
         if (facts->judgeWith && input != HostFileObject::kStandardInput)
@@ -380,6 +391,7 @@ int RunConvert(Format format, const ConvertArgs &args, const std::string &filter
     CharTable chars(args.encoding);
     FilterLibrary filter(filterPath);
     SetReplaceProtected(args.force);
+    SetSyncOutputs(args.fsync);
     if (args.outputDir.empty()) {
         // A zip package is no use on a terminal, and may upset it: only an
         // explicit -o - writes one there.

@@ -223,6 +223,12 @@ void HtmlRenderer::Blanks(size_t count) {
 
 void HtmlRenderer::LineStart(const LineInfo &line) {
     line_ = line;
+    // A paragraph is shaded or not as a whole, by the mode in force where
+    // it begins, as in the word-processor outputs: the mode set inside a
+    // paragraph would otherwise shade text written before it was set.
+    if (paragraphStarts_) paragraphPm_ = line.paraMode;
+    paragraphStarts_ = false;
+    line_.paraMode = paragraphPm_;
     heldLen_ = 0;
     streaming_ = false;
     textSeen_ = false;
@@ -422,7 +428,10 @@ void HtmlRenderer::LineEnd(unsigned, bool) {
     shifted_ = false;
 }
 
-void HtmlRenderer::ParagraphEnd() { CloseParagraph(); }
+void HtmlRenderer::ParagraphEnd() {
+    CloseParagraph();
+    paragraphStarts_ = true;
+}
 
 void HtmlRenderer::Finish() {
     CloseParagraph();

@@ -101,6 +101,8 @@ private:
     int restColumn_ = 0;  // the column of restAt_
     bool paragraphOpen_ = false;
     int paragraphIndent_ = 0;
+    bool paragraphStarts_ = true;  // the next line is a paragraph's first
+    bool paragraphPm_ = false;     // the paragraph mode of the paragraph in hand
 };
 
 }  // namespace wordmarc::host

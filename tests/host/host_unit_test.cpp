@@ -604,6 +604,40 @@ TEST(HtmlRenderer, LongLinesAreNotHeldWhole) {
                               << body.substr(body.size() < 80 ? 0 : body.size() - 80);
 }
 
+TEST(HtmlRenderer, LongRowsAreNotHeldWhole) {
+    const std::string row = "<pre><span class=\"row\"><span class=\"cols\">";
+    // The text after the row's last tab outgrows the bound: it is the
+    // row's rest, written as it comes, and a tab after it keeps its blank
+    // there (one blank: past the last column the layout pads to).
+    const size_t longRest = 100000;
+    const std::string want = row + "ab  </span><span class=\"rest\">" + std::string(longRest, 'x') +
+                             "<span style=\"white-space: pre\"> </span>y</span>\n</span></pre>\n";
+    const std::string body = HtmlBodyOf("ab\t", longRest);
+    EXPECT_TRUE(body == want) << "got " << body.size() << " bytes, ending "
+                              << body.substr(body.size() < 80 ? 0 : body.size() - 80);
+
+    // A row of many short cells, longer than the bound: one row whose
+    // columns go out as they come, every tag closed, every cell in it.
+    std::string cells, words;
+    for (int i = 0; i < 40000; ++i) {
+        cells += "xc\t";
+        words += "xc";
+    }
+    const std::string rows = HtmlBodyOf((cells + "end\n").c_str());
+    EXPECT_EQ(rows.rfind(row, 0), 0u);
+    EXPECT_EQ(rows.find(row, 1), std::string::npos) << "more than one row";
+    std::string text;
+    bool inTag = false;
+    for (char ch : rows) {
+        if (ch == '<') inTag = true;
+        if (!inTag && ch != ' ' && ch != '\n') text += ch;
+        if (ch == '>') inTag = false;
+    }
+    EXPECT_TRUE(text == words + "end") << "the row's text differs";
+    const std::string tail = "</span><span class=\"rest\">end</span>\n</span></pre>\n";
+    EXPECT_EQ(rows.substr(rows.size() - tail.size()), tail);
+}
+
 TEST(IsLanguageTag, TakesSubtagsOfLettersAndDigits) {
     for (const char *good : {"en", "de-CH", "sr-Latn-RS", "es-419", "x-klingon"})
         EXPECT_TRUE(IsLanguageTag(good)) << good;

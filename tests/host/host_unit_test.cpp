@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/distinct_count.h"
 #include "common/error.h"
 #include "driver/host_file.h"
 #include "files/output.h"
@@ -636,6 +637,39 @@ TEST(HtmlRenderer, LongRowsAreNotHeldWhole) {
     EXPECT_TRUE(text == words + "end") << "the row's text differs";
     const std::string tail = "</span><span class=\"rest\">end</span>\n</span></pre>\n";
     EXPECT_EQ(rows.substr(rows.size() - tail.size()), tail);
+}
+
+TEST(DistinctCount, ExactUpToItsBoundThenCloseEstimates) {
+    struct Case {
+        uint64_t distinct;  // values 0 .. distinct - 1, each given three times
+        bool exact;
+    };
+    const Case cases[] = {{0, true},
+                          {1, true},
+                          {1000, true},
+                          {DistinctCount::kExact, true},
+                          {DistinctCount::kExact + 1, false},
+                          {300000, false}};
+    for (const Case &c : cases) {
+        DistinctCount count;
+        for (int pass = 0; pass < 3; ++pass)
+            for (uint64_t v = 0; v < c.distinct; ++v) {
+                int32_t values[2] = {static_cast<int32_t>(v), static_cast<int32_t>(v >> 31)};
+                count.Add(DistinctCount::DigestOf(values, 2));
+            }
+        if (c.exact) {
+            EXPECT_EQ(count.Count(), c.distinct);
+        } else {
+            EXPECT_GT(count.Count(), DistinctCount::kExact);
+            EXPECT_NEAR(static_cast<double>(count.Count()), static_cast<double>(c.distinct),
+                        0.03 * static_cast<double>(c.distinct))
+                << c.distinct;
+        }
+    }
+    // Lists that differ only in order or length are different values.
+    const int32_t a[] = {1, 2}, b[] = {2, 1};
+    EXPECT_NE(DistinctCount::DigestOf(a, 2), DistinctCount::DigestOf(b, 2));
+    EXPECT_NE(DistinctCount::DigestOf(a, 1), DistinctCount::DigestOf(a, 2));
 }
 
 TEST(IsLanguageTag, TakesSubtagsOfLettersAndDigits) {

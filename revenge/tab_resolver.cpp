@@ -30,6 +30,23 @@ uint32_t NextCodePoint(const std::string &s, size_t &i) {
     return cp;
 }
 
+// The columns of the text of `s` from `i`: a column for every code point
+// but the soft hyphen, which takes none.  The same well-formed UTF-8 as
+// NextCodePoint's: one lead byte a code point, the soft hyphen C2 AD.
+int Columns(const std::string &s, size_t i) {
+    constexpr unsigned char kContinuationMask = 0xC0, kContinuation = 0x80;
+    constexpr unsigned char kSoftHyphenLead = 0xC2, kSoftHyphenLast = 0xAD;
+    int columns = 0;
+    unsigned char previous = 0;
+    for (; i < s.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        columns += (c & kContinuationMask) != kContinuation;
+        columns -= previous == kSoftHyphenLead && c == kSoftHyphenLast;
+        previous = c;
+    }
+    return columns;
+}
+
 // The one code point of a glyph, or `none` for a glyph of more or none.
 uint32_t OnlyCodePoint(const std::string &glyph, uint32_t none) {
     if (glyph.empty()) return none;
@@ -49,8 +66,15 @@ size_t TabResolver::Settle(std::vector<Piece> &pieces,
         if (column_ < 0) column_ = indent_;
         switch (piece.kind) {
         case PieceKind::Text:
-            for (size_t at = 0; at < piece.text.size();)
+            for (size_t at = 0; at < piece.text.size();) {
+                // With no tab open the characters only move the column on,
+                // as Character would move it one by one.
+                if (!open_) {
+                    column_ += Columns(piece.text, at);
+                    break;
+                }
                 Character(NextCodePoint(piece.text, at), pieces);
+            }
             break;
         case PieceKind::Space:
             for (uint16_t n = 0; n < piece.count; ++n) Character(kSpace, pieces);

@@ -2,6 +2,7 @@
 #include "text_collector.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <utility>
 
@@ -53,7 +54,18 @@ int TextColumns(PageSize page) {
 
 TextCollector::TextCollector(librevenge::RVNGTextInterface &out, const CharSet &chars,
                              PageSize page)
-    : out_(out), chars_(chars), page_(page), tabs_(chars, TextColumns(page)) {}
+    : out_(out), chars_(chars), page_(page), tabs_(chars, TextColumns(page)) {
+    for (size_t code = 0; code < glyphs_.size(); ++code) {
+        const std::string &glyph = chars_.Text(static_cast<uint16_t>(code));
+        space_[code] = glyph == " ";
+        if (glyph.size() > kPackedGlyphBytes) {
+            packed_ = false;
+            continue;
+        }
+        std::memcpy(glyphs_[code].data(), glyph.data(), glyph.size());
+        glyphSize_[code] = static_cast<uint8_t>(glyph.size());
+    }
+}
 
 void TextCollector::Begin() {
     if (direct_) return;
@@ -276,6 +288,75 @@ void TextCollector::OnChar(uint16_t code) {
     }
     AddText(glyph);
     afterText_ = true;
+}
+
+void TextCollector::OnRun(const uint8_t *chars, uint32_t count) {
+    const uint8_t *at = chars;
+    const uint8_t *end = chars + count;
+    if (!packed_) {
+        for (; at < end; ++at) OnChar(*at);
+        return;
+    }
+    while (at < end) {
+        if (space_[*at] && !afterText_) {
+            Add(PieceKind::Space);
+            ++at;
+            continue;
+        }
+        at = AddGlyphs(at, end);
+    }
+}
+
+const uint8_t *TextCollector::AddGlyphs(const uint8_t *from, const uint8_t *to) {
+    bool after = afterText_;
+    // Whether the glyph of `code` ends the text: a space OnChar keeps as a
+    // space.  Otherwise it is taken, and `after` follows it.
+    auto ends = [this, &after](uint8_t code) {
+        if (space_[code] && !after) return true;
+        after = !space_[code];
+        return false;
+    };
+    while (from < to && !ends(*from)) {
+        begun_ = true;
+        // The same test as AddText's, before every glyph: the parts fall
+        // where they fall when the characters come one by one.
+        if (direct_ && (held_.size() >= kMostHeldPieces || heldBytes_ >= kMostHeldBytes))
+            PassPart();
+        if (held_.empty() || held_.back().kind != PieceKind::Text || held_.back().attrs != attrs_)
+            held_.push_back(Piece{PieceKind::Text, attrs_, std::string()});
+        // The first glyph is taken, and those after it up to the next
+        // test that would pass a part.
+        const uint8_t *stop = to;
+        size_t most = SIZE_MAX;
+        if (direct_) {
+            if (held_.size() >= kMostHeldPieces) stop = from + 1;
+            most = kMostHeldBytes;
+        }
+        if (skipText_) {
+            heldBytes_ += glyphSize_[*from++];
+            while (from < stop && heldBytes_ < most && !ends(*from))
+                heldBytes_ += glyphSize_[*from++];
+        } else {
+            // Each glyph is copied as four bytes and the end moved on by
+            // its length: room for four bytes a glyph.
+            std::string &text = held_.back().text;
+            const size_t old = text.size();
+            text.resize(old + static_cast<size_t>(stop - from) * kPackedGlyphBytes);
+            char *out = &text[old];
+            auto copy = [&](uint8_t code) {
+                std::memcpy(out, glyphs_[code].data(), kPackedGlyphBytes);
+                out += glyphSize_[code];
+                heldBytes_ += glyphSize_[code];
+            };
+            copy(*from++);
+            while (from < stop && heldBytes_ < most && !ends(*from)) copy(*from++);
+            text.resize(static_cast<size_t>(out - text.data()));
+        }
+        // Stopped at a space to keep: the text ends here.
+        if (from < stop && heldBytes_ < most) break;
+    }
+    afterText_ = after;
+    return from;
 }
 
 void TextCollector::OnSpecial(uint16_t code) {

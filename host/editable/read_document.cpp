@@ -29,6 +29,8 @@ public:
     // Nearly every byte of a document is a character: they skip the
     // registry and the virtual call when this is the thread's sink.
     SoCharRoutine CharRoutine() override { return &FastChar; }
+    // And the plain characters come in runs, a run in one call.
+    SoRunRoutine RunRoutine() override { return &FastRun; }
     void OnSpecial(uint16_t code) override { collector_.OnSpecial(code); }
     void OnTabStop(const TabStopRecord &stop) override { collector_.OnTabStop(stop); }
     uint16_t OnBreak(uint16_t kind, uint16_t) override { return collector_.OnBreak(kind); }
@@ -49,6 +51,20 @@ private:
         if (self->pendingError) return 0;
         try {
             self->collector_.OnChar(character);
+        } catch (...) {
+            self->pendingError = std::current_exception();
+        }
+        return 0;
+    }
+    static uint16_t FastRun(const uint8_t *chars, uint32_t count, uint32_t user1, uint32_t user2) {
+        // The same sink test as FastChar's: this thread's current sink
+        // brought FastChar, so it is a CollectorSink.
+        if (!IsFastSinkFor(user1, user2, &FastChar))
+            return RunThroughRegistry(chars, count, user1, user2);
+        auto *self = static_cast<CollectorSink *>(FastSink());
+        if (self->pendingError) return 0;
+        try {
+            self->collector_.OnRun(chars, count);
         } catch (...) {
             self->pendingError = std::current_exception();
         }

@@ -337,20 +337,24 @@ const uint8_t *TextCollector::AddGlyphs(const uint8_t *from, const uint8_t *to) 
             while (from < stop && heldBytes_ < most && !ends(*from))
                 heldBytes_ += glyphSize_[*from++];
         } else {
-            // Each glyph is copied as four bytes and the end moved on by
-            // its length: room for four bytes a glyph.
+            // Each glyph is copied as four bytes into a block on the stack
+            // and the end moved on by its length; the block goes to the
+            // text in one append when it may not hold one more.
             std::string &text = held_.back().text;
-            const size_t old = text.size();
-            text.resize(old + static_cast<size_t>(stop - from) * kPackedGlyphBytes);
-            char *out = &text[old];
+            char block[kGlyphBlock];
+            char *out = block;
             auto copy = [&](uint8_t code) {
+                if (out > block + sizeof block - kPackedGlyphBytes) {
+                    text.append(block, static_cast<size_t>(out - block));
+                    out = block;
+                }
                 std::memcpy(out, glyphs_[code].data(), kPackedGlyphBytes);
                 out += glyphSize_[code];
                 heldBytes_ += glyphSize_[code];
             };
             copy(*from++);
             while (from < stop && heldBytes_ < most && !ends(*from)) copy(*from++);
-            text.resize(static_cast<size_t>(out - text.data()));
+            text.append(block, static_cast<size_t>(out - block));
         }
         // Stopped at a space to keep: the text ends here.
         if (from < stop && heldBytes_ < most) break;

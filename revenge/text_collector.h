@@ -158,6 +158,8 @@ private:
     // character; `packed_` is false for a set with a longer glyph, whose
     // runs go through OnChar.
     static constexpr size_t kPackedGlyphBytes = 4;
+    // The bytes of glyphs copied at a time before they join the text.
+    static constexpr size_t kGlyphBlock = 512;
     std::array<std::array<char, kPackedGlyphBytes>, 256> glyphs_{};
     std::array<uint8_t, 256> glyphSize_{};
     std::array<bool, 256> space_{};  // the glyph is a plain space

@@ -351,10 +351,7 @@ private:
         for (const TextCollector::Piece &piece : pieces) {
             if (!spanOpen || piece.attrs != spanAttrs) {
                 if (spanOpen) text_ += "</text:span>";
-                text_ += "<text:span text:style-name=\"T";
-                text_ += std::to_string(
-                    std::max<uint32_t>(1, styles_.spanNumber[piece.attrs % kAttrSets]));
-                text_ += "\">";
+                text_ += SpanTag(piece.attrs);
                 spanOpen = true;
                 spanAttrs = piece.attrs;
             }
@@ -379,6 +376,16 @@ private:
         if (spanOpen) text_ += "</text:span>";
     }
 
+    // The start tag of a span with `attrs`, made once for each set.
+    const std::string &SpanTag(uint8_t attrs) {
+        std::string &tag = spanTags_[attrs % kAttrSets];
+        if (tag.empty())
+            tag = "<text:span text:style-name=\"T" +
+                  std::to_string(std::max<uint32_t>(1, styles_.spanNumber[attrs % kAttrSets])) +
+                  "\">";
+        return tag;
+    }
+
     // Hands what is held to the package once it is a chunk's worth.
     void Pace() {
         if (text_.size() < kChunk) return;
@@ -390,6 +397,7 @@ private:
     StyleGatherer &styles_;
     StyleNumbers numbers_;
     std::string text_;
+    std::array<std::string, kAttrSets> spanTags_;
     bool open_ = false;     // a paragraph that came in parts is open
     uint64_t ordinal_ = 0;  // the paragraph's number from 0
 };

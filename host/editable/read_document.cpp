@@ -31,6 +31,9 @@ public:
     SoCharRoutine CharRoutine() override { return &FastChar; }
     // And the plain characters come in runs, a run in one call.
     SoRunRoutine RunRoutine() override { return &FastRun; }
+    // And the attribute switches, as often as every word, with no virtual
+    // call.
+    SoFormatRoutine FormatRoutine() override { return &FastFormat; }
     void OnSpecial(uint16_t code) override { collector_.OnSpecial(code); }
     void OnTabStop(const TabStopRecord &stop) override { collector_.OnTabStop(stop); }
     uint16_t OnBreak(uint16_t kind, uint16_t) override { return collector_.OnBreak(kind); }
@@ -69,6 +72,18 @@ private:
             self->pendingError = std::current_exception();
         }
         return 0;
+    }
+
+    static uint16_t FastFormat(uint32_t code, int32_t a, int32_t b, uint32_t d, uint32_t user1,
+                               uint32_t user2) {
+        // An attribute switch only sets a bit: it cannot throw.  A
+        // conversion that has met an error takes no more calls.
+        if (code == FormatAttr && IsFastSinkFor(user1, user2, &FastChar)) {
+            auto *self = static_cast<CollectorSink *>(FastSink());
+            if (!self->pendingError) self->collector_.OnFormat(code, a, b);
+            return 0;
+        }
+        return FormatThroughRegistry(code, a, b, d, user1, user2);
     }
 
     wordmarc::revenge::TextCollector &collector_;

@@ -310,6 +310,11 @@ const TabCase kTabCases[] = {
     // columns would leave none).
     {"a_soft_hyphen_before_a_tab_takes_no_column", {At(10)}, 0, "a~b\t1234567.5", {kKept}},
     {"a_two_byte_character_takes_one_column", {At(10)}, 0, "a\xE9\t1234567.5", {kKept}},
+    {"two_byte_characters_take_a_column_each",
+     {At(20)},
+     0,
+     "\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9\t1234567890.5",
+     {kKept}},
     // A word processor would align "12-05" on its hyphen: the page's three
     // blanks are written instead.
     {"a_segment_a_word_processor_aligns_otherwise",

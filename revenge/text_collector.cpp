@@ -332,10 +332,12 @@ const uint8_t *TextCollector::AddGlyphs(const uint8_t *from, const uint8_t *to) 
             if (held_.size() >= kMostHeldPieces) stop = from + 1;
             most = kMostHeldBytes;
         }
+        // The count of held bytes is kept in a local while the glyphs are
+        // copied: stores through a char pointer could change a member.
+        size_t held = heldBytes_;
         if (skipText_) {
-            heldBytes_ += glyphSize_[*from++];
-            while (from < stop && heldBytes_ < most && !ends(*from))
-                heldBytes_ += glyphSize_[*from++];
+            held += glyphSize_[*from++];
+            while (from < stop && held < most && !ends(*from)) held += glyphSize_[*from++];
         } else {
             // Each glyph is copied as four bytes into a block on the stack
             // and the end moved on by its length; the block goes to the
@@ -350,14 +352,15 @@ const uint8_t *TextCollector::AddGlyphs(const uint8_t *from, const uint8_t *to) 
                 }
                 std::memcpy(out, glyphs_[code].data(), kPackedGlyphBytes);
                 out += glyphSize_[code];
-                heldBytes_ += glyphSize_[code];
+                held += glyphSize_[code];
             };
             copy(*from++);
-            while (from < stop && heldBytes_ < most && !ends(*from)) copy(*from++);
+            while (from < stop && held < most && !ends(*from)) copy(*from++);
             text.append(block, static_cast<size_t>(out - block));
         }
+        heldBytes_ = held;
         // Stopped at a space to keep: the text ends here.
-        if (from < stop && heldBytes_ < most) break;
+        if (from < stop && held < most) break;
     }
     afterText_ = after;
     return from;

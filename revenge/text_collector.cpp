@@ -64,6 +64,8 @@ TextCollector::TextCollector(librevenge::RVNGTextInterface &out, const CharSet &
         }
         std::memcpy(glyphs_[code].data(), glyph.data(), glyph.size());
         glyphSize_[code] = static_cast<uint8_t>(glyph.size());
+        if (glyph.size() == 1 && static_cast<unsigned char>(glyph[0]) == code)
+            kind_[code] = code == ' ' ? ByteKind::OwnSpace : ByteKind::Own;
     }
 }
 
@@ -324,8 +326,7 @@ const uint8_t *TextCollector::AddGlyphs(const uint8_t *from, const uint8_t *to) 
             PassPart();
         if (held_.empty() || held_.back().kind != PieceKind::Text || held_.back().attrs != attrs_)
             held_.push_back(Piece{PieceKind::Text, attrs_, std::string()});
-        // The first glyph is taken, and those after it up to the next
-        // test that would pass a part.
+        // The glyphs up to the next test that would pass a part.
         const uint8_t *stop = to;
         size_t most = SIZE_MAX;
         if (direct_) {
@@ -335,32 +336,49 @@ const uint8_t *TextCollector::AddGlyphs(const uint8_t *from, const uint8_t *to) 
         // The count of held bytes is kept in a local while the glyphs are
         // copied: stores through a char pointer could change a member.
         size_t held = heldBytes_;
-        if (skipText_) {
-            held += glyphSize_[*from++];
-            while (from < stop && held < most && !ends(*from)) held += glyphSize_[*from++];
-        } else {
-            // Each glyph is copied as four bytes into a block on the stack
-            // and the end moved on by its length; the block goes to the
-            // text in one append when it may not hold one more.
-            std::string &text = held_.back().text;
-            char block[kGlyphBlock];
-            char *out = block;
-            auto copy = [&](uint8_t code) {
-                if (out > block + sizeof block - kPackedGlyphBytes) {
-                    text.append(block, static_cast<size_t>(out - block));
-                    out = block;
+        std::string *text = skipText_ ? nullptr : &held_.back().text;
+        auto take = [&](uint8_t code) {
+            if (text) text->append(glyphs_[code].data(), glyphSize_[code]);
+            held += glyphSize_[code];
+        };
+        // The first glyph has passed the rule already.
+        take(*from++);
+        bool spaceEnds = false;
+        while (from < stop && held < most) {
+            // A stretch of bytes that are their own glyphs (ASCII, in most
+            // sets), found by the rule alone and copied in one append: each
+            // adds one byte, so the stretch stops where the held bytes
+            // would reach the limit.
+            const uint8_t *limit = from + std::min(static_cast<size_t>(stop - from), most - held);
+            const uint8_t *at = from;
+            bool a = after;
+            for (; at < limit; ++at) {
+                const ByteKind kind = kind_[*at];
+                if (kind == ByteKind::Own) {
+                    a = true;
+                } else if (kind == ByteKind::OwnSpace && a) {
+                    a = false;
+                } else {
+                    break;
                 }
-                std::memcpy(out, glyphs_[code].data(), kPackedGlyphBytes);
-                out += glyphSize_[code];
-                held += glyphSize_[code];
-            };
-            copy(*from++);
-            while (from < stop && held < most && !ends(*from)) copy(*from++);
-            text.append(block, static_cast<size_t>(out - block));
+            }
+            if (at != from) {
+                const size_t n = static_cast<size_t>(at - from);
+                if (text) text->append(reinterpret_cast<const char *>(from), n);
+                held += n;
+                from = at;
+                after = a;
+                continue;
+            }
+            // Any other glyph, or a space to keep, which ends the text.
+            if (ends(*from)) {
+                spaceEnds = true;
+                break;
+            }
+            take(*from++);
         }
         heldBytes_ = held;
-        // Stopped at a space to keep: the text ends here.
-        if (from < stop && held < most) break;
+        if (spaceEnds) break;
     }
     afterText_ = after;
     return from;

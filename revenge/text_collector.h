@@ -153,14 +153,15 @@ private:
     TabResolver tabs_;
     std::vector<hostkit::ColumnStop> columnStops_;
 
-    // The glyph of every byte value packed into four bytes, with its
-    // length, so that a run is written without a string append per
-    // character; `packed_` is false for a set with a longer glyph, whose
-    // runs go through OnChar.
+    // The glyph of every byte value, up to four bytes, with its length;
+    // `packed_` is false for a set with a longer glyph, whose runs go
+    // through OnChar.
     static constexpr size_t kPackedGlyphBytes = 4;
-    // The bytes of glyphs copied at a time before they join the text.
-    static constexpr size_t kGlyphBlock = 512;
     std::array<std::array<char, kPackedGlyphBytes>, 256> glyphs_{};
+    // The bytes that are their own glyph (the space apart), whose
+    // stretches join the text as they are.
+    enum class ByteKind : uint8_t { Other, Own, OwnSpace };
+    std::array<ByteKind, 256> kind_{};
     std::array<uint8_t, 256> glyphSize_{};
     std::array<bool, 256> space_{};  // the glyph is a plain space
     bool packed_ = true;

@@ -474,11 +474,27 @@ std::string LongText() {
     for (int i = 0; i < 9000; ++i) text += i % 7 == 0 ? "ab\xE9  cd \xFF" : "word\xE0 ";
     return text;
 }
+std::string Repeated(const std::string &text, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i) all += text;
+    return all;
+}
 // A paragraph of so many pieces that it comes in parts by their number,
 // the last before a part a text of two characters that it ends inside.
 std::string ManyPieces() {
     std::string text = " ";
     for (int i = 0; i < 5000; ++i) text += "a  ";
+    return text;
+}
+
+// Printable ASCII in words of every alignment, with single, double and
+// triple spaces, a tilde, DEL, a control byte and bytes above it.
+std::string AsciiText() {
+    std::string text;
+    const char *words[] = {"The",   "quick",  "brown~fox", "\x7F",
+                           "jumps", "{over}", "\x1F",      "\xE9t\xE9"};
+    const char *gaps[] = {" ", "  ", " ", "   ", " "};
+    for (int i = 0; i < 400; ++i) text += std::string(words[i % 8]) + gaps[i % 5];
     return text;
 }
 
@@ -498,8 +514,14 @@ const RunCase kRunCases[] = {
     {"glyphs_of_two_and_three_bytes", "caf\xE9 \x80\x9F \xFF", 4, true, false, false},
     {"attributes_between_runs", "one |two|  three| |x", 100, true, false, false},
     {"to_the_text_interface", "ab  c|d\xE9 |e", 2, false, false, false},
+    {"ascii_words", AsciiText(), 1000, true, false, false},
+    {"ascii_words_in_short_runs", AsciiText(), 13, true, false, false},
+    {"ascii_words_to_the_text_interface", " " + AsciiText(), 97, false, false, false},
     {"a_long_paragraph_in_parts", LongText(), 1000, true, false, true},
     {"a_long_paragraph_skipped", LongText(), 777, true, true, true},
+    // One stretch of text a run, across the held bytes' limit.
+    {"a_long_ascii_paragraph_in_parts", Repeated("abcdefghij ", 7000), 1000, true, false, true},
+    {"a_long_ascii_paragraph_skipped", Repeated("abcdefghij ", 7000), 999, true, true, true},
     {"many_pieces_in_parts", ManyPieces(), 1000, true, false, true},
     {"many_pieces_skipped", ManyPieces(), 999, true, true, true},
 };

@@ -101,6 +101,26 @@ std::string Sha256OfFile(const std::string &path) {
     return Finish(nettle, ctx);
 }
 
+struct Sha256::State {
+    const Nettle *nettle;
+    sha256_ctx ctx;
+};
+
+Sha256::Sha256() : state_(new State) {
+    state_->nettle = &Loaded();
+    state_->nettle->init(&state_->ctx);
+}
+
+Sha256::~Sha256() = default;
+
+void Sha256::Reset() { state_->nettle->init(&state_->ctx); }
+
+void Sha256::Update(const uint8_t *data, size_t size) {
+    state_->nettle->update(&state_->ctx, size, data);
+}
+
+std::string Sha256::Hex() { return Finish(*state_->nettle, state_->ctx); }
+
 std::string Sha256Of(const std::string &bytes) {
     const Nettle &nettle = Loaded();
     sha256_ctx ctx;

@@ -182,6 +182,7 @@ void HostFileObject::Spool() {
         b.len = static_cast<uint32_t>(got);
         whole_ = true;
         size_ = static_cast<uint32_t>(got);
+        fullSize_ = got;
         return;
     }
     // Too much for memory: all of it into a file.
@@ -201,9 +202,11 @@ void HostFileObject::Spool() {
         if (truncated_) break;
     }
     size_ = static_cast<uint32_t>(total);
+    fullSize_ = total;
 }
 
 void HostFileObject::SetSize(unsigned long long size) {
+    fullSize_ = size;
     truncated_ = size > kLargestVisible;
     size_ = truncated_ ? static_cast<uint32_t>(kLargestVisible) : static_cast<uint32_t>(size);
 }

@@ -5,13 +5,32 @@
 #ifndef WORDMARC_HOST_HOST_FILE_H
 #define WORDMARC_HOST_HOST_FILE_H
 
+#include <array>
 #include <cstdint>
 #include <string>
 
 #include "common/error.h"
+#include "hostkit/detect/framing_check.h"
+#include "hostkit/driver/watched_file.h"
 #include "wordmarc/wordmarc.h"
 
 namespace wordmarc::host {
+
+// What the conversions of one file learn of it on the way, from the bytes
+// the filter reads: asked for by the command that opened the file
+// (HostFileObject::setWatch) and filled by each conversion of it; the last
+// one's stands.
+struct InputWatch {
+    // Sees every byte of the file once, in order (a checksum); null for none.
+    wordmarc::hostkit::ByteWatcher *bytes = nullptr;
+    // A conversion has read the whole file: `framing` holds.
+    bool checked = false;
+    wordmarc::detect::FramingVerdict framing;
+    // The characters each reading took, by byte value (counted afresh at
+    // each), where the sink counts them (the editable formats'); null for
+    // none.
+    std::array<unsigned long long, 256> *characters = nullptr;
+};
 
 // Sees every call the filter makes on the file, for `wordmarc raw --io`.
 class IoObserver {
@@ -51,11 +70,16 @@ public:
     // Each read gives at most `limit` bytes (1 to 2048).
     void setReadLimit(uint32_t limit) { readLimit_ = limit; }
     void setObserver(IoObserver *observer) { observer_ = observer; }
+    // What conversions of this file are to learn on the way; null for nothing.
+    void setWatch(InputWatch *watch) { watch_ = watch; }
+    InputWatch *watch() const { return watch_; }
 
     uint32_t position() const { return position_; }
     // The size the filter can see: positions are 32-bit, so a larger file
     // ends, for the filter, at 4 GiB - 1.
     uint32_t size() const { return size_; }
+    // The size of the whole file, also past what the filter sees.
+    unsigned long long fullSize() const { return fullSize_; }
     // True when the file goes on past what the filter can see.
     bool truncated() const { return truncated_; }
     // The first read that failed, as errno, 0 when none.  Once set, every
@@ -110,6 +134,8 @@ private:
     bool whole_ = false;  // the whole file is in buffers_[0] (spooled standard input)
     off_t base_ = 0;      // where the file starts in the descriptor
     IoObserver *observer_ = nullptr;
+    InputWatch *watch_ = nullptr;
+    unsigned long long fullSize_ = 0;
     std::string path_;
     // The filter reads 2048 bytes at a time; the file is read ahead in
     // larger blocks so that a document costs few system calls.  A read

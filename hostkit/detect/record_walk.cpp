@@ -3,19 +3,11 @@
 
 #include <algorithm>
 
+#include "hostkit/detect/framing_check.h"
+
 namespace wordmarc::detect {
 
 namespace {
-
-// Record framing: two length bytes, high first, that count the whole record
-// including themselves and a two-byte trailer.
-constexpr size_t kLengthBytes = 2;
-constexpr size_t kTrailerBytes = 2;
-// The largest length has high byte 5; a larger high byte is no length a
-// writer gives (the filter reads it as 0).
-constexpr uint8_t kMaxLengthHigh = 5;
-// Lengths, trailer included, of a record that holds at least one byte.
-constexpr size_t kMinRecordLength = kLengthBytes + 1 + kTrailerBytes;
 
 // Escape sequences: the escape byte, a count, a code, then parameters.
 constexpr uint8_t kEscape = 27;
@@ -262,11 +254,10 @@ WalkFacts WalkRecords(const uint8_t *data, size_t size, bool complete, const Pri
         }
         uint8_t high = data[pos];
         size_t length = static_cast<size_t>(high) << 8 | data[pos + 1];
-        if (high > kMaxLengthHigh || length < kMinRecordLength) {
+        std::string fault = LengthFault(high, data[pos + 1]);
+        if (!fault.empty()) {
             facts.breakOffset = pos;
-            facts.breakWhy = high > kMaxLengthHigh
-                                 ? "length high byte " + std::to_string(high) + " above 5"
-                                 : "record length " + std::to_string(length) + " below 5";
+            facts.breakWhy = fault;
             return facts;
         }
         if (length > size - pos) {

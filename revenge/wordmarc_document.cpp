@@ -47,6 +47,7 @@ WordMarcDocument::Result WordMarcDocument::parse(librevenge::RVNGInputStream *in
     revenge::TextCollector collector(*document, chars, options.pageSize);
     switch (revenge::RunDocument(*input, collector)) {
     case revenge::RunResult::Ended: return Result::Ok;
+    case revenge::RunResult::Damaged: return Result::Damaged;
     case revenge::RunResult::NotWordMarc: return Result::NotWordMarc;
     case revenge::RunResult::OutOfMemory: return Result::OutOfMemory;
     case revenge::RunResult::StreamError: return Result::StreamError;

@@ -75,7 +75,7 @@ void AddConvertOptions(CLI::App &sub, ConvertArgs &a, ToolOptions &tool) {
         ->group(batch);
     sub.add_flag("--force", a.force, "replace output files that are write-protected");
     sub.add_flag("-q,--quiet", a.quiet,
-                 "errors only: no summary line, no warning that a file reads weakly")
+                 "errors only: no summary line, no warning that a file reads weakly or is damaged")
         ->group(batch);
     sub.add_option("--report", a.report,
                    "add one JSON line per file to FILE ('-': standard output)")

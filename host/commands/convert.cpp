@@ -338,6 +338,9 @@ void WarnIfWeak(const std::string &input, const wordmarc::detect::Printable &cha
 }
 
 void WarnIfWeak(const std::string &input, const ConversionFacts &facts) {
+    // A damaged file reads weakly because of its damage, which its own
+    // warning names: one line says it.
+    if (facts.framingKnown && facts.framing.damaged()) return;
     if (facts.weak) WarnWeak(input, facts.level);
 }
 
@@ -473,9 +476,10 @@ int RunJsonLines(const ConvertArgs &args, const std::string &filterPath) {
             continue;
         }
         if (!args.quiet) {
-            if (meta.verdict.judged.level < wordmarc::detect::kConvertibleLevel)
+            if (meta.framingKnown && meta.framing.damaged())
+                WarnIfDamaged(input, meta.framing);
+            else if (meta.verdict.judged.level < wordmarc::detect::kConvertibleLevel)
                 WarnWeak(input, meta.verdict.judged.level);
-            if (meta.framingKnown) WarnIfDamaged(input, meta.framing);
         }
     }
     out.Commit();

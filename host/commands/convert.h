@@ -90,7 +90,8 @@ void WarnIfUndefined(const std::string &input, const CharTable &chars, const Und
 // conversion of `input` has succeeded; `charset` says which bytes are text.
 // Standard input is not judged again.
 void WarnIfWeak(const std::string &input, const wordmarc::detect::Printable &charset);
-// The same, for a file judged already (ConversionFacts).
+// The same, for a file judged already (ConversionFacts); nothing for a
+// damaged one, whose damage warning says why it reads weakly.
 void WarnIfWeak(const std::string &input, const ConversionFacts &facts);
 // The one-line warning of a conversion whose input's framing shows damage.
 void WarnIfDamaged(const std::string &input, const ConversionFacts &facts);

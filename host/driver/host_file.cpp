@@ -305,8 +305,13 @@ const uint8_t *HostFileObject::Bytes(uint32_t position, uint32_t size, uint32_t 
 }
 
 long HostFileObject::ReadAt(uint8_t *into, size_t size, uint64_t offset) {
-    if (offset >= size_) return 0;
-    if (size > size_ - offset) size = static_cast<size_t>(size_ - offset);
+    // Spooled standard input ends where the spool does; a file is read
+    // past the size it had when opened, as the filter's reads are (a file
+    // whose size says 0, such as those of /proc, has bytes all the same, or
+    // fails to read), up to the last position the filter can address.
+    uint64_t end = whole_ ? size_ : kLargestVisible;
+    if (offset >= end) return 0;
+    if (size > end - offset) size = static_cast<size_t>(end - offset);
     for (const Buffer &b : buffers_) {
         if (!b.data || offset < b.start || offset - b.start >= b.len) continue;
         size_t take = static_cast<size_t>(b.start + b.len - offset);

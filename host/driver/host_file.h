@@ -97,9 +97,9 @@ public:
     const std::string &path() const { return path_; }
 
     // Up to `size` of the file's bytes from `offset` on, for a look at the
-    // file besides the filter's (the judge's, after a conversion): from the
-    // bytes already read where they hold them, else read afresh; never past
-    // the size the filter sees.  Leaves the filter's position and buffers
+    // file besides the filter's (the judge's): from the bytes already read
+    // where they hold them, else read afresh; never past what the filter
+    // can address.  Leaves the filter's position and buffers
     // as they are.  The count, 0 at the end, or -1 with errno set.
     long ReadAt(uint8_t *into, size_t size, uint64_t offset);
 

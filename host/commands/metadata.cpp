@@ -47,10 +47,28 @@ const char *AttributeName(int id) {
 class CountingSink : public Sink {
 public:
     void OnChar(uint16_t character) override { Char(character); }
-    // The characters of a run, as OnChar would take them one by one.
+    // The characters of a run, as OnChar would take them one by one: a
+    // word ends at each blank that follows a character of a word.
     void Run(const uint8_t *chars, uint32_t count) {
-        for (uint32_t i = 0; i < count; ++i) Char(chars[i]);
+        facts.characters += count;
+        unsigned long long ended = 0;
+        bool in = inWord_;
+        for (uint32_t i = 0; i < count; ++i) {
+            uint8_t c = chars[i];
+            ++facts.bytes[c];
+            bool blank = c == kSpace;
+            ended += in && blank;
+            in = !blank;
+        }
+        if (ended) {
+            facts.words += ended;
+            paragraphHasWord_ = true;
+        }
+        inWord_ = in;
     }
+    // Alone (meta), the counter takes runs with its own routines.
+    SoCharRoutine CharRoutine() override { return &FastChar; }
+    SoRunRoutine RunRoutine() override { return &FastRun; }
     void OnSpecial(uint16_t code) override {
         switch (code) {
         case SpecialNoBreakSpace:
@@ -107,6 +125,18 @@ public:
     TextFacts facts;
 
 private:
+    static uint16_t FastChar(uint16_t character, uint32_t user1, uint32_t user2) {
+        if (!IsFastSinkFor(user1, user2, &FastChar))
+            return CharThroughRegistry(character, user1, user2);
+        static_cast<CountingSink *>(FastSink())->Char(character);
+        return 0;
+    }
+    static uint16_t FastRun(const uint8_t *chars, uint32_t count, uint32_t user1, uint32_t user2) {
+        if (!IsFastSinkFor(user1, user2, &FastChar))
+            return RunThroughRegistry(chars, count, user1, user2);
+        static_cast<CountingSink *>(FastSink())->Run(chars, count);
+        return 0;
+    }
     void Char(uint16_t character) {
         ++facts.characters;
         if (character < facts.bytes.size()) ++facts.bytes[character];
@@ -215,7 +245,7 @@ private:
             return CharThroughRegistry(character, user1, user2);
         auto *self = static_cast<CountingTee *>(FastSink());
         if (self->pendingError) return 0;
-        self->counter_.OnChar(character);
+        self->counter_.OnChar(character);  // the tee's own fast path is for runs
         if (self->leadChar_) {
             FastSinkScope lead(&self->lead_);
             self->leadChar_(character, self->leadUser1_, self->leadUser2_);

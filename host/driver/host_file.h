@@ -46,8 +46,6 @@ public:
     // Largest read the filter ever asks for.
     static constexpr uint32_t kMaxRead = 2048;
 
-    // Standard input that cannot seek is kept in memory up to this size.
-    static constexpr uint32_t kSpoolInMemory = 64u << 20;
     // The path that stands for standard input.
     static constexpr const char *kStandardInput = "-";
 
@@ -55,9 +53,9 @@ public:
     // file when it cannot be opened or is not a regular file; a FIFO or a
     // device is refused without waiting on it.  "-" reads standard input:
     // a regular file is read where it is; anything else (a pipe, a
-    // terminal) is read to its end first, since the filter seeks: into
-    // memory up to kSpoolInMemory bytes, beyond that into a temporary file
-    // that has no name (nothing is left behind).
+    // terminal) is read to its end first, since the filter seeks: written
+    // once into a temporary file that has no name (in TMPDIR; nothing is
+    // left behind), or a file in memory where none can be made there.
     explicit HostFileObject(const std::string &path);
     ~HostFileObject();
     HostFileObject(const HostFileObject &) = delete;
@@ -131,7 +129,6 @@ private:
     uint32_t readLimit_ = kMaxRead;
     int readError_ = 0;
     bool truncated_ = false;
-    bool whole_ = false;  // the whole file is in buffers_[0] (spooled standard input)
     off_t base_ = 0;      // where the file starts in the descriptor
     IoObserver *observer_ = nullptr;
     InputWatch *watch_ = nullptr;

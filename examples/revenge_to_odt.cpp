@@ -37,11 +37,5 @@ int main(int argc, char **argv) {
     odt.addDocumentHandler(&printer, ODF_FLAT_XML);
     wordmarc::ParseOptions options;
     options.pageSize = wordmarc::PageSize::A4;
-    switch (WordMarcDocument::parse(&input, &odt, options)) {
-    case WordMarcDocument::Result::Ok: return 0;
-    case WordMarcDocument::Result::Damaged:
-        // Written all the same, as far as the file reads.
-        return std::fprintf(stderr, "%s: warning: the file is damaged\n", argv[1]), 0;
-    default: return 1;
-    }
+    return WordMarcDocument::parse(&input, &odt, options) == WordMarcDocument::Result::Ok ? 0 : 1;
 }

@@ -337,15 +337,30 @@ void WarnIfWeak(const std::string &input, const wordmarc::detect::Printable &cha
     WarnWeak(input, verdict.level);
 }
 
+namespace {
+
+// Whether a file's damage is what its warning should name: a document
+// whose records chain for a while before they break.  One whose first
+// length is already wrong was never framed as WordMARC; what it gets told
+// is that it reads weakly.
+bool DamageSaysIt(const DocumentMetadata &meta) {
+    return meta.framingKnown && meta.framing.damaged() && meta.framing.offset > 0;
+}
+bool DamageSaysIt(const ConversionFacts &facts) {
+    return facts.framingKnown && facts.framing.damaged() && facts.framing.offset > 0;
+}
+
+}  // namespace
+
 void WarnIfWeak(const std::string &input, const ConversionFacts &facts) {
     // A damaged file reads weakly because of its damage, which its own
     // warning names: one line says it.
-    if (facts.framingKnown && facts.framing.damaged()) return;
+    if (DamageSaysIt(facts)) return;
     if (facts.weak) WarnWeak(input, facts.level);
 }
 
 void WarnIfDamaged(const std::string &input, const ConversionFacts &facts) {
-    if (facts.framingKnown) WarnIfDamaged(input, facts.framing);
+    if (DamageSaysIt(facts)) WarnIfDamaged(input, facts.framing);
 }
 
 UndefinedTally ConvertFile(const FilterLibrary &filter, const CharTable &chars,
@@ -476,7 +491,7 @@ int RunJsonLines(const ConvertArgs &args, const std::string &filterPath) {
             continue;
         }
         if (!args.quiet) {
-            if (meta.framingKnown && meta.framing.damaged())
+            if (DamageSaysIt(meta))
                 WarnIfDamaged(input, meta.framing);
             else if (meta.verdict.judged.level < wordmarc::detect::kConvertibleLevel)
                 WarnWeak(input, meta.verdict.judged.level);

@@ -323,9 +323,7 @@ void WarnIfTruncated(const HostFileObject &file) {
     if (file.truncated()) WarnTruncated(file.path());
 }
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 void WarnIfWeak(const std::string &input, const wordmarc::detect::Printable &charset) {
     // Standard input has been read and is gone; only files are judged again.
@@ -377,8 +375,7 @@ UndefinedTally ConvertFile(const FilterLibrary &filter, const CharTable &chars,
         // leaves no output behind (nothing leaves the buffer before the
         // filter's open, and a named output is only put in place whole).
         Output out(output);
-        DocumentMetadata meta = WriteJsonDocument(
-            filter, chars, file, input, render.json, out);
+        DocumentMetadata meta = WriteJsonDocument(filter, chars, file, input, render.json, out);
         out.Commit();
         if (facts) {
             facts->sizeKnown = true;

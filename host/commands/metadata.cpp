@@ -487,7 +487,8 @@ void AddTikaNumber(std::string &out, const char *key, unsigned long long value) 
 std::string TikaHead(const DocumentMetadata &meta) {
     std::string out;
     AddString(out, "Content-Type", meta.verdict.wordmarc ? kWordMarcType : kUnknownType);
-    std::string name = meta.path == HostFileObject::kStandardInput ? std::string() : BaseName(meta.path);
+    std::string name = meta.path == HostFileObject::kStandardInput ? std::string()
+                                                                   : BaseName(meta.path);
     if (!name.empty()) AddString(out, "resourceName", name);
     AddTikaNumber(out, "Content-Length", meta.size);
     AddString(out, "X-TIKA:Parsed-By", std::string("wordmarc/") + WORDMARC_VERSION_STRING);

@@ -129,7 +129,7 @@ private:
     uint32_t readLimit_ = kMaxRead;
     int readError_ = 0;
     bool truncated_ = false;
-    off_t base_ = 0;      // where the file starts in the descriptor
+    off_t base_ = 0;  // where the file starts in the descriptor
     IoObserver *observer_ = nullptr;
     InputWatch *watch_ = nullptr;
     unsigned long long fullSize_ = 0;

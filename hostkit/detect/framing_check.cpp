@@ -106,9 +106,9 @@ FramingVerdict FramingCheck::Finish() const {
         verdict.offset = breakOffset_;
         if (padding_) {
             verdict.damage = Damage::Trailing;
-            verdict.reason = "trailing bytes: " + Bytes(offset_ - breakOffset_) + " of padding (byte " +
-                             std::to_string(padByte_) + ") after the last record, at offset " +
-                             std::to_string(breakOffset_);
+            verdict.reason = "trailing bytes: " + Bytes(offset_ - breakOffset_) +
+                             " of padding (byte " + std::to_string(padByte_) +
+                             ") after the last record, at offset " + std::to_string(breakOffset_);
         } else {
             verdict.damage = Damage::BadLength;
             verdict.reason = "bad length: a record length that cannot be, at offset " +

@@ -29,10 +29,10 @@ std::string LengthFault(uint8_t high, uint8_t low);
 
 // What a file's framing shows.
 enum class Damage {
-    None,      // the records chain from offset 0 to the last byte
-    CutShort,  // the last record runs past the end of the file
-    BadLength, // a record length no writer gives
-    Trailing,  // bytes after the last record that are no record
+    None,       // the records chain from offset 0 to the last byte
+    CutShort,   // the last record runs past the end of the file
+    BadLength,  // a record length no writer gives
+    Trailing,   // bytes after the last record that are no record
 };
 
 // "cut short", "bad length", "trailing bytes"; "" for None.
@@ -60,10 +60,10 @@ public:
 private:
     enum class State { High, Low, InRecord, Broken };
     State state_ = State::High;
-    uint64_t offset_ = 0;        // of the next byte
-    uint64_t recordStart_ = 0;   // of the length of the record in hand
+    uint64_t offset_ = 0;       // of the next byte
+    uint64_t recordStart_ = 0;  // of the length of the record in hand
     size_t recordLength_ = 0;
-    uint64_t left_ = 0;          // bytes of the record in hand still to come
+    uint64_t left_ = 0;  // bytes of the record in hand still to come
     uint8_t high_ = 0;
     // After a faulty length: where and why, and whether every byte from
     // there on is one and the same (padding to a block's end: 0 or ^Z).

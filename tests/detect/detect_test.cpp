@@ -292,7 +292,6 @@ TEST(DetectGenerated, OtherSuitesDocumentsAreLikelyOrBetter) {
     }
 }
 
-
 using wordmarc::detect::Damage;
 using wordmarc::detect::FramingCheck;
 using wordmarc::detect::FramingVerdict;
@@ -394,12 +393,14 @@ struct Collect : wordmarc::hostkit::ByteWatcher {
         seen.clear();
         ++restarts;
     }
-    void Take(const uint8_t *data, size_t size) override { seen.insert(seen.end(), data, data + size); }
+    void Take(const uint8_t *data, size_t size) override {
+        seen.insert(seen.end(), data, data + size);
+    }
 };
 
 TEST(DetectFraming, WatchedFileSeesEveryByteOnceInOrder) {
-    Bytes doc = Cat({Record(Cat({kSpacing, kHello})), Record(Text(900)), Record(Text(700)),
-                     Record(Text(40))});
+    Bytes doc = Cat(
+        {Record(Cat({kSpacing, kHello})), Record(Text(900)), Record(Text(700)), Record(Text(40))});
     // Reads as the filter makes them: on from the start, back to the start
     // (its open), ahead past bytes not read (a seek forward), back again (a
     // ruler re-read), then to the end; what is never read comes with ReadRest.
@@ -407,7 +408,7 @@ TEST(DetectFraming, WatchedFileSeesEveryByteOnceInOrder) {
         bool seek;
         uint32_t value;  // the offset of a seek, or the size of a read
     };
-    const Step steps[] = {{false, 100}, {true, 0}, {false, 50}, {true, 1000}, {false, 30},
+    const Step steps[] = {{false, 100}, {true, 0},  {false, 50},  {true, 1000}, {false, 30},
                           {true, 10},   {false, 5}, {true, 1500}, {false, 2048}};
     MemoryFile inner(doc);
     Collect collect;

@@ -164,7 +164,7 @@ UndefinedTally ConvertEditable(const FilterLibrary &filter, const CharTable &cha
     InputWatch watch;
     ByteHistogram characters{};
     watch.characters = &characters;
-    file.setWatch(&watch);
+    InputWatchScope watching(file, &watch);
     EditableJob job;
     job.filter = &filter;
     job.file = &file;
@@ -220,7 +220,6 @@ UndefinedTally ConvertEditable(const FilterLibrary &filter, const CharTable &cha
     }
     if (!out) out = std::make_unique<Output>(output);
     out->Commit();
-    file.setWatch(nullptr);
     if (facts) {
         facts->framingKnown = watch.checked;
         facts->framing = watch.framing;
@@ -394,7 +393,7 @@ UndefinedTally ConvertFile(const FilterLibrary &filter, const CharTable &chars,
     Output out(output);
     UndefinedTally tally;
     InputWatch watch;
-    file.setWatch(&watch);
+    InputWatchScope watching(file, &watch);
     const bool describe = facts && facts->describe;
     DocumentMetadata meta;
     // Converts into the layout, and takes the metadata from the same
@@ -420,7 +419,6 @@ UndefinedTally ConvertFile(const FilterLibrary &filter, const CharTable &chars,
         tally = renderer.undefined();
     }
     out.Commit();
-    file.setWatch(nullptr);
     if (facts) {
         facts->sizeKnown = true;
         facts->bytesOut = out.written();

@@ -370,6 +370,18 @@ DocumentMetadata Begin(const FilterLibrary &filter, const CharTable &chars, Host
     return meta;
 }
 
+// The checksum of the whole file, from a reading of its bytes alone (the
+// file object's own reads, so standard input's spool as well).
+std::string ChecksumOfBytes(HostFileObject &file) {
+    ChecksumWatcher sum;
+    wordmarc::hostkit::WatchedFile bytes(file.hostFile(), &sum);
+    if (!bytes.ReadRest())
+        throw HostError(Status::CannotRead,
+                        file.path() + ": cannot read: " +
+                            (file.readError() ? file.readErrorText() : ErrnoText(EIO)));
+    return sum.Hex();
+}
+
 // Reads `file` through the filter into `lead` (null: counting only), with
 // the checksum and the framing taken from the same reading.  False when
 // the filter does not open it; the checksum is then taken from a reading
@@ -379,9 +391,9 @@ bool ReadThrough(const FilterLibrary &filter, const CharTable &chars, HostFileOb
     ChecksumWatcher sum;
     InputWatch watch;
     watch.bytes = &sum;
-    file.setWatch(&watch);
     CountingSink counter;
     bool read;
+    InputWatchScope watching(file, &watch);
     if (lead) {
         CountingTee tee(*lead, counter);
         Document document(filter, file, tee);
@@ -390,7 +402,6 @@ bool ReadThrough(const FilterLibrary &filter, const CharTable &chars, HostFileOb
         Document document(filter, file, counter);
         read = document.Convert(BoundedDrive(file));
     }
-    file.setWatch(nullptr);
     if (read) {
         counter.Finish();
         meta.read = true;
@@ -399,14 +410,11 @@ bool ReadThrough(const FilterLibrary &filter, const CharTable &chars, HostFileOb
         meta.framingKnown = watch.checked;
         meta.framing = watch.framing;
     } else {
-        wordmarc::hostkit::WatchedFile bytes(file.hostFile(), &sum);
-        if (!bytes.ReadRest())
-            throw HostError(Status::CannotRead,
-                            file.path() + ": cannot read: " +
-                                (file.readError() ? file.readErrorText() : ErrnoText(EIO)));
+        meta.sha256 = ChecksumOfBytes(file);
+        return false;
     }
     meta.sha256 = sum.Hex();
-    return read;
+    return true;
 }
 
 // The path member, with its exact bytes beside it when they are not UTF-8.
@@ -517,13 +525,7 @@ DocumentMetadata ReadMetadata(const FilterLibrary &filter, const CharTable &char
     if (meta.verdict.wordmarc) {
         ReadThrough(filter, chars, file, nullptr, meta);
     } else {
-        ChecksumWatcher sum;
-        wordmarc::hostkit::WatchedFile bytes(file.hostFile(), &sum);
-        if (!bytes.ReadRest())
-            throw HostError(Status::CannotRead,
-                            file.path() + ": cannot read: " +
-                                (file.readError() ? file.readErrorText() : ErrnoText(EIO)));
-        meta.sha256 = sum.Hex();
+        meta.sha256 = ChecksumOfBytes(file);
     }
     return meta;
 }

@@ -158,6 +158,20 @@ private:
     int lastUsed_ = 0;
 };
 
+// While one lives, `file`'s conversions fill `watch`.
+class InputWatchScope {
+public:
+    InputWatchScope(HostFileObject &file, InputWatch *watch) : file_(file) {
+        file_.setWatch(watch);
+    }
+    ~InputWatchScope() { file_.setWatch(nullptr); }
+    InputWatchScope(const InputWatchScope &) = delete;
+    InputWatchScope &operator=(const InputWatchScope &) = delete;
+
+private:
+    HostFileObject &file_;
+};
+
 }  // namespace wordmarc::host
 
 #endif

@@ -11,11 +11,16 @@ command -v strace >/dev/null || fail "strace is not installed (scripts/install-d
 rm -rf "$OUT" && mkdir -p "$OUT" || fail "cannot make $OUT"
 cp "$EX/report.wmc" "$OUT/input-doc.wmc" || fail "no example"
 cd "$OUT" || exit 1
-# The opens of the input, one name a line.
+# LeakSanitizer cannot run under ptrace; the other sanitizers still do.
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+export ASAN_OPTIONS
+# How often the command opened the input ("failed" when it failed).
 opens() {
-    strace -f -qq -e trace=openat,open,openat2 -o trace "$@" >/dev/null 2>&1 ||
-        fail "$*: status $?"
-    grep -c 'input-doc\.wmc"' trace
+    if strace -f -qq -e trace=openat,open,openat2 -o trace "$@" >/dev/null 2>errors; then
+        grep -c 'input-doc\.wmc"' trace
+    else
+        echo "failed: $(head -c 300 errors)"
+    fi
 }
 checked=0
 for command in "text" "html" "json" "json --tika" "meta" "odt -o x.odt" "epub -o x.epub"; do

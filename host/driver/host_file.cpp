@@ -56,11 +56,10 @@ HostFileObject::HostFileObject(const std::string &path) : path_(path) {
 }
 
 void HostFileObject::OpenPath(const std::string &path) {
-    // Looked at before opening: opening a FIFO for reading waits for a
-    // writer, and opening a device can do things of its own.
+    // The one lookup of the path.  Without blocking, so that a FIFO is not
+    // waited on for a writer, and without becoming a terminal's; what was
+    // opened is then looked at through the descriptor.
     struct stat st;
-    if (stat(path.c_str(), &st) == 0) RefuseUnlessRegular(path, st);
-    // Non-blocking in case it was swapped for a FIFO since.
     fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd_ < 0) {
         int err = errno;
@@ -77,6 +76,10 @@ void HostFileObject::OpenPath(const std::string &path) {
         fd_ = -1;
         RefuseUnlessRegular(path, st);
     }
+    // A regular file: reads may block as reads of files do (on a network
+    // file system, say) rather than fail with EAGAIN.
+    int flags = fcntl(fd_, F_GETFL);
+    if (flags >= 0) fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
     SetSize(static_cast<unsigned long long>(st.st_size));
 }
 

@@ -242,6 +242,14 @@ def main():
             fail(f"report {e['input']}: sha256 {e['sha256']}")
         if e["status"] == "converted" and e["damaged"] is not False:
             fail(f"report {e['input']}: an intact document called damaged")
+        # The figures of a converted input come from its conversion's own
+        # reading (a tee beside the layout); they are meta's (meta read them in
+        # ASCII, so the figures that hang on the character set are left out).
+        if e["status"] == "converted":
+            for key in ("paragraphs", "words", "characters", "attributes", "rulers",
+                        "aligned_tabs"):
+                if e[key] != meta[e["input"]][key]:
+                    fail(f"report {e['input']}: {key} {e[key]}, meta says {meta[e['input']][key]}")
         if e["status"] == "converted" and e["output_sha256"] != out_sums[e["output"]]:
             fail(f"report {e['input']}: output_sha256 {e['output_sha256']}, "
                  f"sha256sum says {out_sums[e['output']]}")

@@ -46,20 +46,26 @@ const char *AttributeName(int id) {
 // Counts what the filter reports, reading to the end of the document.
 class CountingSink : public Sink {
 public:
+    explicit CountingSink(const CharTable &chars) {
+        for (size_t b = 0; b < undefined_.size(); ++b)
+            undefined_[b] = chars.Text(static_cast<uint16_t>(b)).undefined ? 1 : 0;
+    }
     void OnChar(uint16_t character) override { Char(character); }
     // The characters of a run, as OnChar would take them one by one: a
     // word ends at each blank that follows a character of a word.
     void Run(const uint8_t *chars, uint32_t count) {
         facts.characters += count;
         unsigned long long ended = 0;
+        unsigned long long unmapped = 0;
         bool in = inWord_;
         for (uint32_t i = 0; i < count; ++i) {
             uint8_t c = chars[i];
-            ++facts.bytes[c];
+            unmapped += undefined_[c];
             bool blank = c == kSpace;
             ended += in && blank;
             in = !blank;
         }
+        facts.unmapped += unmapped;
         if (ended) {
             facts.words += ended;
             paragraphHasWord_ = true;
@@ -139,7 +145,7 @@ private:
     }
     void Char(uint16_t character) {
         ++facts.characters;
-        if (character < facts.bytes.size()) ++facts.bytes[character];
+        if (character < undefined_.size()) facts.unmapped += undefined_[character];
         if (character == kSpace) {
             EndWord();
         } else {
@@ -169,6 +175,8 @@ private:
         return hash ^ stops.size();
     }
 
+    // 1 for the byte values the character set has no character for.
+    std::array<uint8_t, 256> undefined_{};
     bool inWord_ = false;
     bool paragraphHasWord_ = false;
     bool collecting_ = false;
@@ -348,13 +356,6 @@ private:
 
 }  // namespace
 
-unsigned long long UnmappedBytes(const CharTable &chars, const ByteHistogram &bytes) {
-    unsigned long long count = 0;
-    for (size_t b = 0; b < bytes.size(); ++b)
-        if (chars.Text(static_cast<uint16_t>(b)).undefined) count += bytes[b];
-    return count;
-}
-
 namespace {
 
 // What every shape learns before the text: the verdict, from the file's
@@ -391,7 +392,7 @@ bool ReadThrough(const FilterLibrary &filter, const CharTable &chars, HostFileOb
     ChecksumWatcher sum;
     InputWatch watch;
     watch.bytes = &sum;
-    CountingSink counter;
+    CountingSink counter(chars);
     bool read;
     InputWatchScope watching(file, &watch);
     if (lead) {
@@ -406,7 +407,7 @@ bool ReadThrough(const FilterLibrary &filter, const CharTable &chars, HostFileOb
         counter.Finish();
         meta.read = true;
         meta.text = counter.facts;
-        meta.unmappedBytes = UnmappedBytes(chars, meta.text.bytes);
+        meta.unmappedBytes = meta.text.unmapped;
         meta.framingKnown = watch.checked;
         meta.framing = watch.framing;
     } else {

@@ -34,12 +34,10 @@ struct TextFacts {
     std::vector<std::string> attributes;  // the names of those switched on, in id order
     unsigned long long rulers = 0;        // tab rulers with different stop positions
     bool alignedTabs = false;             // a ruler holds a stop aligned on a character
-    ByteHistogram bytes{};                // the characters by byte value
+    // Characters that the character set has no character for, which the
+    // text shows as U+FFFD.
+    unsigned long long unmapped = 0;
 };
-
-// Characters that the character set has no character for, which the text
-// shows as U+FFFD.
-unsigned long long UnmappedBytes(const CharTable &chars, const ByteHistogram &bytes);
 
 struct DocumentMetadata {
     std::string path;

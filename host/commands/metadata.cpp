@@ -47,30 +47,51 @@ const char *AttributeName(int id) {
 class CountingSink : public Sink {
 public:
     explicit CountingSink(const CharTable &chars) {
-        for (size_t b = 0; b < undefined_.size(); ++b)
+        int low = -1, high = -1, runs = 0;
+        for (size_t b = 0; b < undefined_.size(); ++b) {
             undefined_[b] = chars.Text(static_cast<uint16_t>(b)).undefined ? 1 : 0;
+            if (!undefined_[b]) continue;
+            if (high != static_cast<int>(b) - 1) ++runs;
+            if (low < 0) low = static_cast<int>(b);
+            high = static_cast<int>(b);
+        }
+        anyUndefined_ = runs > 0;
+        undefinedRange_ = runs == 1;
+        if (undefinedRange_) {
+            undefinedLow_ = static_cast<uint8_t>(low);
+            undefinedSpan_ = static_cast<uint8_t>(high - low);
+        }
     }
     void OnChar(uint16_t character) override { Char(character); }
     // The characters of a run, as OnChar would take them one by one: a
     // word ends at each blank that follows a character of a word.
     void Run(const uint8_t *chars, uint32_t count) {
+        if (count == 0) return;
         facts.characters += count;
-        unsigned long long ended = 0;
-        unsigned long long unmapped = 0;
-        bool in = inWord_;
-        for (uint32_t i = 0; i < count; ++i) {
-            uint8_t c = chars[i];
-            unmapped += undefined_[c];
-            bool blank = c == kSpace;
-            ended += in && blank;
-            in = !blank;
+        // A word ends at a blank after a character that is not one.  The
+        // loops have no branch and carry nothing from one byte to the next,
+        // so that they run on whole vectors of bytes.
+        uint32_t ended = inWord_ && chars[0] == kSpace;
+        for (uint32_t i = 1; i < count; ++i)
+            ended += static_cast<uint32_t>(chars[i] == kSpace) &
+                     static_cast<uint32_t>(chars[i - 1] != kSpace);
+        if (undefinedRange_) {
+            // The undefined values of most sets are one range (128 to 159
+            // in ISO-8859-1, 128 to 255 in ASCII): counted by a compare.
+            uint32_t unmapped = 0;
+            for (uint32_t i = 0; i < count; ++i)
+                unmapped += static_cast<uint8_t>(chars[i] - undefinedLow_) <= undefinedSpan_;
+            facts.unmapped += unmapped;
+        } else if (anyUndefined_) {
+            unsigned long long unmapped = 0;
+            for (uint32_t i = 0; i < count; ++i) unmapped += undefined_[chars[i]];
+            facts.unmapped += unmapped;
         }
-        facts.unmapped += unmapped;
         if (ended) {
             facts.words += ended;
             paragraphHasWord_ = true;
         }
-        inWord_ = in;
+        inWord_ = chars[count - 1] != kSpace;
     }
     // Alone (meta), the counter takes runs with its own routines.
     SoCharRoutine CharRoutine() override { return &FastChar; }
@@ -177,6 +198,10 @@ private:
 
     // 1 for the byte values the character set has no character for.
     std::array<uint8_t, 256> undefined_{};
+    bool anyUndefined_ = false;
+    bool undefinedRange_ = false;  // they are the values low to low + span
+    uint8_t undefinedLow_ = 0;
+    uint8_t undefinedSpan_ = 0;
     bool inWord_ = false;
     bool paragraphHasWord_ = false;
     bool collecting_ = false;

@@ -19,7 +19,7 @@ declare -gA _wordmarc_options=(
     [json]="$_wordmarc_convert_options --filter --tika $_wordmarc_batch_options"
     [raw]="-h --help --answers --resume --io --read-limit --filter"
     [info]="-h --help --filter"
-    [probe]="-h --help --confidence --mime-type -v --verbose --encoding --filter"
+    [probe]="-h --help --confidence --mime-type -b --brief -v --verbose --encoding --filter"
     [meta]="-h --help --encoding --filter"
 )
 # What the argument of an option is: file, dir, library, encoding, page, or

@@ -19,6 +19,7 @@
 #include "common/error.h"
 #include "common/escape.h"
 #include "common/paths.h"
+#include "hostkit/charset/charset_advice.h"
 #include "hostkit/detect/judge_file.h"
 #include "driver/document.h"
 #include "driver/null_sink.h"
@@ -240,56 +241,19 @@ UndefinedTally ConvertEditable(const FilterLibrary &filter, const CharTable &cha
 #endif
 }
 
-// The character sets offered when bytes are undefined, in the order in
-// which they are preferred when they read a file equally well.
-const char *const kSuggestedCharsets[] = {"CP1252", "CP437", "CP850", "MACINTOSH", "ISO-8859-1"};
-
-struct Suggestion {
-    CharTable chars;
-    wordmarc::detect::Printable printable;
-};
-
-// Built once, by the first thread that needs them; sets iconv lacks are
-// left out.
-const std::vector<Suggestion> &Suggestions() {
-    static const std::vector<Suggestion> all = [] {
-        std::vector<Suggestion> built;
-        for (const char *name : kSuggestedCharsets) {
-            try {
-                CharTable chars(name);
-                wordmarc::detect::Printable printable = PrintableIn(chars);
-                built.push_back(Suggestion{std::move(chars), std::move(printable)});
-            } catch (const HostError &) {
-            }
-        }
-        return built;
-    }();
-    return all;
-}
-
 // The suggested set that defines every byte value of `tally` and shows the
 // most of the file's judged text as characters; "" for none.
 std::string CharsetFor(const std::string &input, const UndefinedTally &tally) {
-    const Suggestion *best = nullptr;
-    size_t bestPrintable = 0;
-    for (const Suggestion &s : Suggestions()) {
-        bool definesAll = true;
-        for (unsigned b = 0; b < 256 && definesAll; ++b)
-            if (tally.values[b] && !Defines(s.chars, static_cast<uint8_t>(b))) definesAll = false;
-        if (!definesAll) continue;
-        size_t printable = 0;
-        wordmarc::detect::Verdict verdict;
-        std::string error;
-        // Standard input is gone: the first set that defines the bytes.
-        if (input != HostFileObject::kStandardInput &&
-            wordmarc::detect::JudgePath(input, s.printable, &verdict, &error))
-            printable = verdict.printableBytes;
-        if (!best || printable > bestPrintable) {
-            best = &s;
-            bestPrintable = printable;
-        }
-    }
-    return best ? best->chars.name() : std::string();
+    const char *name = wordmarc::charset::SuggestCharset(
+        tally.values, [&input](const wordmarc::detect::Printable &p) {
+            // Standard input is gone: the first set that defines the bytes.
+            if (input == HostFileObject::kStandardInput) return size_t{0};
+            wordmarc::detect::Verdict verdict;
+            std::string error;
+            return wordmarc::detect::JudgePath(input, p, &verdict, &error) ? verdict.printableBytes
+                                                                           : size_t{0};
+        });
+    return name ? name : "";
 }
 
 // Refuses a conversion onto its own input, and keeps checking while it runs.

@@ -370,7 +370,7 @@ constexpr const char *kManifest =
 
 void WriteOdt(const EditableJob &job, ByteSink &out) {
     wordmarc::ParseOptions options;
-    options.encoding = job.encoding;
+    options.encoding = job.encoding.c_str();
     options.pageSize = job.page == EditablePage::A4 ? wordmarc::PageSize::A4
                                                     : wordmarc::PageSize::Letter;
     // The first reading, before anything is written: a file that is not

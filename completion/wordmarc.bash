@@ -7,7 +7,7 @@
 # Options taken before any command.
 _wordmarc_global_options="-h --help --version --filter"
 # Options shared by the converting commands: the output, and the batches.
-_wordmarc_convert_options="-h --help -o --output --force --encoding"
+_wordmarc_convert_options="-h --help -o --output --force --fsync --encoding"
 _wordmarc_batch_options="--output-dir -j --jobs -r --recursive --files-from -0 --null
     --skip-existing -q --quiet --report --not-wordmarc-ok --remove-temporaries-of"
 # Subcommands and their options.

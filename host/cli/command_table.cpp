@@ -79,6 +79,8 @@ void AddConvertOptions(CLI::App &sub, ConvertArgs &a, ToolOptions &tool) {
         ->needs(dir)
         ->group(batch);
     sub.add_flag("--force", a.force, "replace output files that are write-protected");
+    sub.add_flag("--fsync", a.fsync,
+                 "make each output and its directory entry durable before going on");
     sub.add_flag("-q,--quiet", a.quiet,
                  "errors only: no summary line, no warning that a file reads weakly or is damaged")
         ->group(batch);

@@ -119,15 +119,15 @@ std::string TitleOf(const std::string &input) {
 // The output file, made when its first byte comes.
 class LazyOutput : public ByteSink {
 public:
-    LazyOutput(std::unique_ptr<Output> &out, const std::string &path) : out_(out), path_(path) {}
+    LazyOutput(std::unique_ptr<Output> &out, const OutputPlace &place) : out_(out), place_(place) {}
     void Take(const char *data, size_t size) override {
-        if (!out_) out_ = std::make_unique<Output>(path_);
+        if (!out_) out_ = std::make_unique<Output>(place_);
         out_->Write(data, size);
     }
 
 private:
     std::unique_ptr<Output> &out_;
-    const std::string &path_;
+    const OutputPlace &place_;
 };
 #endif
 
@@ -154,7 +154,7 @@ void JudgeConverted(HostFileObject &file, ConversionFacts &facts) {
 // output is made only once the file has been read through once, and a
 // failure after that removes it.
 UndefinedTally ConvertEditable(const FilterLibrary &filter, const CharTable &chars, Format format,
-                               const std::string &input, const std::string &output, PageSize page,
+                               const std::string &input, const OutputPlace &output, PageSize page,
                                const std::string &lang, ConversionFacts *facts) {
 #ifdef WORDMARC_HAVE_EDITABLE
     const EditableModule &module = LoadEditable(CommandOf(format));
@@ -222,6 +222,9 @@ UndefinedTally ConvertEditable(const FilterLibrary &filter, const CharTable &cha
     if (!out) out = std::make_unique<Output>(output);
     out->Commit();
     if (facts) {
+        facts->sizeKnown = true;
+        facts->bytesOut = out->written();
+        facts->outputSha256 = out->sha256();
         facts->framingKnown = watch.checked;
         facts->framing = watch.framing;
         if (facts->judgeWith) JudgeConverted(file, *facts);
@@ -326,7 +329,7 @@ void WarnIfDamaged(const std::string &input, const ConversionFacts &facts) {
 
 UndefinedTally ConvertFile(const FilterLibrary &filter, const CharTable &chars,
                            const RenderOptions &render, const std::string &input,
-                           const std::string &output, ConversionFacts *facts) {
+                           const OutputPlace &output, ConversionFacts *facts) {
     if (render.format == Format::Odt || render.format == Format::Epub) {
         return ConvertEditable(filter, chars, render.format, input, output, render.page,
                                render.lang, facts);
@@ -343,6 +346,7 @@ UndefinedTally ConvertFile(const FilterLibrary &filter, const CharTable &chars,
         if (facts) {
             facts->sizeKnown = true;
             facts->bytesOut = out.written();
+            facts->outputSha256 = out.sha256();
             facts->framingKnown = meta.framingKnown;
             facts->framing = meta.framing;
             facts->judged = facts->judgeWith != nullptr;
@@ -386,6 +390,7 @@ UndefinedTally ConvertFile(const FilterLibrary &filter, const CharTable &chars,
     if (facts) {
         facts->sizeKnown = true;
         facts->bytesOut = out.written();
+        facts->outputSha256 = out.sha256();
         facts->framingKnown = describe ? meta.framingKnown : watch.checked;
         facts->framing = describe ? meta.framing : watch.framing;
         if (describe) {
@@ -490,6 +495,7 @@ int RunConvert(Format format, const ConvertArgs &args, const std::string &filter
     CharTable chars(args.encoding);
     FilterLibrary filter(filterPath);
     SetReplaceProtected(args.force);
+    SetSyncOutputs(args.fsync);
     if (args.outputDir.empty()) {
         // A zip package is no use on a terminal, and may upset it: only an
         // explicit -o - writes one there.

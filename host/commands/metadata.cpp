@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "common/distinct_count.h"
 #include "common/error.h"
 #include "common/escape.h"
 #include "common/json.h"
@@ -134,7 +135,7 @@ public:
         }
         if (code == FormatRulerEnd && collecting_) {
             collecting_ = false;
-            AddRuler(RulerKey(ruler_));
+            rulers_.Add(DistinctCount::DigestOf(ruler_.data(), ruler_.size()));
         }
     }
 
@@ -142,8 +143,7 @@ public:
         EndWord();
         if (paragraphHasWord_) ++facts.paragraphs;
         paragraphHasWord_ = false;
-        Dedupe();
-        facts.rulers = rulers_.size();
+        facts.rulers = rulers_.Count();
         for (int id = 0; id < kAttributeIds; ++id)
             if (attributesOn_[id] && AttributeName(id))
                 facts.attributes.push_back(AttributeName(id));
@@ -179,22 +179,6 @@ private:
         paragraphHasWord_ = true;
         inWord_ = false;
     }
-    // A ruler kept by a 64-bit FNV-1a hash of its stop positions: a
-    // document with a new ruler in every paragraph keeps 8 bytes for each
-    // rather than its stops.
-    static uint64_t RulerKey(const std::vector<int32_t> &stops) {
-        constexpr uint64_t kOffset = 14695981039346656037ull;
-        constexpr uint64_t kPrime = 1099511628211ull;
-        uint64_t hash = kOffset;
-        for (int32_t stop : stops) {
-            uint32_t value = static_cast<uint32_t>(stop);
-            for (int shift = 0; shift < 32; shift += 8) {
-                hash ^= (value >> shift) & 0xFFu;
-                hash *= kPrime;
-            }
-        }
-        return hash ^ stops.size();
-    }
 
     // 1 for the byte values the character set has no character for.
     std::array<uint8_t, 256> undefined_{};
@@ -209,21 +193,9 @@ private:
     std::vector<int32_t> ruler_;  // the positions of its stops
     // A ruler is reported again at each read call that follows it, and its
     // stops turn aligned once text aligns on them: rulers are told apart
-    // by the positions of their stops alone.
-    // Kept as a vector sorted and cleared of repeats whenever it has
-    // doubled: 8 bytes a ruler, at most twice over.
-    std::vector<uint64_t> rulers_;
-    size_t distinct_ = 0;  // rulers_'s size after the last clearing
-    void AddRuler(uint64_t key) {
-        rulers_.push_back(key);
-        constexpr size_t kFewRulers = 4096;
-        if (rulers_.size() >= kFewRulers && rulers_.size() >= 2 * distinct_) Dedupe();
-    }
-    void Dedupe() {
-        std::sort(rulers_.begin(), rulers_.end());
-        rulers_.erase(std::unique(rulers_.begin(), rulers_.end()), rulers_.end());
-        distinct_ = rulers_.size();
-    }
+    // by the positions of their stops alone.  Counted in bounded memory:
+    // exactly up to DistinctCount::kExact of them.
+    DistinctCount rulers_;
 };
 
 // Passes every call on to a sink of the conversion (a layout) and to a

@@ -6,37 +6,45 @@
 #define WORDMARC_HOST_SHA256_H
 
 #include <cstddef>
-#include <cstdint>
 #include <memory>
 #include <string>
 
+struct sha256_ctx;
+
 namespace wordmarc::host {
+
+// A checksum taken of bytes as they pass, for what the tool writes: the
+// bytes are never read back.
+class Sha256Stream {
+public:
+    // Throws HostError (FilterProblem) when nettle cannot be loaded.
+    Sha256Stream();
+    ~Sha256Stream();
+    Sha256Stream(const Sha256Stream &) = delete;
+    Sha256Stream &operator=(const Sha256Stream &) = delete;
+    void Update(const void *data, size_t size);
+    // The checksum of every byte given so far; the stream starts again.
+    std::string Finish();
+
+private:
+    struct Deleter {
+        void operator()(sha256_ctx *ctx) const;
+    };
+    std::unique_ptr<sha256_ctx, Deleter> ctx_;
+};
 
 // The checksum of the whole file at `path`.  Throws HostError (CannotRead)
 // when it cannot be opened or read.
 std::string Sha256OfFile(const std::string &path);
 
+// The checksum of the file `name` in the directory `dirFd`, and its size,
+// where it is a regular file; "" where it is anything else or cannot be
+// read.  A link is not followed, and nothing else (a FIFO, a device) is
+// opened in a way that could block.
+std::string Sha256OfKeptFile(int dirFd, const std::string &name, unsigned long long *size);
+
 // The checksum of `bytes`.
 std::string Sha256Of(const std::string &bytes);
-
-// A checksum taken as the bytes come, in one pass.  Throws HostError
-// (FilterProblem) when nettle cannot be loaded.
-class Sha256 {
-public:
-    Sha256();
-    ~Sha256();
-    Sha256(const Sha256 &) = delete;
-    Sha256 &operator=(const Sha256 &) = delete;
-
-    void Reset();  // back to the checksum of nothing
-    void Update(const uint8_t *data, size_t size);
-    // The checksum of the bytes so far; the object starts afresh after it.
-    std::string Hex();
-
-private:
-    struct State;
-    std::unique_ptr<State> state_;
-};
 
 }  // namespace wordmarc::host
 

@@ -32,12 +32,13 @@ struct DriveOptions {
 // Takes the checksum of the bytes a conversion reads (InputWatch::bytes).
 class ChecksumWatcher : public wordmarc::hostkit::ByteWatcher {
 public:
-    void Restart() override { sum_.Reset(); }
+    // A new reading: what was taken is thrown away (Finish starts afresh).
+    void Restart() override { sum_.Finish(); }
     void Take(const uint8_t *data, size_t size) override { sum_.Update(data, size); }
-    std::string Hex() { return sum_.Hex(); }
+    std::string Hex() { return sum_.Finish(); }
 
 private:
-    Sha256 sum_;
+    Sha256Stream sum_;
 };
 
 class Document : private wordmarc::hostkit::DriverClient {

@@ -126,8 +126,15 @@ int16_t NumberToDigits(uint16_t value, uint8_t digits[5]) {
     return length;
 }
 
-void HandleEscape(LocalStream *stream, FilterProc *proc, ReadCallState *state, uint16_t count,
-                  uint16_t code) {
+namespace {
+
+// Every escape code, its parameters read byte by byte through the record
+// layer, which frames them wherever they fall: across windows, into the
+// record's last data byte, past the end of the data.  Out of line, so that
+// the common escapes do not pay for the registers its cases need.
+__attribute__((noinline)) void HandleEscapeStepwise(LocalStream *stream, FilterProc *proc,
+                                                    ReadCallState *state, uint16_t count,
+                                                    uint16_t code) {
     int16_t n = Signed(count);
     SavedState &saved = proc->saved;
     switch (code) {
@@ -176,6 +183,101 @@ void HandleEscape(LocalStream *stream, FilterProc *proc, ReadCallState *state, u
         }
         break;
     }
+}
+
+// Code 8 with its level and characters at `bytes`, already taken.  Out of
+// line: its loop needs registers that the other common escapes would
+// otherwise save and restore.
+__attribute__((noinline)) void SendLevelRunFrom(FilterProc *proc, const uint8_t *bytes,
+                                                int characters) {
+    SavedState &saved = proc->saved;
+    int16_t level = bytes[0];
+    if (level < kLevelPlain) SwitchOn(proc, saved.attrOn11, kAttrLevelBelow);
+    if (level > kLevelPlain) SwitchOn(proc, saved.attrOn10, kAttrLevelAbove);
+    // The routine and the user values are taken once for the run, as for
+    // the plain characters of the read loop: no other call for the document
+    // runs while the host's does.
+    SoCharRoutine soChar = RoutineAt<SoCharRoutine>(proc, SoChar);
+    uint32_t user1 = proc->user1;
+    uint32_t user2 = proc->user2;
+    for (int i = 1; i <= characters; ++i) soChar(bytes[i], user1, user2);
+    if (saved.attrOn11) {
+        SendFormat(proc, FormatAttr, kAttrLevelBelow, 0);
+    } else if (saved.attrOn10) {
+        SendFormat(proc, FormatAttr, kAttrLevelAbove, 0);
+    }
+    saved.attrOn10 = 0;
+    saved.attrOn11 = 0;
+}
+
+// The parameters that the common kinds of escape read, taken straight from
+// the window when all of them lie there before their record's last data
+// byte: reading them one by one would only lower the two counts (as for the
+// plain characters of the read loop).  The calls, their order and what is
+// left of the record are those of HandleEscapeStepwise; the bytes are taken
+// before the calls that follow them, so the stream stands where it would.
+// Returns false, having taken and sent nothing, when the parameters are not
+// all there, or for any other code.
+inline bool HandleEscapeInWindow(LocalStream *stream, FilterProc *proc, int16_t n, uint16_t code) {
+    ReadCursor at = CursorAt(stream, proc);
+    int inWindow = RecordBytesInWindow(at);
+    SavedState &saved = proc->saved;
+    const uint8_t *bytes = at.next;
+    switch (code) {
+    case kEscAttrOn:
+    case kEscAttrOff: {
+        int skipped = n >= 2 ? 1 : 0;
+        if (inWindow < skipped) return false;
+        TakeRecordBytes(stream, proc, at, skipped);
+        if (code == kEscAttrOn) {
+            SwitchOn(proc, saved.attrOn4, kAttrSwitched);
+        } else {
+            if (saved.attrOn4) SendFormat(proc, FormatAttr, kAttrSwitched, 0);
+            saved.attrOn4 = 0;
+        }
+        return true;
+    }
+    case kEscLiteralChar:
+        if (inWindow < 1) return false;
+        TakeRecordBytes(stream, proc, at, 1);
+        SendChar(proc, bytes[0]);
+        return true;
+    case kEscFlaggedChar: {
+        if (inWindow < 2) return false;
+        TakeRecordBytes(stream, proc, at, 2);
+        uint8_t flags = bytes[0];
+        if (flags & kFlagAttr40) SwitchOn(proc, saved.attrOn2, kAttrFlag40);
+        if (flags & kFlagAttr20) SwitchOn(proc, saved.attrOn3, kAttrFlag20);
+        SendChar(proc, bytes[1]);
+        AfterEmit(proc);
+        return true;
+    }
+    case kEscMarkedChar: {
+        if (inWindow < 2) return false;
+        TakeRecordBytes(stream, proc, at, 2);
+        SendFormat(proc, FormatAttr, kAttrMarked, 1);
+        SendChar(proc, bytes[1]);
+        SendFormat(proc, FormatAttr, kAttrMarked, 0);
+        SkipRecordBytes(stream, proc, bytes[0] - 1);
+        return true;
+    }
+    case kEscLevelRun: {
+        int characters = n - 2 > 0 ? n - 2 : 0;
+        if (inWindow < 1 + characters) return false;
+        TakeRecordBytes(stream, proc, at, 1 + characters);
+        SendLevelRunFrom(proc, bytes, characters);
+        return true;
+    }
+    default: return false;
+    }
+}
+
+}  // namespace
+
+void HandleEscape(LocalStream *stream, FilterProc *proc, ReadCallState *state, uint16_t count,
+                  uint16_t code) {
+    if (HandleEscapeInWindow(stream, proc, Signed(count), code)) return;
+    HandleEscapeStepwise(stream, proc, state, count, code);
 }
 
 }  // namespace wordmarc

@@ -69,17 +69,15 @@ void SendFlaggedChar(LocalStream *stream, FilterProc *proc) {
 
 // Code 8: a run of count - 2 characters under attribute 11 (level below 7)
 // or 10 (level above 7); level 7 sends them plain.
-void SendLevelRun(LocalStream *stream, FilterProc *proc, int16_t count) {
-    int16_t level = Signed(ReadRecordByte(stream, proc));
+// The attribute that a level run's level switches on, before its
+// characters, and off after them.
+inline void StartLevelRun(FilterProc *proc, int16_t level) {
     SavedState &saved = proc->saved;
-    if (level != -1) {
-        if (level < kLevelPlain) SwitchOn(proc, saved.attrOn11, kAttrLevelBelow);
-        if (level > kLevelPlain) SwitchOn(proc, saved.attrOn10, kAttrLevelAbove);
-    }
-    for (int i = 0; i < count - 2; ++i) {
-        uint16_t character = ReadRecordByte(stream, proc);
-        if (character != kEndOfData) SendChar(proc, character);
-    }
+    if (level < kLevelPlain) SwitchOn(proc, saved.attrOn11, kAttrLevelBelow);
+    if (level > kLevelPlain) SwitchOn(proc, saved.attrOn10, kAttrLevelAbove);
+}
+inline void EndLevelRun(FilterProc *proc) {
+    SavedState &saved = proc->saved;
     if (saved.attrOn11) {
         SendFormat(proc, FormatAttr, kAttrLevelBelow, 0);
     } else if (saved.attrOn10) {
@@ -87,6 +85,16 @@ void SendLevelRun(LocalStream *stream, FilterProc *proc, int16_t count) {
     }
     saved.attrOn10 = 0;
     saved.attrOn11 = 0;
+}
+
+void SendLevelRun(LocalStream *stream, FilterProc *proc, int16_t count) {
+    int16_t level = Signed(ReadRecordByte(stream, proc));
+    if (level != -1) StartLevelRun(proc, level);
+    for (int i = 0; i < count - 2; ++i) {
+        uint16_t character = ReadRecordByte(stream, proc);
+        if (character != kEndOfData) SendChar(proc, character);
+    }
+    EndLevelRun(proc);
 }
 
 // Code 10: a big-endian 16-bit number printed in decimal.
@@ -190,10 +198,7 @@ __attribute__((noinline)) void HandleEscapeStepwise(LocalStream *stream, FilterP
 // otherwise save and restore.
 __attribute__((noinline)) void SendLevelRunFrom(FilterProc *proc, const uint8_t *bytes,
                                                 int characters) {
-    SavedState &saved = proc->saved;
-    int16_t level = bytes[0];
-    if (level < kLevelPlain) SwitchOn(proc, saved.attrOn11, kAttrLevelBelow);
-    if (level > kLevelPlain) SwitchOn(proc, saved.attrOn10, kAttrLevelAbove);
+    StartLevelRun(proc, bytes[0]);
     // The routine and the user values are taken once for the run, as for
     // the plain characters of the read loop: no other call for the document
     // runs while the host's does.
@@ -201,13 +206,7 @@ __attribute__((noinline)) void SendLevelRunFrom(FilterProc *proc, const uint8_t 
     uint32_t user1 = proc->user1;
     uint32_t user2 = proc->user2;
     for (int i = 1; i <= characters; ++i) soChar(bytes[i], user1, user2);
-    if (saved.attrOn11) {
-        SendFormat(proc, FormatAttr, kAttrLevelBelow, 0);
-    } else if (saved.attrOn10) {
-        SendFormat(proc, FormatAttr, kAttrLevelAbove, 0);
-    }
-    saved.attrOn10 = 0;
-    saved.attrOn11 = 0;
+    EndLevelRun(proc);
 }
 
 // The parameters that the common kinds of escape read, taken straight from

@@ -154,7 +154,12 @@ void SkipRecord(LocalStream *stream, FilterProc *proc);
 // that all lie in the window before the record's last data byte are taken
 // at once.
 inline void SkipRecordBytes(LocalStream *stream, FilterProc *proc, int n) {
-    if (n <= 0 || TakeRecordBytesInWindow(stream, proc, n) != nullptr) return;
+    if (n <= 0) return;
+    ReadCursor at = CursorAt(stream, proc);
+    if (RecordBytesInWindow(at) >= n) {
+        TakeRecordBytes(stream, proc, at, n);
+        return;
+    }
     for (int i = 0; i < n; ++i) ReadRecordByte(stream, proc);
 }
 

@@ -196,8 +196,72 @@ __attribute__((noinline)) void HandleEscapeStepwise(LocalStream *stream, FilterP
 // Code 8 with its level and characters at `bytes`, already taken.  Out of
 // line: its loop needs registers that the other common escapes would
 // otherwise save and restore.
-__attribute__((noinline)) void SendLevelRunFrom(FilterProc *proc, const uint8_t *bytes,
-                                                int characters) {
+// The common kinds of escape, each with the parameters it reads taken
+// straight from the window when all of them lie there before their
+// record's last data byte: reading them one by one would only lower the two
+// counts (as for the plain characters of the read loop).  The calls, their
+// order and what is left of the record are those of HandleEscapeStepwise;
+// the bytes are taken before the calls that follow them, so the stream
+// stands where it would.  When the parameters are not all there, each hands
+// the sequence to HandleEscapeStepwise, having taken and sent nothing.
+//
+// Each kind is a routine of its own with HandleEscape's parameters, so that
+// HandleEscape only jumps to it and each saves no more registers than its
+// own calls need.
+#define WORDMARC_ESCAPE_ARGS \
+    LocalStream *stream, FilterProc *proc, ReadCallState *state, uint16_t count, uint16_t code
+#define WORDMARC_STEPWISE HandleEscapeStepwise(stream, proc, state, count, code)
+
+__attribute__((noinline)) void AttrSwitchEscape(WORDMARC_ESCAPE_ARGS) {
+    ReadCursor at = CursorAt(stream, proc);
+    int skipped = Signed(count) >= 2 ? 1 : 0;
+    if (RecordBytesInWindow(at) < skipped) return WORDMARC_STEPWISE;
+    TakeRecordBytes(stream, proc, at, skipped);
+    SavedState &saved = proc->saved;
+    if (code == kEscAttrOn) {
+        SwitchOn(proc, saved.attrOn4, kAttrSwitched);
+    } else {
+        if (saved.attrOn4) SendFormat(proc, FormatAttr, kAttrSwitched, 0);
+        saved.attrOn4 = 0;
+    }
+}
+
+__attribute__((noinline)) void LiteralCharEscape(WORDMARC_ESCAPE_ARGS) {
+    ReadCursor at = CursorAt(stream, proc);
+    if (RecordBytesInWindow(at) < 1) return WORDMARC_STEPWISE;
+    TakeRecordBytes(stream, proc, at, 1);
+    SendChar(proc, at.next[0]);
+}
+
+__attribute__((noinline)) void FlaggedCharEscape(WORDMARC_ESCAPE_ARGS) {
+    ReadCursor at = CursorAt(stream, proc);
+    if (RecordBytesInWindow(at) < 2) return WORDMARC_STEPWISE;
+    TakeRecordBytes(stream, proc, at, 2);
+    SavedState &saved = proc->saved;
+    uint8_t flags = at.next[0];
+    if (flags & kFlagAttr40) SwitchOn(proc, saved.attrOn2, kAttrFlag40);
+    if (flags & kFlagAttr20) SwitchOn(proc, saved.attrOn3, kAttrFlag20);
+    SendChar(proc, at.next[1]);
+    AfterEmit(proc);
+}
+
+__attribute__((noinline)) void MarkedCharEscape(WORDMARC_ESCAPE_ARGS) {
+    ReadCursor at = CursorAt(stream, proc);
+    if (RecordBytesInWindow(at) < 2) return WORDMARC_STEPWISE;
+    TakeRecordBytes(stream, proc, at, 2);
+    const uint8_t *bytes = at.next;
+    SendFormat(proc, FormatAttr, kAttrMarked, 1);
+    SendChar(proc, bytes[1]);
+    SendFormat(proc, FormatAttr, kAttrMarked, 0);
+    SkipRecordBytes(stream, proc, bytes[0] - 1);
+}
+
+__attribute__((noinline)) void LevelRunEscape(WORDMARC_ESCAPE_ARGS) {
+    ReadCursor at = CursorAt(stream, proc);
+    int characters = Signed(count) - 2 > 0 ? Signed(count) - 2 : 0;
+    if (RecordBytesInWindow(at) < 1 + characters) return WORDMARC_STEPWISE;
+    TakeRecordBytes(stream, proc, at, 1 + characters);
+    const uint8_t *bytes = at.next;
     StartLevelRun(proc, bytes[0]);
     // The routine and the user values are taken once for the run, as for
     // the plain characters of the read loop: no other call for the document
@@ -209,74 +273,22 @@ __attribute__((noinline)) void SendLevelRunFrom(FilterProc *proc, const uint8_t 
     EndLevelRun(proc);
 }
 
-// The parameters that the common kinds of escape read, taken straight from
-// the window when all of them lie there before their record's last data
-// byte: reading them one by one would only lower the two counts (as for the
-// plain characters of the read loop).  The calls, their order and what is
-// left of the record are those of HandleEscapeStepwise; the bytes are taken
-// before the calls that follow them, so the stream stands where it would.
-// Returns false, having taken and sent nothing, when the parameters are not
-// all there, or for any other code.
-inline bool HandleEscapeInWindow(LocalStream *stream, FilterProc *proc, int16_t n, uint16_t code) {
-    ReadCursor at = CursorAt(stream, proc);
-    int inWindow = RecordBytesInWindow(at);
-    SavedState &saved = proc->saved;
-    const uint8_t *bytes = at.next;
-    switch (code) {
-    case kEscAttrOn:
-    case kEscAttrOff: {
-        int skipped = n >= 2 ? 1 : 0;
-        if (inWindow < skipped) return false;
-        TakeRecordBytes(stream, proc, at, skipped);
-        if (code == kEscAttrOn) {
-            SwitchOn(proc, saved.attrOn4, kAttrSwitched);
-        } else {
-            if (saved.attrOn4) SendFormat(proc, FormatAttr, kAttrSwitched, 0);
-            saved.attrOn4 = 0;
-        }
-        return true;
-    }
-    case kEscLiteralChar:
-        if (inWindow < 1) return false;
-        TakeRecordBytes(stream, proc, at, 1);
-        SendChar(proc, bytes[0]);
-        return true;
-    case kEscFlaggedChar: {
-        if (inWindow < 2) return false;
-        TakeRecordBytes(stream, proc, at, 2);
-        uint8_t flags = bytes[0];
-        if (flags & kFlagAttr40) SwitchOn(proc, saved.attrOn2, kAttrFlag40);
-        if (flags & kFlagAttr20) SwitchOn(proc, saved.attrOn3, kAttrFlag20);
-        SendChar(proc, bytes[1]);
-        AfterEmit(proc);
-        return true;
-    }
-    case kEscMarkedChar: {
-        if (inWindow < 2) return false;
-        TakeRecordBytes(stream, proc, at, 2);
-        SendFormat(proc, FormatAttr, kAttrMarked, 1);
-        SendChar(proc, bytes[1]);
-        SendFormat(proc, FormatAttr, kAttrMarked, 0);
-        SkipRecordBytes(stream, proc, bytes[0] - 1);
-        return true;
-    }
-    case kEscLevelRun: {
-        int characters = n - 2 > 0 ? n - 2 : 0;
-        if (inWindow < 1 + characters) return false;
-        TakeRecordBytes(stream, proc, at, 1 + characters);
-        SendLevelRunFrom(proc, bytes, characters);
-        return true;
-    }
-    default: return false;
-    }
-}
+#undef WORDMARC_STEPWISE
+#undef WORDMARC_ESCAPE_ARGS
 
 }  // namespace
 
 void HandleEscape(LocalStream *stream, FilterProc *proc, ReadCallState *state, uint16_t count,
                   uint16_t code) {
-    if (HandleEscapeInWindow(stream, proc, Signed(count), code)) return;
-    HandleEscapeStepwise(stream, proc, state, count, code);
+    switch (code) {
+    case kEscAttrOn:
+    case kEscAttrOff: return AttrSwitchEscape(stream, proc, state, count, code);
+    case kEscLiteralChar: return LiteralCharEscape(stream, proc, state, count, code);
+    case kEscFlaggedChar: return FlaggedCharEscape(stream, proc, state, count, code);
+    case kEscMarkedChar: return MarkedCharEscape(stream, proc, state, count, code);
+    case kEscLevelRun: return LevelRunEscape(stream, proc, state, count, code);
+    default: return HandleEscapeStepwise(stream, proc, state, count, code);
+    }
 }
 
 }  // namespace wordmarc

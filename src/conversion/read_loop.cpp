@@ -136,26 +136,15 @@ inline const uint8_t *SendWhilePlain(const uint8_t *next, const uint8_t *stop, S
     return next;
 }
 
-// Sends the plain characters from `next` up to `end` or the first byte that
-// is not one, and returns where it stopped.  Kept out of line so that its
-// loop has the registers to itself: the routine and the user values are
-// taken once, since no other call for the document runs while it does.
-//
-// A run that outlasts its first kPlainRunPrelude bytes (running text, not a
-// word between escapes or a table cell) has the rest of its end found
-// first, eight bytes a test, and the characters up to it are then sent
-// eight calls a turn with no test between them: as tight as a loop that
-// knew every byte was plain.  Short runs never reach that part, whose set-up
-// would only cost them.  The bytes are the filter's own, which no routine
-// can change.
-__attribute__((noinline)) const uint8_t *SendPlainChars(const uint8_t *next, const uint8_t *end,
-                                                        const FilterProc *proc) {
-    SoCharRoutine soChar = RoutineAt<SoCharRoutine>(proc, SoChar);
-    uint32_t user1 = proc->user1;
-    uint32_t user2 = proc->user2;
-    const uint8_t *preludeEnd = end - next > kPlainRunPrelude ? next + kPlainRunPrelude : end;
-    next = SendWhilePlain(next, preludeEnd, soChar, user1, user2);
-    if (next != preludeEnd) return next;
+// The rest of a long run of plain characters from `next`, up to `end` or the
+// first byte that is not one; returns where it stopped.  The run's end is
+// found first, eight bytes a test, and the characters up to it are then
+// sent eight calls a turn with no test between them: as tight as a loop
+// that knew every byte was plain.  Out of line, so that the short runs'
+// loop keeps its registers.
+__attribute__((noinline)) const uint8_t *SendLongPlainRun(const uint8_t *next, const uint8_t *end,
+                                                          SoCharRoutine soChar, uint32_t user1,
+                                                          uint32_t user2) {
     const uint8_t *stop = PlainRunEnd(next, end);
     for (; stop - next >= kPlainRunUnroll; next += kPlainRunUnroll) {
         soChar(next[0], user1, user2);
@@ -169,6 +158,26 @@ __attribute__((noinline)) const uint8_t *SendPlainChars(const uint8_t *next, con
     }
     for (; next != stop; ++next) soChar(*next, user1, user2);
     return stop;
+}
+
+// Sends the plain characters from `next` up to `end` or the first byte that
+// is not one, and returns where it stopped.  Kept out of line so that its
+// loop has the registers to itself: the routine and the user values are
+// taken once, since no other call for the document runs while it does.
+//
+// A run that outlasts its first kPlainRunPrelude bytes (running text, not a
+// word between escapes or a table cell) goes on through SendLongPlainRun.
+// Short runs never reach it, whose set-up would only cost them.  The bytes
+// are the filter's own, which no routine can change.
+__attribute__((noinline)) const uint8_t *SendPlainChars(const uint8_t *next, const uint8_t *end,
+                                                        const FilterProc *proc) {
+    SoCharRoutine soChar = RoutineAt<SoCharRoutine>(proc, SoChar);
+    uint32_t user1 = proc->user1;
+    uint32_t user2 = proc->user2;
+    const uint8_t *preludeEnd = end - next > kPlainRunPrelude ? next + kPlainRunPrelude : end;
+    next = SendWhilePlain(next, preludeEnd, soChar, user1, user2);
+    if (next != preludeEnd || next == end) return next;
+    return SendLongPlainRun(next, end, soChar, user1, user2);
 }
 
 // The same run for a host with a run routine: one call for all of it,

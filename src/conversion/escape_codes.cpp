@@ -276,19 +276,32 @@ __attribute__((noinline)) void LevelRunEscape(WORDMARC_ESCAPE_ARGS) {
 #undef WORDMARC_STEPWISE
 #undef WORDMARC_ESCAPE_ARGS
 
+// The routine of every code a byte can hold: one load and one jump for an
+// escape, where a switch over the codes takes a range test and a table of
+// offsets as well.
+using EscapeRoutine = void (*)(LocalStream *, FilterProc *, ReadCallState *, uint16_t, uint16_t);
+constexpr std::size_t kByteCodes = 256;
+struct EscapeRoutineTable {
+    EscapeRoutine routine[kByteCodes];
+    constexpr EscapeRoutineTable() : routine() {
+        for (EscapeRoutine &r : routine) r = &HandleEscapeStepwise;
+        routine[kEscAttrOn] = &AttrSwitchEscape;
+        routine[kEscAttrOff] = &AttrSwitchEscape;
+        routine[kEscLiteralChar] = &LiteralCharEscape;
+        routine[kEscFlaggedChar] = &FlaggedCharEscape;
+        routine[kEscMarkedChar] = &MarkedCharEscape;
+        routine[kEscLevelRun] = &LevelRunEscape;
+    }
+};
+constexpr EscapeRoutineTable kEscapeRoutines;
+
 }  // namespace
 
 void HandleEscape(LocalStream *stream, FilterProc *proc, ReadCallState *state, uint16_t count,
                   uint16_t code) {
-    switch (code) {
-    case kEscAttrOn:
-    case kEscAttrOff: return AttrSwitchEscape(stream, proc, state, count, code);
-    case kEscLiteralChar: return LiteralCharEscape(stream, proc, state, count, code);
-    case kEscFlaggedChar: return FlaggedCharEscape(stream, proc, state, count, code);
-    case kEscMarkedChar: return MarkedCharEscape(stream, proc, state, count, code);
-    case kEscLevelRun: return LevelRunEscape(stream, proc, state, count, code);
-    default: return HandleEscapeStepwise(stream, proc, state, count, code);
-    }
+    // A code read past the end of the data is kEndOfData, above every byte.
+    if (code >= kByteCodes) return HandleEscapeStepwise(stream, proc, state, count, code);
+    return kEscapeRoutines.routine[code](stream, proc, state, count, code);
 }
 
 }  // namespace wordmarc

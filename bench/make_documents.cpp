@@ -6,7 +6,9 @@
 //   wordmarc_make_documents KIND SIZE DIR COUNT
 //       COUNT documents DIR/doc0000.wmarc ..., each with its own words
 //
-// KIND is plain, attributes, attribute-runs, tables or rulers; SIZE takes a K or M suffix.
+// KIND is plain, attributes, attribute-runs, tables, rulers, or one of the
+// hostile shapes of the peak-memory benchmark: one-paragraph, all-tabs,
+// ruler-each, every-byte; SIZE takes a K or M suffix.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -34,8 +36,9 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: wordmarc_make_documents KIND SIZE FILE [TEXTFILE]\n"
                  "       wordmarc_make_documents KIND SIZE DIR COUNT\n"
-                 "KIND: plain, attributes, attribute-runs, tables or rulers; SIZE in bytes, K or M "
-                 "suffix\n");
+                 "KIND: plain, attributes, attribute-runs, tables, rulers, one-paragraph, "
+                 "all-tabs, ruler-each or "
+                 "every-byte; SIZE in bytes, K or M suffix\n");
     return 2;
 }
 

@@ -73,6 +73,9 @@ private:
             return RunThroughRegistry(chars, count, user1, user2);
         auto *self = static_cast<CollectorSink *>(FastSink());
         if (self->pendingError) return 0;
+        // Counted as FastChar counts, for the undefined bytes.
+        if (self->characters_)
+            for (uint32_t i = 0; i < count; ++i) ++(*self->characters_)[chars[i]];
         try {
             self->collector_.OnRun(chars, count);
         } catch (...) {

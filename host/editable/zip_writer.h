@@ -17,12 +17,12 @@ struct isal_zstream;  // <isa-l/igzip_lib.h>
 
 namespace wordmarc::host {
 
-// igzip's deflate level, chosen by measurement on the packages of 16 MiB
-// generated documents of the bench's four kinds (docs/benchmarks.md): its
-// highest level took 14-29% of the time of zlib's level 5, the deflate
-// used before, for 6-25% more bytes; its levels 1 and 2 saved little more
-// time for up to 30% more bytes, and zlib's fastest levels took 51-80%
-// of level 5's time for as many bytes.
+// igzip's deflate level, chosen by measurement on the members of the
+// packages of 16 MiB generated documents of the bench's four kinds
+// (docs/benchmarks.md): its highest level took 14-29% of the time of
+// zlib's level 5, the deflate used before, for 6-25% more bytes; its lower
+// levels saved little more time for up to 55% more bytes, and zlib's
+// levels 1 to 3 still took 51-90% of level 5's time.
 constexpr int kDeflateLevel = 3;
 
 class ZipWriter : public PackageWriter {

@@ -98,6 +98,7 @@ public:
     // Text pieces then come without their text: for a receiver that looks
     // only at shapes and attributes.
     void SkipText(bool skip) { skipText_ = skip; }
+    bool skipsText() const { return skipText_; }
 
     // The properties of a paragraph of `shape`, of a span with `attrs` and
     // of the page span, as the text interface gets them.

@@ -122,8 +122,11 @@ void Read(const FilterLibrary &filter, HostFileObject &file, const wordmarc::Par
     collector.DirectTo(paragraphs);
     if (onStart) (*onStart)(collector);
     CollectorSink sink(collector);
+    // The characters are counted in a reading that keeps the text: one
+    // that skips it (the styles' first reading of an OpenDocument text)
+    // would only count the same again.
     if (InputWatch *watch = file.watch())
-        if (watch->characters) {
+        if (watch->characters && !collector.skipsText()) {
             watch->characters->fill(0);
             sink.CountInto(watch->characters);
         }

@@ -238,8 +238,12 @@ int ExecuteBatch(const FilterLibrary &filter, const CharTable &chars, const Batc
     auto doItem = [&](size_t i) {
         const BatchItem &item = plan.items[i];
         ReportEntry entry;
+        // An output placed is reported even when an interrupt comes
+        // meanwhile: the interrupt waits for its line (interrupt.h).
+        BeginSettling();
         Carry(filter, chars, options, dirs, item, entry, report != nullptr);
         if (report) report->Add(entry);
+        EndSettling();
         std::lock_guard<std::mutex> lock(progress.mutex);
         ++progress.done;
         if (item.action == BatchAction::Convert) progress.bytesDone += item.inputBytes;

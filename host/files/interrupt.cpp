@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -32,6 +35,17 @@ const int kCaught[] = {SIGINT, SIGTERM, SIGHUP};
 // Set when an interrupt arrives, before it waits for the lock.
 std::atomic<bool> gInterrupted{false};
 
+// Outputs placed and not yet reported, and whether this thread's item
+// counts among them.
+std::mutex gSettleMutex;
+std::condition_variable gSettled;
+size_t gUnsettled = 0;
+thread_local bool tSettling = false;
+thread_local bool tPlaced = false;
+// Long enough to write a report line, short enough that a report on a
+// hung file system does not keep the process from ending.
+constexpr std::chrono::seconds kSettleWait(5);
+
 [[noreturn]] void RemoveTempFilesAndDie(int sig) {
     // Never unlocked: nothing may be renamed into place after the removal.
     // Held alone, so no one else touches the list.  The flag first: the
@@ -40,6 +54,11 @@ std::atomic<bool> gInterrupted{false};
     gInterrupted = true;
     gMutex.lock();
     for (const std::string &path : gTempFiles) unlink(path.c_str());
+    {
+        // Nothing more is placed now; those placed already get their line.
+        std::unique_lock<std::mutex> settle(gSettleMutex);
+        gSettled.wait_for(settle, kSettleWait, [] { return gUnsettled == 0; });
+    }
     // Die of the signal itself, so that the parent sees what happened.
     signal(sig, SIG_DFL);
     sigset_t one;
@@ -87,6 +106,26 @@ bool Interrupted() { return gInterrupted; }
 void AddTempFile(const std::string &path) {
     std::lock_guard<std::mutex> lock(gListMutex);
     gTempFiles.push_back(path);
+}
+
+void BeginSettling() {
+    tSettling = true;
+    tPlaced = false;
+}
+
+void NotePlaced() {
+    if (!tSettling || tPlaced) return;
+    std::lock_guard<std::mutex> lock(gSettleMutex);
+    tPlaced = true;
+    ++gUnsettled;
+}
+
+void EndSettling() {
+    tSettling = false;
+    if (!tPlaced) return;
+    tPlaced = false;
+    std::lock_guard<std::mutex> lock(gSettleMutex);
+    if (--gUnsettled == 0) gSettled.notify_all();
 }
 
 int CreateTempFile(const std::string &templ, std::string *path) {

@@ -38,6 +38,15 @@ void AddTempFile(const std::string &path);
 // ... until it is dropped again.
 void DropTempFile(const std::string &path);
 
+// A batch's item whose output is in place is reported before the process
+// ends: an interrupt waits (a few seconds at most) for every thread that
+// placed an output since its BeginSettling to reach EndSettling.  A thread
+// that never calls BeginSettling (a single conversion) is never waited for.
+void BeginSettling();
+// Called by the writer with the lock held, as an output takes its name.
+void NotePlaced();
+void EndSettling();
+
 // Makes a new private file from `templ`, a path ending in XXXXXX, and adds
 // it, both under the lock.  Returns its descriptor and sets `path`, or -1
 // with errno set.

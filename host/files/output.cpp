@@ -339,6 +339,7 @@ void Output::Commit() {
         struct stat missing {};
         GuardOutput(name_, path_, false, &missing);
         if (LinkAnonymous()) {
+            NotePlaced();
             int failed = close(fd_);
             int err = errno;
             fd_ = -1;
@@ -389,6 +390,7 @@ void Output::Commit() {
         if (failed != 0) Fail("cannot write", err);
         if (rename(tempPath_.c_str(), path_.c_str()) != 0) Fail("cannot rename into place", errno);
     }
+    NotePlaced();
     DropTempFile(tempPath_);
     committed_ = true;
 }

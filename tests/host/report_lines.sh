@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The lines of a batch report stay whole, and the status of a batch says
+# whose fault a failure was: one case per behaviour, run as
+#   report_lines.sh CASE
+# with WM (the tool), EX (the examples), GEN (the example generator) and
+# OUT (a scratch directory) in the environment.
+set -u
+
+case_name=$1
+dir=$OUT/$case_name
+rm -rf "$dir"
+mkdir -p "$dir"
+cd "$dir" || exit 1
+
+fail() {
+    echo "FAIL ($case_name): $*" >&2
+    exit 1
+}
+trap 'jobs -p | xargs -r kill 2>/dev/null' EXIT
+
+letter=$EX/letter.wmc
+[ -f "$letter" ] || fail "no example document at $letter"
+
+# every_line_json REPORT [LINES]: each line of REPORT is one JSON object
+# (and there are LINES of them, when given).
+every_line_json() {
+    python3 - "$@" <<'EOF' || fail "$1 is not all JSON lines"
+import json, sys
+data = open(sys.argv[1], "rb").read()
+lines = data.split(b"\n")
+assert lines[-1] == b"", "the last line has no newline"
+for number, line in enumerate(lines[:-1], 1):
+    try:
+        json.loads(line)
+    except ValueError:
+        sys.exit(f"line {number} is not JSON: {line[:80]!r}...")
+if len(sys.argv) > 2 and len(lines) - 1 != int(sys.argv[2]):
+    sys.exit(f"{len(lines) - 1} lines, not {sys.argv[2]}")
+EOF
+}
+
+case $case_name in
+concurrent_reports)
+    # Names of about 2 KiB, with bytes that are not UTF-8, so that each
+    # line (the names, their hexadecimal, the outputs') is several times
+    # what stdio or a pipe writes at once; four batches append at once.
+    long=$(printf 'd%.0s' $(seq 200))$'\xff'
+    path=in
+    for _ in $(seq 10); do path=$path/$long; done
+    mkdir -p "$path"
+    for i in $(seq 40); do cp "$letter" "$path/f$i.wmc"; done
+    for b in 1 2 3 4; do
+        "$WM" text -r in --output-dir out$b -j 4 -q --report report.jsonl &
+    done
+    status=0
+    for b in 1 2 3 4; do wait -n || status=$?; done
+    [ $status = 0 ] || fail "a batch ended with status $status"
+    line=$(head -c 20000 report.jsonl | head -1 | wc -c)
+    [ "$line" -gt 8192 ] || fail "lines of $line bytes: too short to test a split"
+    every_line_json report.jsonl 160
+    ;;
+
+interrupted_batch)
+    # Whatever moment the interrupt comes at, every output in place has
+    # its "converted" line, and no line is cut.
+    mkdir -p in/0
+    # Copies, not links: a batch skips a file it was given once already.
+    for i in $(seq 100); do cp "$letter" in/0/f$i.wmc; done
+    for d in $(seq 29); do cp -a in/0 in/$d; done
+    total=3000
+    for delay in 0 0.005 0.01 0.02 0.05; do
+        rm -rf out report.jsonl
+        "$WM" text -r in --output-dir out -j 8 -q --report report.jsonl &
+        pid=$!
+        # From its first outputs on: the whole batch takes a fraction of a
+        # second.
+        for _ in $(seq 500); do
+            [ -d out/in ] && break
+            sleep 0.01
+        done
+        sleep $delay
+        kill -TERM $pid
+        wait $pid
+        status=$?
+        [ $status = 143 ] || [ $status = 0 ] || fail "status $status after SIGTERM"
+        [ -s report.jsonl ] || continue
+        every_line_json report.jsonl
+        placed=$(find out -name '*.txt' | wc -l)
+        python3 - report.jsonl out <<'EOF' || fail "after ${delay}s: a placed output has no line"
+import json, os, sys
+converted = {json.loads(l)["output"] for l in open(sys.argv[1], "rb")
+             if json.loads(l)["status"] == "converted"}
+for root, _, files in os.walk(sys.argv[2]):
+    for name in files:
+        path = os.path.join(root, name)
+        if path not in converted:
+            sys.exit(f"{path} is in place without a converted line")
+EOF
+        [ $status = 143 ] && [ "$placed" -gt 0 ] && [ "$placed" -lt $total ] && tested=1
+    done
+    [ "${tested:-0}" = 1 ] || fail "no interrupt came part-way through a batch: nothing was tested"
+    ;;
+
+mended_report)
+    # A last line cut short (a run ended mid-write) is removed before the
+    # next run appends; the complete lines before it stay.
+    cp "$letter" a.wmc
+    "$WM" text a.wmc --output-dir out -q --report report.jsonl || fail "first run"
+    first=$(cat report.jsonl)
+    printf '{"input":"b.wmc","output":"out/b.t' >>report.jsonl
+    "$WM" text a.wmc --output-dir out -q --report report.jsonl || fail "second run"
+    every_line_json report.jsonl 2
+    [ "$(head -1 report.jsonl)" = "$first" ] || fail "the complete line before the cut one changed"
+    # A report that is all one cut line is emptied.
+    printf '{"input":"b.wm' >cut.jsonl
+    "$WM" text a.wmc --output-dir out -q --report cut.jsonl || fail "run on a cut report"
+    every_line_json cut.jsonl 1
+    ;;
+
+*)
+    fail "no such case"
+    ;;
+esac
+exit 0

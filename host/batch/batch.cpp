@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -98,6 +99,18 @@ void DescribeKeptOutput(const BatchItem &item, ReportEntry &entry) {
     }
 }
 
+// Whether a failure is the run's rather than the document's: the output's
+// file system is full, read-only or failing, which a later attempt (with
+// room, on another node) may not meet.  An output that is a directory or
+// a link out of the tree fails the same at every attempt: not these.
+bool FailedForTheRun(const HostError &e) {
+    if (e.status() != Status::CannotWrite) return false;
+    const std::string message = e.what();
+    for (int err : {ENOSPC, EDQUOT, EROFS, EIO})
+        if (message.find(": " + ErrnoText(err)) != std::string::npos) return true;
+    return false;
+}
+
 // A conversion the filter refused, with --not-wordmarc-ok: a skip.
 bool SkipsAsNotWordMarc(const BatchOptions &options, const HostError &e, ReportEntry &entry) {
     if (!options.notWordMarcOk || e.status() != Status::NotWordMarc) return false;
@@ -106,9 +119,13 @@ bool SkipsAsNotWordMarc(const BatchOptions &options, const HostError &e, ReportE
     return true;
 }
 
-// Converts one item of the plan; fills in what the report says of it.
+// Converts one item of the plan; fills in what the report says of it, and
+// sets `outputFailed` when it failed on the output's side (the disk is
+// full or read-only, a write failed), which is the run's fault rather than
+// the document's.
 void Carry(const FilterLibrary &filter, const CharTable &chars, const BatchOptions &options,
-           OutputDirectories &dirs, const BatchItem &item, ReportEntry &entry, bool reported) {
+           OutputDirectories &dirs, const BatchItem &item, ReportEntry &entry, bool reported,
+           bool &outputFailed) {
     entry.input = item.input;
     entry.output = item.output;
     entry.bytesIn = item.inputBytes;
@@ -160,6 +177,7 @@ void Carry(const FilterLibrary &filter, const CharTable &chars, const BatchOptio
             return;
         }
         entry.error = e.what();
+        outputFailed = FailedForTheRun(e);
     } catch (const std::bad_alloc &) {
         entry.error = item.input + ": out of memory";
     } catch (const std::exception &e) {
@@ -235,13 +253,16 @@ int ExecuteBatch(const FilterLibrary &filter, const CharTable &chars, const Batc
     OutputDirectories dirs(options.goneWriters);
     Progress progress;
     std::atomic<size_t> nextRun{0};
+    std::atomic<bool> outputsFailed{false};
     auto doItem = [&](size_t i) {
         const BatchItem &item = plan.items[i];
         ReportEntry entry;
         // An output placed is reported even when an interrupt comes
         // meanwhile: the interrupt waits for its line (interrupt.h).
         BeginSettling();
-        Carry(filter, chars, options, dirs, item, entry, report != nullptr);
+        bool outputFailed = false;
+        Carry(filter, chars, options, dirs, item, entry, report != nullptr, outputFailed);
+        if (outputFailed) outputsFailed = true;
         if (report) report->Add(entry);
         EndSettling();
         std::lock_guard<std::mutex> lock(progress.mutex);
@@ -294,7 +315,12 @@ int ExecuteBatch(const FilterLibrary &filter, const CharTable &chars, const Batc
     if (!options.quiet)
         std::fprintf(stderr, "wordmarc: %s\n",
                      SummaryLine(total, converted, progress.skipped, progress.failed).c_str());
-    int status = progress.failed ? static_cast<int>(Status::NotWordMarc) : 0;
+    // A failure of the output side fails the run, so that a scheduler
+    // retries it once the disk has room; a document that fails is only
+    // reported.
+    int status = outputsFailed     ? static_cast<int>(Status::CannotWrite)
+                 : progress.failed ? static_cast<int>(Status::NotWordMarc)
+                                   : 0;
     if (report) {
         try {
             report->Finish();

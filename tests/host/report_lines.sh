@@ -118,6 +118,36 @@ mended_report)
     every_line_json cut.jsonl 1
     ;;
 
+full_disk)
+    # Outputs or a report on a full disk fail the batch with status 5 (a
+    # scheduler retries it), a document that is not WordMARC with 1; a
+    # report line that did not fit leaves no part of itself.
+    if [ "$(id -u)" != 0 ] || ! mkdir small || ! mount -t tmpfs -o size=256k tmpfs small 2>/dev/null; then
+        echo "cannot mount a small file system: skipped"
+        exit 0
+    fi
+    trap 'umount "$dir/small"' EXIT
+    for i in $(seq 8); do cp "$letter" in$i.wmc; done
+    echo "not a document" >plain.wmc
+    "$WM" text plain.wmc in1.wmc --output-dir out -q 2>/dev/null
+    [ $? = 1 ] || fail "a document that is not WordMARC: not status 1"
+    avail=$(df --output=avail -B1 small | tail -1)
+    head -c $((avail - 4096)) /dev/zero >small/filler 2>/dev/null
+    "$WM" text in*.wmc --output-dir small/out -q --report report.jsonl 2>stderr
+    [ $? = 5 ] || fail "outputs on a full disk: not status 5: $(cat stderr)"
+    grep -q "No space left on device" stderr || fail "no word of the full disk: $(cat stderr)"
+    every_line_json report.jsonl 8
+    rm -rf small/out
+    # The report on the full disk: no part of a line that did not fit.
+    "$WM" text in*.wmc --output-dir out -q --report small/report.jsonl 2>stderr
+    [ $? = 5 ] || fail "a report on a full disk: not status 5: $(cat stderr)"
+    [ ! -s small/report.jsonl ] || every_line_json small/report.jsonl
+    rm small/filler
+    "$WM" text in*.wmc --output-dir small/out -q --report small/report.jsonl ||
+        fail "the run with room again failed"
+    every_line_json small/report.jsonl
+    ;;
+
 *)
     fail "no such case"
     ;;

@@ -21,19 +21,20 @@ declare -gA _wordmarc_options=(
     [info]="-h --help --filter"
     [probe]="-h --help --confidence --mime-type -v --verbose --encoding --filter"
     [meta]="-h --help --encoding --filter"
+    [report]="-h --help --files-from -0 --null --latest"
 )
 # What the argument of an option is: file, dir, library, encoding, page, or
 # any other word for a value that cannot be guessed (a number, a list, a
 # language tag).
 declare -gA _wordmarc_arguments=(
     [-o]=file [--output]=file [--output-dir]=dir [--filter]=library
-    [--files-from]=file [--report]=file
+    [--files-from]=file [--report]=file [--latest]=file
     [-j]=number [--jobs]=number [-w]=number [--width]=number [--read-limit]=number
     [--encoding]=encoding [--page-size]=page [--lang]=tag [--answers]=list
     [--remove-temporaries-of]=owner
 )
 # Subcommands whose operands are documents (directories too, with -r).
-_wordmarc_takes_files="text html odt epub json raw probe meta"
+_wordmarc_takes_files="text html odt epub json raw probe meta report"
 
 _wordmarc() {
     local cur prev words cword

@@ -4,7 +4,8 @@
 # It splits nothing itself: make the chunks first, NUL-separated, one file
 # each, in a directory of their own, then submit with one task per chunk:
 #
-#   find /archive -name '*.wmc' -print0 | sort -z |
+#   mkdir -p chunks
+#   find /archive -name '*.wmc' -print0 | sort -z | tee list |
 #     split -t '\0' -l 2000 -d -a 6 - chunks/chunk.
 #   n=$(ls chunks | wc -l)
 #   sbatch --array=0-$((n - 1))%50 --cpus-per-task=8 \

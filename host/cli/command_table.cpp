@@ -10,6 +10,7 @@
 #include "commands/convert.h"
 #include "commands/info.h"
 #include "commands/metadata.h"
+#include "batch/report_merge.h"
 #include "commands/probe.h"
 #include "commands/raw.h"
 #include "driver/filter_library.h"
@@ -225,6 +226,24 @@ CommandRun WireMeta(CLI::App &sub, ToolOptions &tool) {
     return [args, &tool] { return RunMeta(*args, tool.filterPath); };
 }
 
+CommandRun WireReport(CLI::App &sub, ToolOptions &) {
+    auto args = std::make_shared<ReportArgs>();
+    sub.add_option("REPORT", args->reports,
+                   "batch reports (--report) to read as one; - for standard input")
+        ->required()
+        ->type_name("REPORT...");
+    sub.add_option("--files-from", args->filesFrom,
+                   "the inputs that should have a line, one a line (- for standard input)")
+        ->type_name("FILE")
+        ->check(NonEmpty);
+    sub.add_flag("-0,--null", args->nullSeparated, "the --files-from names end with NUL");
+    sub.add_option("--latest", args->latest,
+                   "write the last line of each input to FILE (- for standard output)")
+        ->type_name("FILE")
+        ->check(NonEmpty);
+    return [args] { return RunReport(*args); };
+}
+
 }  // namespace
 
 void AddFilterOption(CLI::App &app, ToolOptions &tool) {
@@ -255,6 +274,8 @@ const std::vector<Command> &Commands() {
         {"probe", "tell for each file whether it is WordMARC", "wordmarc probe *.wmc", WireProbe},
         {"meta", "one JSON line of metadata and checksum per document", "wordmarc meta *.wmc",
          WireMeta},
+        {"report", "the last status of every input in batch reports, counted",
+         "wordmarc report reports/*.jsonl --files-from all.list -0", WireReport},
     };
     return commands;
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# The lines of a batch report stay whole, and the status of a batch says
-# whose fault a failure was: one case per behaviour, run as
+# The lines of a batch report stay whole, the status of a batch says whose
+# fault a failure was, and `wordmarc report` reads the reports of several
+# attempts as one: one case per behaviour, run as
 #   report_lines.sh CASE
 # with WM (the tool), EX (the examples), GEN (the example generator) and
 # OUT (a scratch directory) in the environment.
@@ -146,6 +147,36 @@ full_disk)
     "$WM" text in*.wmc --output-dir small/out -q --report small/report.jsonl ||
         fail "the run with room again failed"
     every_line_json small/report.jsonl
+    ;;
+
+merged_reports)
+    # Two attempts of one list, the first cut off mid-line: the merge
+    # counts the last status of each input, says which of the list have no
+    # line, and its status says whether all is done.
+    for i in 1 2 3; do cp "$letter" in$i.wmc; done
+    echo "not a document" >plain.wmc
+    printf 'in1.wmc\0in2.wmc\0in3.wmc\0plain.wmc\0' >list
+    "$WM" text in1.wmc plain.wmc --output-dir out -q --report first.jsonl 2>/dev/null
+    printf '{"input":"in2.wmc","output":"out/in2.t' >>first.jsonl
+    "$WM" report first.jsonl --files-from list -0 >counts
+    [ $? = 1 ] || fail "inputs missing from the reports: not status 1"
+    printf 'converted: 1\nskipped: 0\nfailed: 1\n  not a WordMARC document: 1\n%s\n%s\n' \
+        "missing from the list: 2" "unreadable lines: 1" >want
+    cmp -s counts want || fail "counts of the first attempt: $(cat counts)"
+    "$WM" text in1.wmc in2.wmc in3.wmc plain.wmc --output-dir out -q --skip-existing \
+        --not-wordmarc-ok --report second.jsonl
+    "$WM" report first.jsonl second.jsonl --files-from list -0 --latest latest.jsonl >counts ||
+        fail "all inputs done: not status 0: $(cat counts)"
+    printf 'converted: 2\nskipped: 2\n  %s: 1\n  %s: 1\nfailed: 0\n%s\n%s\n' \
+        "not a WordMARC document" "output is newer than the input" \
+        "missing from the list: 0" "unreadable lines: 1" >want
+    cmp -s counts want || fail "counts of both attempts: $(cat counts)"
+    every_line_json latest.jsonl 4
+    [ "$(grep -c '"input":"in1.wmc"' latest.jsonl)" = 1 ] || fail "in1.wmc is not once in --latest"
+    grep -q '"input":"in1.wmc".*"status":"skipped"' latest.jsonl ||
+        fail "--latest does not hold the last line of in1.wmc"
+    "$WM" report missing.jsonl 2>stderr
+    [ $? = 3 ] || fail "a missing report: not status 3"
     ;;
 
 *)

@@ -11,8 +11,10 @@
 # serves all three; slurmctld runs in ctl, a slurmd and an sshd (host and
 # client keys made here, no passwords) in each node.
 #
-# 1. The Slurm array job converts the corpus: outputs equal a local run's,
-#    the reports account for every input once, no temporary is left.
+# 1. The Slurm array jobs convert the corpus (MaxArraySize is 5, so its 8
+#    chunks go in two arrays): outputs equal a local run's, the reports
+#    account for every input once, and merged (`wordmarc report`) list
+#    every input once, converted or skipped; no temporary is left.
 # 2. Again, into a tree of older outputs, with one task's tool stopped part-way through
 #    its chunk (it converts half, then hangs writing a file) and the node
 #    running it killed outright (SIGKILL to every process in it): the
@@ -129,6 +131,7 @@ munged -F --force --socket="$s/munge.sock" --key-file="$s/munge.key" \
 pids+=($!)
 await 10 test -S "$s/munge.sock"
 
+max_array=5
 cat >"$s/slurm.conf" <<EOF
 ClusterName=wmtest
 SlurmctldHost=ctl($net.1)
@@ -168,6 +171,8 @@ TCPTimeout=2
 KillWait=1
 InactiveLimit=0
 MinJobAge=600
+# Fewer array tasks than chunks: the recipe submits several arrays.
+MaxArraySize=$max_array
 NodeName=n1 NodeAddr=$net.2 CPUs=4 RealMemory=1000 State=UNKNOWN
 NodeName=n2 NodeAddr=$net.3 CPUs=4 RealMemory=1000 State=UNKNOWN
 PartitionName=test Nodes=n1,n2 Default=YES MaxTime=INFINITE State=UP
@@ -228,7 +233,15 @@ await 30 nodes_idle 2
 nchunks=$(find "$work/chunks" -type f | wc -l)
 (cd "$work/in" && "$wm" text --files-from "$work/all.list" -0 --output-dir "$work/ref" \
   --not-wordmarc-ok -j 2 2>/dev/null)
-check() { python3 "$here/check_cluster_run.py" "$work/all.list" "$work/ref" "$@"; }
+# The outputs, the temporaries and the reports of a run (OUT REPORTS); and
+# the reports merged: every input once, with its last status.
+check() {
+  python3 "$here/check_cluster_run.py" "$work/all.list" "$work/ref" "$@"
+  "$wm" report "$2"/*.jsonl --files-from "$work/all.list" -0 --latest "$s/latest.jsonl" \
+    >"$s/counts" || { cat "$s/counts" >&2; return 1; }
+  [ "$(wc -l <"$s/latest.jsonl")" -eq "$(tr -cd '\0' <"$work/all.list" | wc -c)" ] ||
+    { echo "namespace_cluster: the merged report of $2 is not one line per input" >&2; return 1; }
+}
 
 # The tool as the nodes run it: the first run of chunk 0003 of a tree
 # converts half of it, then hangs writing a file, so that its host can be
@@ -257,21 +270,23 @@ exec "$wm" "\$@"
 EOF
 chmod +x "$s/wordmarc"
 
-# Submits the array job for tree $1 and waits for it; echoes its seconds.
+# Submits the array jobs for tree $1 (more chunks than MaxArraySize allows
+# in one array: wordmarc-submit makes several) and records their IDs.
 slurm_run() {
   local tree=$1
   shift
-  local t0=$EPOCHREALTIME job
-  job=$(cd "$work/in" && on ctl sbatch --parsable --array=0-$((nchunks - 1)) -c 2 \
-    --chdir "$work/in" -o "$s/job-%A_%a.out" "$@" \
-    --export=ALL,WORDMARC=$s/wordmarc,WORDMARC_CHUNK=$contrib/wordmarc-chunk \
-    "$contrib/wordmarc-array.sbatch" "$work/chunks" "$work/$tree-out" "$work/$tree-reports")
-  echo "$job" >"$s/job-$tree"
+  (cd "$work/in" && on ctl env WORDMARC="$s/wordmarc" WORDMARC_LOCK_WAIT=3 \
+    "$contrib/wordmarc-submit" "$work/chunks" "$work/$tree-out" "$work/$tree-reports" \
+    -c 2 --chdir "$work/in" -o "$s/job-%A_%a.out" "$@") >"$s/job-$tree"
+  [ "$(wc -l <"$s/job-$tree")" -gt 1 ] ||
+    { echo "namespace_cluster: $nchunks chunks went in one array" >&2; return 1; }
 }
-slurm_done() { [ -z "$(on ctl squeue -h -j "$(cat "$s/job-$1")" -o %i)" ]; }
+jobs_of() { paste -sd, "$s/job-$1"; }
+slurm_done() { [ -z "$(on ctl squeue -h -j "$(jobs_of "$1")" -o %i)" ]; }
 all_completed() {
   local states
-  states=$(on ctl scontrol show job "$(cat "$s/job-$1")" | grep -o 'JobState=[A-Z]*' | sort | uniq -c)
+  states=$(while read -r job; do on ctl scontrol show job "$job"; done <"$s/job-$1" |
+    grep -o 'JobState=[A-Z]*' | sort | uniq -c)
   [ "$(echo "$states" | wc -l)" -eq 1 ] && echo "$states" | grep -q "$nchunks JobState=COMPLETED" || {
     echo "namespace_cluster: the tasks of $1 ended as: $states" >&2
     return 1

@@ -68,8 +68,10 @@ kill_namespace() {
   local p
   for p in $(in_namespace "$1"); do kill -KILL "$p" 2>/dev/null || true; done
 }
+mounted=
 cleanup() {
   local name p
+  [ -z "$mounted" ] || umount "$mounted" || true
   for name in "${!holder[@]}"; do kill_namespace "${holder[$name]}"; done
   for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null || true; done
   for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
@@ -257,6 +259,16 @@ for ((i = 0; i < \${#args[@]}; i++)); do
   for ((o = 0; o < \${#args[@]}; o++)); do
     [ "\${args[o]}" = --output-dir ] && TREE=\$(basename "\${args[o+1]}" -out)
   done
+  if [ -e "$s/stop-\$TREE" ] && mkdir "$s/stopped-\$TREE" 2>/dev/null; then
+    # Stops itself (with the chunk's lock held) once half is done; when
+    # resumed, does the rest.
+    head -z -n 20 "$victim" >"$s/half-\$TREE"
+    args[i+1]=$s/half-\$TREE
+    "$wm" "\${args[@]}"
+    echo \$\$ >"$s/stopped-\$TREE/pid"
+    kill -STOP \$\$
+    exec "$wm" "\$@"
+  fi
   [ -e "$s/hang-\$TREE" ] || continue
   mkdir "$s/hung-\$TREE" 2>/dev/null || continue
   head -z -n 20 "$victim" >"$s/half-\$TREE"
@@ -361,4 +373,64 @@ echo "   $dead killed; parallel ended with status $status" \
   "$(awk -v a="$t_kill" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }') s later"
 [ "$status" -eq 0 ] || { cat "$s/parallel.out" >&2; exit 1; }
 check "$work/par-out" "$work/par-reports"
+
+restart_dead() {
+  start_node "$dead" "$([ "$dead" = n1 ] && echo $net.2 || echo $net.3)"
+  await 30 nodes_idle 2
+}
+signal_namespace() {
+  local p
+  for p in $(in_namespace "$2"); do kill "-$1" "$p" 2>/dev/null || true; done
+}
+# No input of chunk 0003 of tree $1 converted twice, and no line "failed".
+once_each() {
+  python3 - "$work/$1-reports/chunk.0003.jsonl" <<'PY'
+import collections, json, sys
+lines = [json.loads(l) for l in open(sys.argv[1], "rb")]
+converted = collections.Counter(e["input"] for e in lines if e["status"] == "converted")
+twice = [n for n, c in converted.items() if c > 1]
+failed = [e for e in lines if e["status"] == "failed"]
+if twice or failed or not converted:
+    sys.exit(f"namespace_cluster: converted twice {twice[:3]}, failed {failed[:1]}, "
+             f"{len(converted)} converted")
+PY
+}
+
+echo "4. Slurm, a node stalled past its task's requeue and resumed during the retry"
+restart_dead
+touch "$s/stop-stall"
+slurm_run stall
+await 60 test -s "$s/stopped-stall/pid"
+stalled=$(writer_host "$victim" stall)
+# The whole node stops, its slurmd too, as in a network cut on a hard mount.
+signal_namespace STOP "${holder[$stalled]}"
+# The retry runs elsewhere, finds the chunk locked, and goes back in the queue.
+await 60 sh -c "grep -l 'chunk.0003: another attempt still runs' '$s'/job-*.out"
+signal_namespace CONT "${holder[$stalled]}"
+await 180 slurm_done stall
+all_completed stall
+check "$work/stall-out" "$work/stall-reports"
+once_each stall
+echo "   the stalled attempt on $stalled resumed; the retry waited for its lock"
+
+echo "5. Slurm, a full output disk, then room again"
+await 30 nodes_idle 2
+mkdir -p "$work/full-out"
+mount -t tmpfs -o size=256k tmpfs "$work/full-out"
+mounted=$work/full-out
+slurm_run full
+await 120 slurm_done full
+states=$(while read -r job; do on ctl scontrol show job "$job"; done <"$s/job-full" |
+  grep -o 'JobState=[A-Z]*' | sort | uniq -c)
+echo "$states" | grep -q FAILED ||
+  { echo "namespace_cluster: on a full disk the tasks ended as: $states" >&2; exit 1; }
+mount -o remount,size=64m "$work/full-out"
+slurm_run full
+await 120 slurm_done full
+all_completed full
+check "$work/full-out" "$work/full-reports"
+echo "   $(echo "$states" | grep FAILED | awk '{ print $1 }') tasks failed on the full disk;" \
+  "all completed with room"
+umount "$work/full-out"
+mounted=
 rm -rf "$work"

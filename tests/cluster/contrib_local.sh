@@ -9,6 +9,7 @@
 # 2. The GNU parallel recipe and the Dask example each convert the corpus;
 #    the outputs equal a local run's, and the reports account for every
 #    input exactly once.
+# 4. A Dask worker killed outright leaves no chunk process running.
 # 1b between them: a second attempt of a running chunk waits and gives up
 #    (status 75) touching nothing; a chunk past its time limit is stopped.
 set -euo pipefail
@@ -107,4 +108,35 @@ dask_python=/usr/bin/python3
 (cd "$work/in" && "$dask_python" "$contrib/wordmarc_dask.py" "$work/chunks" "$work/dask-out" \
   "$work/dask-reports" 2>"$work/dask-errors") || { cat "$work/dask-errors" >&2; exit 1; }
 check "$work/dask-out" "$work/dask-reports"
+
+# 4. A Dask worker killed outright (SIGKILL) while its chunk converts (the
+# slow filter holds it): the chunk's processes end with it, none is left.
+printf '#!/bin/sh\nexec "%s" "$@" --filter "%s"\n' "$wm" "$slow" >"$work/slow-wordmarc"
+chmod +x "$work/slow-wordmarc"
+(cd "$work/in" && WORDMARC=$work/slow-wordmarc exec "$dask_python" "$contrib/wordmarc_dask.py" \
+  "$work/chunks" "$work/orphan-out" "$work/orphan-reports" 2>"$work/orphan-errors") &
+dask=$!
+tool=
+for ((i = 0; i < 300; i++)); do
+  tool=$(pgrep -f -- "--output-dir $work/orphan-out" | head -1) && [ -n "$tool" ] && break
+  sleep 0.1
+done
+[ -n "$tool" ] || { echo "no chunk started under Dask" >&2; exit 1; }
+chunk_pid=$(ps -o ppid= -p "$tool" | tr -d ' ')
+worker=$(ps -o ppid= -p "$chunk_pid" | tr -d ' ')
+case $(ps -o args= -p "$worker") in
+  *python*) ;;
+  *) echo "the chunk's parent is not a Dask worker: $(ps -o args= -p "$worker")" >&2; exit 1 ;;
+esac
+kill -KILL "$worker"
+for ((i = 0; i < 100; i++)); do
+  kill -0 "$tool" 2>/dev/null || kill -0 "$chunk_pid" 2>/dev/null || break
+  sleep 0.1
+done
+orphans=$(ps -o pid=,args= -p "$tool,$chunk_pid" || true)
+# The run itself, with the attempts it started again elsewhere, ends here.
+kill -TERM "$dask" 2>/dev/null || true
+for p in $(pgrep -f -- "$work/orphan-out"); do kill -TERM "$p" 2>/dev/null || true; done
+wait "$dask" 2>/dev/null || true
+[ -z "$orphans" ] || { echo "left running after their worker was killed: $orphans" >&2; exit 1; }
 rm -rf "$work"

@@ -22,6 +22,15 @@
 # 3. The GNU parallel recipe over ssh to the two nodes (n1 started again),
 #    with the same kind of host killed mid-run.
 #
+# 4. Slurm again, with a node stopped (SIGSTOP to all of it) while its task
+#    has the chunk's lock, past the task's requeue, and resumed while the
+#    retry waits: no input converted twice, no "failed" line.
+# 5. Slurm with the output tree on a full file system: tasks fail; with
+#    room again, submitted again, every task completes.
+# 6. GNU parallel with one host unreachable for its first seconds: the
+#    host is left out, or its chunks run again, and nothing is abandoned.
+# Every phase is checked as 1 is, and its reports merged.
+#
 # Slurm's timeouts are cut so that a dead node is noticed in seconds:
 # SlurmdTimeout=4, MessageTimeout=2, KillWait=1, InactiveLimit=0, cred_expire=5
 # (which also delays the start of a requeued job), sched_interval=2 (a
@@ -433,4 +442,17 @@ echo "   $(echo "$states" | grep FAILED | awk '{ print $1 }') tasks failed on th
   "all completed with room"
 umount "$work/full-out"
 mounted=
+
+echo "6. GNU parallel, a host unreachable for its first seconds"
+on n2 ip link set eth0 down
+(sleep 4 && on n2 ip link set eth0 up) &
+pids+=($!)
+status=0
+on ctl env WORDMARC="$s/wordmarc" WORDMARC_PARALLEL_PAUSE=2 bash -c 'cd "$1" && exec "${@:2}"' - \
+  "$work/in" "$contrib/wordmarc-parallel" "$work/chunks" "$work/down-out" "$work/down-reports" \
+  --will-cite --ssh "ssh -F $s/ssh_config" -S "1/$net.2,1/$net.3" >"$s/parallel-down.out" 2>&1 ||
+  status=$?
+[ "$status" -eq 0 ] || { cat "$s/parallel-down.out" >&2; exit 1; }
+check "$work/down-out" "$work/down-reports"
+echo "   every chunk ran to its end"
 rm -rf "$work"

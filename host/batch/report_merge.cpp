@@ -152,9 +152,10 @@ void AddCount(std::vector<ReportMerge::Count> &counts, const std::string &name, 
 }
 
 void SortCounts(std::vector<ReportMerge::Count> &counts) {
+    // Largest first, ties by name: the same reports always print alike.
     std::stable_sort(counts.begin(), counts.end(),
                      [](const ReportMerge::Count &a, const ReportMerge::Count &b) {
-                         return a.count > b.count;
+                         return a.count != b.count ? a.count > b.count : a.name < b.name;
                      });
     for (ReportMerge::Count &c : counts) SortCounts(c.reasons);
 }

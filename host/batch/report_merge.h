@@ -52,7 +52,7 @@ public:
     const Latest *Find(const std::string &input) const;
 
     // Counts by status ("converted", "skipped", "failed"), and within each
-    // by reason ("" for none), each list largest first.
+    // by reason ("" for none), each list largest first (ties by name).
     struct Count {
         std::string name;
         size_t count = 0;

@@ -185,7 +185,8 @@ void BatchReport::Add(const ReportEntry &entry) {
     std::string line = ReportLine(entry);
     line += '\n';
     std::lock_guard<std::mutex> lock(mutex_);
-    if (error_) return;
+    // Closed: a worker given up on (--timeout) came back after the end.
+    if (error_ || fd_ < 0) return;
     error_ = WriteLocked(line);
 }
 

@@ -24,6 +24,8 @@ namespace wordmarc::cli {
 namespace {
 
 constexpr unsigned kMaxJobs = 1024;
+// A week: longer than any document takes, short enough for the clock.
+constexpr unsigned kMaxTimeout = 7 * 24 * 3600;
 
 // An option whose value may not be empty: "" would name no file or set.
 const CLI::Validator NonEmpty(
@@ -85,6 +87,12 @@ void AddConvertOptions(CLI::App &sub, ConvertArgs &a, ToolOptions &tool) {
         ->group(batch);
     sub.add_flag("--not-wordmarc-ok", a.notWordMarcOk,
                  "skip inputs that are not WordMARC documents without failing the run")
+        ->needs(dir)
+        ->group(batch);
+    sub.add_option("--timeout", a.timeout,
+                   "fail a file as timed out after SECONDS, even if its read never returns")
+        ->type_name("SECONDS")
+        ->transform(WholeNumberIn(1, kMaxTimeout))
         ->needs(dir)
         ->group(batch);
     sub.add_option("--remove-temporaries-of", a.goneWriters,

@@ -42,6 +42,7 @@ std::condition_variable gSettled;
 size_t gUnsettled = 0;
 thread_local bool tSettling = false;
 thread_local bool tPlaced = false;
+thread_local const std::atomic<bool> *tAbandoned = nullptr;
 // Long enough to write a report line, short enough that a report on a
 // hung file system does not keep the process from ending.
 constexpr std::chrono::seconds kSettleWait(5);
@@ -96,7 +97,7 @@ void CatchInterrupts() {
 std::shared_lock<std::shared_mutex> LockTempFiles() {
     // Signals are blocked in every thread but by sigwait, so the sleep
     // lasts until the interrupt ends the process.
-    while (gInterrupted) pause();
+    while (gInterrupted || (tAbandoned && *tAbandoned)) pause();
     std::shared_lock<std::shared_mutex> lock(gMutex);
     return lock;
 }
@@ -106,6 +107,15 @@ bool Interrupted() { return gInterrupted; }
 void AddTempFile(const std::string &path) {
     std::lock_guard<std::mutex> lock(gListMutex);
     gTempFiles.push_back(path);
+}
+
+void SetAbandonFlag(const std::atomic<bool> *flag) { tAbandoned = flag; }
+
+void RemoveTempFilesForGood() {
+    gInterrupted = true;
+    gMutex.lock();
+    for (const std::string &path : gTempFiles) unlink(path.c_str());
+    gTempFiles.clear();
 }
 
 void BeginSettling() {

@@ -7,6 +7,7 @@
 #ifndef WORDMARC_HOST_INTERRUPT_H
 #define WORDMARC_HOST_INTERRUPT_H
 
+#include <atomic>
 #include <shared_mutex>
 #include <string>
 
@@ -46,6 +47,17 @@ void BeginSettling();
 // Called by the writer with the lock held, as an output takes its name.
 void NotePlaced();
 void EndSettling();
+
+// A batch gives up on a document that takes too long and leaves its
+// thread behind, perhaps in a read that never returns.  Once `*flag` is
+// true, the calling thread never gets the lock again (it waits for the
+// process to end), so it neither makes nor places an output.  Null for a
+// thread never given up.
+void SetAbandonFlag(const std::atomic<bool> *flag);
+// For a batch that gave up on some threads, when every other thread is
+// done: removes every temporary file still in flight (theirs) and takes
+// the lock for good.  Nothing may make an output after it.
+void RemoveTempFilesForGood();
 
 // Makes a new private file from `templ`, a path ending in XXXXXX, and adds
 // it, both under the lock.  Returns its descriptor and sets `path`, or -1

@@ -4,8 +4,9 @@
 # fault a failure was, and `wordmarc report` reads the reports of several
 # attempts as one: one case per behaviour, run as
 #   report_lines.sh CASE
-# with WM (the tool), EX (the examples), GEN (the example generator) and
-# OUT (a scratch directory) in the environment.
+# with WM (the tool), EX (the examples), GEN (the example generator), OUT
+# (a scratch directory) and FAIL_READ (a preload whose reads can fail or
+# block) in the environment.
 set -u
 
 case_name=$1
@@ -155,6 +156,8 @@ merged_reports)
     # line, and its status says whether all is done.
     for i in 1 2 3; do cp "$letter" in$i.wmc; done
     echo "not a document" >plain.wmc
+    # Older than any output, however coarse the clock of file times.
+    touch -d @1000000000 in*.wmc plain.wmc
     printf 'in1.wmc\0in2.wmc\0in3.wmc\0plain.wmc\0' >list
     "$WM" text in1.wmc plain.wmc --output-dir out -q --report first.jsonl 2>/dev/null
     printf '{"input":"in2.wmc","output":"out/in2.t' >>first.jsonl
@@ -177,6 +180,29 @@ merged_reports)
         fail "--latest does not hold the last line of in1.wmc"
     "$WM" report missing.jsonl 2>stderr
     [ $? = 3 ] || fail "a missing report: not status 3"
+    ;;
+
+timeout)
+    # A document whose read never returns fails as timed out, its
+    # temporary goes, the others are converted, and the tool ends.
+    mkdir -p in out/in
+    for i in 1 2 3 4 5 6; do cp "$letter" in/d$i.wmc; done
+    cp "$letter" in/blocked.wmc
+    echo old >out/in/blocked.txt
+    touch -d @1 out/in/blocked.txt
+    LD_PRELOAD=$FAIL_READ WORDMARC_BLOCK_READ_OF=blocked.wmc timeout 60 \
+        "$WM" text in/*.wmc --output-dir out -j 2 -q --report report.jsonl --timeout 1 2>stderr
+    status=$?
+    [ $status = 1 ] || fail "status $status, not 1: $(cat stderr)"
+    grep -qx "wordmarc: in/blocked.wmc: timed out" stderr || fail "no word of the timeout: $(cat stderr)"
+    every_line_json report.jsonl 7
+    "$WM" report report.jsonl >counts
+    printf 'converted: 6\nskipped: 0\nfailed: 1\n  timed out: 1\n' >want
+    cmp -s counts want || fail "counts: $(cat counts)"
+    [ "$(cat out/in/blocked.txt)" = old ] || fail "the old output of the blocked input was touched"
+    [ -z "$(find out -name '.*' -type f)" ] || fail "temporaries left: $(find out -name '.*')"
+    "$WM" text in/d1.wmc --output-dir out --timeout 0 2>stderr
+    [ $? = 2 ] || fail "--timeout 0 was taken"
     ;;
 
 *)

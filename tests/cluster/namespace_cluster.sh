@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # A two-node cluster in network namespaces on this one machine, running the
 # recipes of contrib/cluster as they run on a real one:
-#   namespace_cluster.sh WORDMARC WMCGEN SLOW_FILTER CONTRIB WORK
+#   namespace_cluster.sh WORDMARC WMCGEN SLOW_FILTER CONTRIB WORK FAIL_READ
 #
 # Namespaces (each held by a process of ours, ended by its PID): a switch
 # with a bridge, a controller "ctl" (10.213.0.1) and nodes "n1", "n2"
@@ -29,7 +29,9 @@
 #    room again, submitted again, every task completes.
 # 6. GNU parallel with one host unreachable for its first seconds: the
 #    host is left out, or its chunks run again, and nothing is abandoned.
-# Every phase is checked as 1 is, and its reports merged.
+# 7. Slurm with a read of one input that never returns (a preload): that
+#    input fails as timed out, every task completes, no temporary is left.
+# Phases 1 to 6 are checked as 1 is, and their reports merged.
 #
 # Slurm's timeouts are cut so that a dead node is noticed in seconds:
 # SlurmdTimeout=4, MessageTimeout=2, KillWait=1, InactiveLimit=0, cred_expire=5
@@ -41,7 +43,7 @@
 # make namespaces.
 set -euo pipefail
 wm=$(realpath "$1") wmcgen=$(realpath "$2") slow=$(realpath "$3") contrib=$(realpath "$4")
-work=$(realpath -m "$5")
+work=$(realpath -m "$5") fail_read=$(realpath "$6")
 here=$(cd "$(dirname "$0")" && pwd)
 if [ "$(id -u)" -ne 0 ] || ! unshare --net --uts true 2>/dev/null; then
   echo "namespace_cluster: needs root and network namespaces; skipped" >&2
@@ -258,6 +260,8 @@ check() {
 # converts half of it, then hangs writing a file, so that its host can be
 # killed with the task part-way through.
 victim=$work/chunks/chunk.0003
+# The input of the victim whose read never returns in phase 7.
+blocked=$(head -zn 1 "$victim" | tr -d '\0')
 cat >"$s/wordmarc" <<EOF
 #!/usr/bin/env bash
 args=("\$@")
@@ -268,6 +272,8 @@ for ((i = 0; i < \${#args[@]}; i++)); do
   for ((o = 0; o < \${#args[@]}; o++)); do
     [ "\${args[o]}" = --output-dir ] && TREE=\$(basename "\${args[o+1]}" -out)
   done
+  # A read of one input that never returns, in the tree "block".
+  [ "\$TREE" = block ] && export LD_PRELOAD=$fail_read WORDMARC_BLOCK_READ_OF=${blocked#.}
   if [ -e "$s/stop-\$TREE" ] && mkdir "$s/stopped-\$TREE" 2>/dev/null; then
     # Stops itself (with the chunk's lock held) once half is done; when
     # resumed, does the rest.
@@ -455,4 +461,18 @@ on ctl env WORDMARC="$s/wordmarc" WORDMARC_PARALLEL_PAUSE=2 bash -c 'cd "$1" && 
 [ "$status" -eq 0 ] || { cat "$s/parallel-down.out" >&2; exit 1; }
 check "$work/down-out" "$work/down-reports"
 echo "   every chunk ran to its end"
+
+echo "7. Slurm, an input whose read never returns"
+WORDMARC_TIMEOUT=2 slurm_run block
+await 120 slurm_done block
+all_completed block
+grep -q "\"input\":\"$blocked\".*\"status\":\"failed\".*\"error\":\"[^\"]*: timed out\"" \
+  "$work/block-reports/chunk.0003.jsonl" ||
+  { echo "namespace_cluster: $blocked has no line \"timed out\"" >&2; exit 1; }
+[ -z "$(find "$work/block-out" -name '.wordmarc-*')" ] ||
+  { echo "namespace_cluster: temporaries left by the blocked read" >&2; exit 1; }
+"$wm" report "$work/block-reports"/*.jsonl --files-from "$work/all.list" -0 >"$s/counts" || true
+grep -qx "  timed out: 1" "$s/counts" && grep -qx "missing from the list: 0" "$s/counts" ||
+  { cat "$s/counts" >&2; exit 1; }
+echo "   $blocked failed as timed out; every task completed"
 rm -rf "$work"

@@ -60,11 +60,13 @@ struct ConversionFacts {
     // The size of the output written, when known (text and HTML).
     bool sizeKnown = false;
     unsigned long long bytesOut = 0;
+    // With OutputPlace::digest: the SHA-256 of the bytes written.
+    std::string outputSha256;
 };
 
 UndefinedTally ConvertFile(const FilterLibrary &filter, const CharTable &chars,
                            const RenderOptions &render, const std::string &input,
-                           const std::string &output, ConversionFacts *facts = nullptr);
+                           const OutputPlace &output, ConversionFacts *facts = nullptr);
 
 // A one-line warning on standard error when the conversion of `input` in
 // `chars` wrote characters as U+FFFD: how many, and a character set that
@@ -105,6 +107,7 @@ struct ConvertArgs {
     std::vector<std::string> goneWriters;  // HOST-PID of ended writers whose temporaries go
     unsigned timeout = 0;                  // --timeout: seconds per document, 0 for none
     bool force = false;                    // --force: replace outputs that are write-protected
+    bool fsync = false;                    // --fsync: outputs durable before they are reported
     bool quiet = false;              // -q: errors only (no weak-framing warning, no batch summary)
     unsigned width = kDefaultWidth;  // --width (text)
     bool unicode = false;            // --unicode (text)

@@ -273,7 +273,8 @@ for ((i = 0; i < \${#args[@]}; i++)); do
     [ "\${args[o]}" = --output-dir ] && TREE=\$(basename "\${args[o+1]}" -out)
   done
   # A read of one input that never returns, in the tree "block".
-  [ "\$TREE" = block ] && export LD_PRELOAD=$fail_read WORDMARC_BLOCK_READ_OF=${blocked#.}
+  [ "\$TREE" = block ] &&
+    exec env LD_PRELOAD=$fail_read WORDMARC_BLOCK_READ_OF=${blocked#.} "$wm" "\$@"
   if [ -e "$s/stop-\$TREE" ] && mkdir "$s/stopped-\$TREE" 2>/dev/null; then
     # Stops itself (with the chunk's lock held) once half is done; when
     # resumed, does the rest.

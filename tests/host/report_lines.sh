@@ -190,7 +190,7 @@ timeout)
     cp "$letter" in/blocked.wmc
     echo old >out/in/blocked.txt
     touch -d @1 out/in/blocked.txt
-    LD_PRELOAD=$FAIL_READ WORDMARC_BLOCK_READ_OF=blocked.wmc timeout 60 \
+    timeout 60 env LD_PRELOAD="$FAIL_READ" WORDMARC_BLOCK_READ_OF=blocked.wmc \
         "$WM" text in/*.wmc --output-dir out -j 2 -q --report report.jsonl --timeout 1 2>stderr
     status=$?
     [ $status = 1 ] || fail "status $status, not 1: $(cat stderr)"

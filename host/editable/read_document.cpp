@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "editable/read_document.h"
 
+#include <array>
 #include <cstdint>
 #include <exception>
 
@@ -25,7 +26,12 @@ public:
         // The document starts only once the file has opened as WordMARC.
         if (result == 0) collector_.Begin();
     }
-    void OnChar(uint16_t character) override { collector_.OnChar(character); }
+    void OnChar(uint16_t character) override {
+        Count(character);
+        collector_.OnChar(character);
+    }
+    // Where the characters are counted, by byte value; null for nowhere.
+    void CountInto(std::array<unsigned long long, 256> *characters) { characters_ = characters; }
     // Nearly every byte of a document is a character: they skip the
     // registry and the virtual call when this is the thread's sink.
     SoCharRoutine CharRoutine() override { return &FastChar; }
@@ -48,6 +54,7 @@ private:
         // After a failure the conversion is stopping: nothing more is kept.
         if (self->pendingError) return 0;
         try {
+            self->Count(character);
             self->collector_.OnChar(character);
         } catch (...) {
             self->pendingError = std::current_exception();
@@ -55,7 +62,12 @@ private:
         return 0;
     }
 
+    void Count(uint16_t character) {
+        if (characters_ && character < characters_->size()) ++(*characters_)[character];
+    }
+
     wordmarc::revenge::TextCollector &collector_;
+    std::array<unsigned long long, 256> *characters_ = nullptr;
 };
 
 }  // namespace
@@ -76,6 +88,11 @@ void Read(const FilterLibrary &filter, HostFileObject &file, const wordmarc::Par
     collector.DirectTo(paragraphs);
     if (onStart) (*onStart)(collector);
     CollectorSink sink(collector);
+    if (InputWatch *watch = file.watch())
+        if (watch->characters) {
+            watch->characters->fill(0);
+            sink.CountInto(watch->characters);
+        }
     DriveOptions drive;
     // Every read call ends at a break that takes at least one byte, and at
     // the end; more calls than that mean a faulty filter.

@@ -154,12 +154,11 @@ void JudgeConverted(HostFileObject &file, ConversionFacts &facts) {
 // output is made only once the file has been read through once, and a
 // failure after that removes it.
 UndefinedTally ConvertEditable(const FilterLibrary &filter, const CharTable &chars, Format format,
-                               const std::string &input, const OutputPlace &output, PageSize page,
-                               const std::string &lang, ConversionFacts *facts) {
+                               HostFileObject &file, const std::string &input,
+                               const OutputPlace &output, PageSize page, const std::string &lang,
+                               ConversionFacts *facts) {
 #ifdef WORDMARC_HAVE_EDITABLE
     const EditableModule &module = LoadEditable(CommandOf(format));
-    HostFileObject file(input);
-    WarnIfTruncated(file);
     // Every reading of the file checks its framing on the way; the ODT's
     // also counts the characters, for the undefined ones.
     InputWatch watch;
@@ -238,7 +237,8 @@ UndefinedTally ConvertEditable(const FilterLibrary &filter, const CharTable &cha
     }
     return tally;
 #else
-    (void)filter, (void)chars, (void)input, (void)output, (void)page, (void)lang, (void)facts;
+    (void)filter, (void)chars, (void)file, (void)input, (void)output, (void)page, (void)lang,
+        (void)facts;
     throw HostError(Status::Usage, std::string(CommandOf(format)) +
                                        ": this wordmarc was built without the editable formats");
 #endif
@@ -330,12 +330,19 @@ void WarnIfDamaged(const std::string &input, const ConversionFacts &facts) {
 UndefinedTally ConvertFile(const FilterLibrary &filter, const CharTable &chars,
                            const RenderOptions &render, const std::string &input,
                            const OutputPlace &output, ConversionFacts *facts) {
+    HostFileObject file(input);
+    return ConvertFile(filter, chars, render, file, input, output, facts);
+}
+
+UndefinedTally ConvertFile(const FilterLibrary &filter, const CharTable &chars,
+                           const RenderOptions &render, HostFileObject &file,
+                           const std::string &input, const OutputPlace &output,
+                           ConversionFacts *facts) {
+    WarnIfTruncated(file);
     if (render.format == Format::Odt || render.format == Format::Epub) {
-        return ConvertEditable(filter, chars, render.format, input, output, render.page,
+        return ConvertEditable(filter, chars, render.format, file, input, output, render.page,
                                render.lang, facts);
     }
-    HostFileObject file(input);
-    WarnIfTruncated(file);
     if (render.format == Format::Json) {
         // Written as it is read; a file that turns out not to be WordMARC
         // leaves no output behind (nothing leaves the buffer before the

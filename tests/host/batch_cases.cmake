@@ -176,6 +176,8 @@ elseif(CASE STREQUAL "skip_existing")
       "the input, its time kept => converted"
       "the output's recorded version => converted"
       "the output cut short => converted"
+      "the output made again with -o -w 60 => converted"
+      "the output, linked twice, made again with -o => converted"
       "nothing again => skipped")
     string(REGEX REPLACE " => .*" "" what "${row}")
     string(REGEX REPLACE ".* => " "" want "${row}")
@@ -199,6 +201,13 @@ os.utime("a.wmc", ns=(st.st_atime_ns, st.st_mtime_ns))
       endif()
     elseif(what STREQUAL "the output cut short")
       sh("head -c 10 out/a.txt >cut && cat cut >out/a.txt")
+    elseif(what STREQUAL "the output made again with -o -w 60")
+      # Contents that the record does not describe: it goes with them.
+      batch(0 text a.wmc -o out/a.txt -w 60)
+    elseif(what STREQUAL "the output, linked twice, made again with -o")
+      # Copied over in place, so that both names see the new contents.
+      sh("ln -f out/a.txt twice.txt")
+      batch(0 text a.wmc -o out/a.txt -w 60)
     endif()
     batch(0 text a.wmc --output-dir out --skip-existing --report r.jsonl ${options})
     execute_process(COMMAND ${PY} -c [=[

@@ -73,6 +73,21 @@ std::string UnknownCommand(const CLI::App &app, const std::string &word) {
     return line;
 }
 
+// Whether `error` is about a value of one of the tool's own options (given
+// before the command) rather than the command's.  The tool's options are
+// checked before the command's, so the one that failed is the tool's when
+// it was given and its check never finished.
+bool FailedBeforeCommand(const CLI::App &app, const CLI::ParseError &error) {
+    if (!dynamic_cast<const CLI::ValidationError *>(&error) &&
+        !dynamic_cast<const CLI::ConversionError *>(&error))
+        return false;
+    const std::string what = error.what();
+    const std::string::size_type colon = what.find(':');
+    if (colon == std::string::npos) return false;
+    const CLI::Option *option = app.get_option_no_throw(what.substr(0, colon));
+    return option && option->count() > 0 && !option->get_callback_run();
+}
+
 }  // namespace
 
 std::string UnknownCommandLine(const CLI::App &app) {
@@ -91,7 +106,7 @@ std::string SeeHelp(const CLI::App &app) {
 std::string UsageErrorLine(const CLI::App &app, const CLI::ParseError &error) {
     // What the tool itself did not take comes before any command.
     std::vector<std::string> left = app.remaining();
-    const CLI::App &where = left.empty() ? Reached(app) : app;
+    const CLI::App &where = left.empty() && !FailedBeforeCommand(app, error) ? Reached(app) : app;
     const bool top = &where == &app;
     const std::string prefix = top ? std::string() : where.get_name() + ": ";
     if (left.empty()) left = where.remaining();

@@ -39,6 +39,9 @@ expect "html: --report" html "$letter" --output-dir out --report ''
 expect "text: --files-from" text --output-dir out --files-from ''
 expect "text: --filter" text "$letter" --filter ''
 expect "probe: --filter" probe "$letter" --filter ''
+# The tool's own option, given before the command, is named as the tool's.
+expect "^wordmarc: --filter" --filter '' text "$letter"
+expect "^wordmarc: --filter" --filter '' meta "$letter" --filter x
 expect "text: FILE" text ''
 expect "text: FILE" text "$letter" '' --output-dir out
 expect "raw: FILE" raw ''

@@ -278,6 +278,14 @@ editable_outputs)
         fail "page title: $(unzip -p control.epub OEBPS/text.xhtml | grep title)"
     opf control.epub | grep -q '<dc:title>a␁b&lt;&amp;.wmc</dc:title>' ||
         fail "book title: $(opf control.epub)"
+    # In a name that is not all UTF-8, the characters that are stay, and
+    # only the stray byte is U+FFFD: in the page's title and the book's.
+    cp "$letter" "$(printf 'n\nd\303\251\377.wmc')"
+    "$WM" epub "$(printf 'n\nd\303\251\377.wmc')" -o mixed.epub || fail "epub of a mixed name"
+    unzip -p mixed.epub OEBPS/text.xhtml | grep -q '<title>n␊dé&#65533;.wmc</title>' ||
+        fail "mixed page title: $(unzip -p mixed.epub OEBPS/text.xhtml | grep title)"
+    opf mixed.epub | grep -q '<dc:title>n␊dé&#65533;.wmc</dc:title>' ||
+        fail "mixed book title: $(opf mixed.epub)"
     "$WM" epub "$letter" --lang de-CH -o de.epub || fail "epub --lang"
     opf de.epub | grep -q '<dc:language>de-CH</dc:language>' || fail "--lang: $(opf de.epub)"
     unzip -p de.epub OEBPS/text.xhtml | grep -q 'lang="de-CH" xml:lang="de-CH"' ||

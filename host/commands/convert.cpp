@@ -311,12 +311,18 @@ namespace {
 // Whether a file's damage is what its warning should name: a document
 // whose records chain for a while before they break.  One whose first
 // length is already wrong was never framed as WordMARC; what it gets told
-// is that it reads weakly.
+// is that it reads weakly.  One cut short inside its first record may
+// still read as WordMARC (its format block is there): it is not weak, and
+// its damage is said, so that no damaged file passes in silence.
+bool DamageSaysIt(const wordmarc::detect::FramingVerdict &framing, bool known, bool weak) {
+    return known && framing.damaged() && (framing.offset > 0 || !weak);
+}
 bool DamageSaysIt(const DocumentMetadata &meta) {
-    return meta.framingKnown && meta.framing.damaged() && meta.framing.offset > 0;
+    return DamageSaysIt(meta.framing, meta.framingKnown,
+                        meta.verdict.judged.level < wordmarc::detect::kConvertibleLevel);
 }
 bool DamageSaysIt(const ConversionFacts &facts) {
-    return facts.framingKnown && facts.framing.damaged() && facts.framing.offset > 0;
+    return DamageSaysIt(facts.framing, facts.framingKnown, facts.weak);
 }
 
 }  // namespace

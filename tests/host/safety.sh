@@ -271,21 +271,17 @@ editable_outputs)
     opf one.epub | grep -q '<dc:title>letter.wmc</dc:title>' || fail "title: $(opf one.epub)"
     opf one.epub | grep -q '<dc:language>und</dc:language>' || fail "language: $(opf one.epub)"
     # A control character in the name is shown as its picture, as in the
-    # HTML page's title: raw, it would make the page's XML ill-formed.
-    cp "$letter" "$(printf 'a\001b<&.wmc')"
-    "$WM" epub "$(printf 'a\001b<&.wmc')" -o control.epub || fail "epub of a name with a control"
-    unzip -p control.epub OEBPS/text.xhtml | grep -q '<title>a␁b&lt;&amp;.wmc</title>' ||
-        fail "page title: $(unzip -p control.epub OEBPS/text.xhtml | grep title)"
-    opf control.epub | grep -q '<dc:title>a␁b&lt;&amp;.wmc</dc:title>' ||
-        fail "book title: $(opf control.epub)"
-    # In a name that is not all UTF-8, the characters that are stay, and
-    # only the stray byte is U+FFFD: in the page's title and the book's.
-    cp "$letter" "$(printf 'n\nd\303\251\377.wmc')"
-    "$WM" epub "$(printf 'n\nd\303\251\377.wmc')" -o mixed.epub || fail "epub of a mixed name"
-    unzip -p mixed.epub OEBPS/text.xhtml | grep -q '<title>n␊dé&#65533;.wmc</title>' ||
-        fail "mixed page title: $(unzip -p mixed.epub OEBPS/text.xhtml | grep title)"
-    opf mixed.epub | grep -q '<dc:title>n␊dé&#65533;.wmc</dc:title>' ||
-        fail "mixed book title: $(opf mixed.epub)"
+    # HTML page's title: raw, it would make the page's XML ill-formed.  In
+    # a name that is not all UTF-8, the characters that are stay, and only
+    # the stray byte is U+FFFD.  Both in the page's title and the book's.
+    for case in 'a\001b<&.wmc|a␁b&lt;&amp;.wmc' 'n\nd\303\251\377.wmc|n␊dé&#65533;.wmc'; do
+        name=$(printf "${case%%|*}") title=${case#*|}
+        cp "$letter" "$name"
+        "$WM" epub "$name" -o named.epub || fail "epub of $title"
+        unzip -p named.epub OEBPS/text.xhtml | grep -q "<title>$title</title>" ||
+            fail "page title: $(unzip -p named.epub OEBPS/text.xhtml | grep title)"
+        opf named.epub | grep -q "<dc:title>$title</dc:title>" || fail "book title: $(opf named.epub)"
+    done
     "$WM" epub "$letter" --lang de-CH -o de.epub || fail "epub --lang"
     opf de.epub | grep -q '<dc:language>de-CH</dc:language>' || fail "--lang: $(opf de.epub)"
     unzip -p de.epub OEBPS/text.xhtml | grep -q 'lang="de-CH" xml:lang="de-CH"' ||

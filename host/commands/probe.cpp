@@ -43,9 +43,7 @@ const char *InodeType(mode_t mode) {
 
 int RunProbe(const ProbeOptions &options, const std::string &filterPath) {
     // Verdicts appended to one of the files they are about.
-    struct stat written;
-    if (fstat(STDOUT_FILENO, &written) == 0 && S_ISREG(written.st_mode))
-        for (const std::string &path : options.files) RefuseClashes({{path, "-"}});
+    RefuseStandardOutputClashes(options.files);
     FilterLibrary filter(filterPath);
     wordmarc::detect::Printable charset = PrintableIn(CharTable(options.encoding));
     Output out("");

@@ -531,6 +531,8 @@ clash_standard_streams)
         bash -c '"$0" raw x.wmc >>x.wmc' "$WM"
     run 2 "x.wmc: output standard output would replace the input x.wmc" \
         bash -c '"$0" probe "$1" x.wmc >>x.wmc' "$WM" "$EX/table.wmc"
+    run 2 "x.wmc: output standard output would replace the input x.wmc" \
+        bash -c '"$0" meta "$1" x.wmc >>x.wmc' "$WM" "$EX/table.wmc"
     same x.wmc "$letter"
     # Another regular file on standard input or output is no clash.
     "$WM" text - <x.wmc >got.txt || fail "text - from a file into a file"

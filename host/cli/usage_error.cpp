@@ -98,6 +98,49 @@ std::string UnknownCommandLine(const CLI::App &app) {
     return UnknownCommand(app, left.front()) + SeeHelp(app);
 }
 
+namespace {
+
+// "--NAME" of an argument "--NAME=", or "" for any other argument.
+std::string EmptyAssigned(const std::string &arg) {
+    if (arg.size() < 4 || arg.compare(0, 2, "--") != 0 || arg.back() != '=') return std::string();
+    std::string name = arg.substr(0, arg.size() - 1);
+    return name.find('=') == std::string::npos ? name : std::string();
+}
+
+}  // namespace
+
+bool HasEmptyAssignment(int argc, char **argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--") return false;
+        if (!EmptyAssigned(arg).empty()) return true;
+    }
+    return false;
+}
+
+std::string EmptyAssignmentLine(const CLI::App &app, int argc, char **argv) {
+    // The command is the first argument that names one, as the tool's own
+    // options before it take their values with '=' or from the next word.
+    const CLI::App *command = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--") break;
+        if (!command && arg[0] != '-') {
+            for (const CLI::App *sub : app.get_subcommands({}))
+                if (sub->get_name() == arg) command = sub;
+            continue;
+        }
+        const std::string name = EmptyAssigned(arg);
+        if (name.empty()) continue;
+        for (const CLI::App *where : {command, &app}) {
+            if (!where || !where->get_option_no_throw(name)) continue;
+            const std::string prefix = where == &app ? std::string() : where->get_name() + ": ";
+            return prefix + name + ": may not be empty" + SeeHelp(*where);
+        }
+    }
+    return std::string();
+}
+
 std::string SeeHelp(const CLI::App &app) {
     const bool top = app.get_parent() == nullptr;
     return "; see 'wordmarc " + (top ? std::string() : app.get_name() + " ") + "--help'";

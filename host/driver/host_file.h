@@ -29,8 +29,8 @@ struct InputWatch {
     bool checked = false;
     wordmarc::detect::FramingVerdict framing;
     // The characters each reading took, by byte value (counted afresh at
-    // each), where the sink counts them (the editable formats'); null for
-    // none.
+    // each), where the sink counts them (the editable formats', in the
+    // readings that keep the text); null for none.
     std::array<unsigned long long, 256> *characters = nullptr;
 };
 

@@ -515,6 +515,7 @@ void Output::Commit() {
         struct stat missing {};
         GuardOutput(name_, dirFd_, base_, false, &missing);
         if (LinkAnonymous()) {
+            NotePlaced();
             int failed = close(fd_);
             int err = errno;
             fd_ = -1;
@@ -571,6 +572,7 @@ void Output::Commit() {
             Fail("cannot rename into place", errno);
         Sync(dirFd_);
     }
+    NotePlaced();
     DropTempFile(dirFd_, tempName_);
     committed_ = true;
 }

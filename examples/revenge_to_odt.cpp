@@ -41,5 +41,12 @@ int main(int argc, char **argv) {
     // Text that ISO-8859-1 cannot show is read in the character set suggested.
     if ((details.flags & wordmarc::NeedsCharset) && details.suggestedCharset)
         options.encoding = details.suggestedCharset;
-    return WordMarcDocument::parse(&input, &odt, options) == WordMarcDocument::Result::Ok ? 0 : 1;
+    WordMarcDocument::Result result = WordMarcDocument::parse(&input, &odt, options);
+    // A damaged document went out whole as far as it reads: kept, and said.
+    if (result == WordMarcDocument::Result::Damaged)
+        std::fprintf(stderr, "revenge_to_odt: warning: %s: damaged; converted as far as it reads\n",
+                     argv[1]);
+    return result == WordMarcDocument::Result::Ok || result == WordMarcDocument::Result::Damaged
+               ? 0
+               : 1;
 }

@@ -21,7 +21,8 @@ public:
     std::string make_option_opts(const CLI::Option *opt) const override;
     std::string make_option_usage(const CLI::Option *opt) const override;
     // The whole help, with one blank line between groups of options (the
-    // library puts two).
+    // library puts two), and descriptions wrapped to 80 columns under
+    // themselves.
     std::string make_help(const CLI::App *app, std::string name,
                           CLI::AppFormatMode mode) const override;
 };

@@ -142,6 +142,15 @@ int main(int argc, char **argv) {
     // every command, so that whatever it reports comes from the full
     // description.
     std::unique_ptr<CommandLine> line;
+    if (wordmarc::cli::HasEmptyAssignment(argc, argv)) {
+        line = Describe(kWireEvery);
+        if (std::string empty = wordmarc::cli::EmptyAssignmentLine(line->app, argc, argv);
+            !empty.empty()) {
+            Fail(empty);
+            return static_cast<int>(Status::Usage);
+        }
+        line.reset();
+    }
     if (const Wiring named = NamedCommand(argc, argv); !named.every) {
         line = Describe(named);
         try {

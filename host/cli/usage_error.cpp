@@ -73,6 +73,21 @@ std::string UnknownCommand(const CLI::App &app, const std::string &word) {
     return line;
 }
 
+// Whether `error` is about a value of one of the tool's own options (given
+// before the command) rather than the command's.  The tool's options are
+// checked before the command's, so the one that failed is the tool's when
+// it was given and its check never finished.
+bool FailedBeforeCommand(const CLI::App &app, const CLI::ParseError &error) {
+    if (!dynamic_cast<const CLI::ValidationError *>(&error) &&
+        !dynamic_cast<const CLI::ConversionError *>(&error))
+        return false;
+    const std::string what = error.what();
+    const std::string::size_type colon = what.find(':');
+    if (colon == std::string::npos) return false;
+    const CLI::Option *option = app.get_option_no_throw(what.substr(0, colon));
+    return option && option->count() > 0 && !option->get_callback_run();
+}
+
 }  // namespace
 
 std::string UnknownCommandLine(const CLI::App &app) {
@@ -83,6 +98,49 @@ std::string UnknownCommandLine(const CLI::App &app) {
     return UnknownCommand(app, left.front()) + SeeHelp(app);
 }
 
+namespace {
+
+// "--NAME" of an argument "--NAME=", or "" for any other argument.
+std::string EmptyAssigned(const std::string &arg) {
+    if (arg.size() < 4 || arg.compare(0, 2, "--") != 0 || arg.back() != '=') return std::string();
+    std::string name = arg.substr(0, arg.size() - 1);
+    return name.find('=') == std::string::npos ? name : std::string();
+}
+
+}  // namespace
+
+bool HasEmptyAssignment(int argc, char **argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--") return false;
+        if (!EmptyAssigned(arg).empty()) return true;
+    }
+    return false;
+}
+
+std::string EmptyAssignmentLine(const CLI::App &app, int argc, char **argv) {
+    // The command is the first argument that names one, as the tool's own
+    // options before it take their values with '=' or from the next word.
+    const CLI::App *command = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--") break;
+        if (!command && arg[0] != '-') {
+            for (const CLI::App *sub : app.get_subcommands({}))
+                if (sub->get_name() == arg) command = sub;
+            continue;
+        }
+        const std::string name = EmptyAssigned(arg);
+        if (name.empty()) continue;
+        for (const CLI::App *where : {command, &app}) {
+            if (!where || !where->get_option_no_throw(name)) continue;
+            const std::string prefix = where == &app ? std::string() : where->get_name() + ": ";
+            return prefix + name + ": may not be empty" + SeeHelp(*where);
+        }
+    }
+    return std::string();
+}
+
 std::string SeeHelp(const CLI::App &app) {
     const bool top = app.get_parent() == nullptr;
     return "; see 'wordmarc " + (top ? std::string() : app.get_name() + " ") + "--help'";
@@ -91,7 +149,7 @@ std::string SeeHelp(const CLI::App &app) {
 std::string UsageErrorLine(const CLI::App &app, const CLI::ParseError &error) {
     // What the tool itself did not take comes before any command.
     std::vector<std::string> left = app.remaining();
-    const CLI::App &where = left.empty() ? Reached(app) : app;
+    const CLI::App &where = left.empty() && !FailedBeforeCommand(app, error) ? Reached(app) : app;
     const bool top = &where == &app;
     const std::string prefix = top ? std::string() : where.get_name() + ": ";
     if (left.empty()) left = where.remaining();

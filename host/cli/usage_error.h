@@ -24,6 +24,18 @@ std::string UsageErrorLine(const CLI::App &app, const CLI::ParseError &error);
 // otherwise print the tool's help as if nothing were wrong.
 std::string UnknownCommandLine(const CLI::App &app);
 
+// Whether the line holds an option written with '=' and nothing after it
+// ("--output="), before any "--".  Cheap: asked before the line is read.
+bool HasEmptyAssignment(int argc, char **argv);
+
+// The line for the first option of `app` (which describes every command)
+// written with '=' and nothing after it ("text: --output: may not be empty;
+// see 'wordmarc text --help'"), or "" when there is none.  The option
+// library takes such an option as given without its value and then takes
+// the next argument for it: `text --output=$OUT a.wmc b.wmc`, with OUT
+// unset, would write the text of b.wmc over a.wmc.
+std::string EmptyAssignmentLine(const CLI::App &app, int argc, char **argv);
+
 // "; see 'wordmarc [COMMAND] --help'" for the command `app` is (the tool
 // itself or one of its subcommands).
 std::string SeeHelp(const CLI::App &app);

@@ -148,6 +148,17 @@ void JudgeConverted(HostFileObject &file, ConversionFacts &facts) {
     facts.weak = verdict.level < wordmarc::detect::kConvertibleLevel;
 }
 
+// Loads the editable module for `render`'s format; throws HostError
+// (FilterProblem) where it cannot be had, or in a build without it.
+void LoadEditableFor(const RenderOptions &render) {
+#ifdef WORDMARC_HAVE_EDITABLE
+    LoadEditable(CommandOf(render.format));
+#else
+    throw HostError(Status::Usage, std::string(CommandOf(render.format)) +
+                                       ": this wordmarc was built without the editable formats");
+#endif
+}
+
 // The editable formats are made with the editable module, loaded at the
 // first such document, through the same filter and the same file object
 // as text and HTML.  The EPUB's page is the HTML page in XHTML syntax.  The OpenDocument text is written as it is read; the
@@ -259,12 +270,6 @@ std::string CharsetFor(const std::string &input, const UndefinedTally &tally) {
     return name ? name : "";
 }
 
-// Refuses a conversion onto its own input, and keeps checking while it runs.
-void GuardSingle(const std::string &input, const std::string &output) {
-    RefuseClashes({{input, output.empty() ? std::string("-") : output}});
-    GuardInputs({input});
-}
-
 }  // namespace
 
 void WarnIfUndefined(const std::string &input, const CharTable &chars,
@@ -306,12 +311,18 @@ namespace {
 // Whether a file's damage is what its warning should name: a document
 // whose records chain for a while before they break.  One whose first
 // length is already wrong was never framed as WordMARC; what it gets told
-// is that it reads weakly.
+// is that it reads weakly.  One cut short inside its first record may
+// still read as WordMARC (its format block is there): it is not weak, and
+// its damage is said, so that no damaged file passes in silence.
+bool DamageSaysIt(const wordmarc::detect::FramingVerdict &framing, bool known, bool weak) {
+    return known && framing.damaged() && (framing.offset > 0 || !weak);
+}
 bool DamageSaysIt(const DocumentMetadata &meta) {
-    return meta.framingKnown && meta.framing.damaged() && meta.framing.offset > 0;
+    return DamageSaysIt(meta.framing, meta.framingKnown,
+                        meta.verdict.judged.level < wordmarc::detect::kConvertibleLevel);
 }
 bool DamageSaysIt(const ConversionFacts &facts) {
-    return facts.framingKnown && facts.framing.damaged() && facts.framing.offset > 0;
+    return DamageSaysIt(facts.framing, facts.framingKnown, facts.weak);
 }
 
 }  // namespace
@@ -327,17 +338,13 @@ void WarnIfDamaged(const std::string &input, const ConversionFacts &facts) {
     if (DamageSaysIt(facts)) WarnIfDamaged(input, facts.framing);
 }
 
-UndefinedTally ConvertFile(const FilterLibrary &filter, const CharTable &chars,
-                           const RenderOptions &render, const std::string &input,
-                           const OutputPlace &output, ConversionFacts *facts) {
-    HostFileObject file(input);
-    return ConvertFile(filter, chars, render, file, input, output, facts);
-}
+namespace {
 
-UndefinedTally ConvertFile(const FilterLibrary &filter, const CharTable &chars,
-                           const RenderOptions &render, HostFileObject &file,
-                           const std::string &input, const OutputPlace &output,
-                           ConversionFacts *facts) {
+// Converts the open `file`, named `input` on the command line, into `output`.
+UndefinedTally ConvertOpened(const FilterLibrary &filter, const CharTable &chars,
+                             const RenderOptions &render, HostFileObject &file,
+                             const std::string &input, const OutputPlace &output,
+                             ConversionFacts *facts) {
     WarnIfTruncated(file);
     if (render.format == Format::Odt || render.format == Format::Epub) {
         return ConvertEditable(filter, chars, render.format, file, input, output, render.page,
@@ -411,6 +418,25 @@ UndefinedTally ConvertFile(const FilterLibrary &filter, const CharTable &chars,
         }
     }
     return tally;
+}
+
+}  // namespace
+
+UndefinedTally ConvertFile(const FilterLibrary &filter, const CharTable &chars,
+                           const RenderOptions &render, const std::string &input,
+                           const OutputPlace &output, ConversionFacts *facts) {
+    // An editable format that cannot be had is said before any input is read.
+    if (render.format == Format::Odt || render.format == Format::Epub) LoadEditableFor(render);
+    HostFileObject file(input);
+    return ConvertOpened(filter, chars, render, file, input, output, facts);
+}
+
+UndefinedTally ConvertFile(const FilterLibrary &filter, const CharTable &chars,
+                           const RenderOptions &render, HostFileObject &file,
+                           const std::string &input, const OutputPlace &output,
+                           ConversionFacts *facts) {
+    if (render.format == Format::Odt || render.format == Format::Epub) LoadEditableFor(render);
+    return ConvertOpened(filter, chars, render, file, input, output, facts);
 }
 
 namespace {
@@ -512,13 +538,17 @@ int RunConvert(Format format, const ConvertArgs &args, const std::string &filter
                                                ": will not write a zip package to a terminal; "
                                                "name a file with -o FILE, or give -o - to write "
                                                "it to standard output anyway");
-        GuardSingle(args.files[0], args.output);
+        if (format == Format::Odt || format == Format::Epub) LoadEditableFor(render);
+        // The input is opened once; whether the output would replace it is
+        // told from that descriptor, when the output is made.
+        HostFileObject file(args.files[0]);
+        GuardSingleInput(args.files[0], file.identity());
         const wordmarc::detect::Printable printable = PrintableIn(chars);
         ConversionFacts facts;
         // Standard input is judged from its spool, like any file.
         if (!args.quiet) facts.judgeWith = &printable;
-        UndefinedTally tally = ConvertFile(filter, chars, render, args.files[0], args.output,
-                                           &facts);
+        UndefinedTally tally = ConvertOpened(filter, chars, render, file, args.files[0],
+                                             args.output, &facts);
         if (!args.quiet) {
             WarnIfWeak(args.files[0], facts);
             WarnIfDamaged(args.files[0], facts);

@@ -17,6 +17,7 @@
 #include "common/sha256.h"
 #include "driver/document.h"
 #include "driver/host_file.h"
+#include "files/clash.h"
 #include "files/output.h"
 #include "page/layout.h"
 #include "render/printable.h"
@@ -557,6 +558,8 @@ void WarnIfDamaged(const std::string &input, const wordmarc::detect::FramingVerd
 }
 
 int RunMeta(const MetaArgs &args, const std::string &filterPath) {
+    // Metadata appended to one of the files it is about.
+    RefuseStandardOutputClashes(args.files);
     FilterLibrary filter(filterPath);
     CharTable chars(args.encoding);
     Output out("");

@@ -11,6 +11,7 @@
 #include "commands/document_verdict.h"
 #include "common/escape.h"
 #include "driver/filter_library.h"
+#include "driver/host_file.h"
 #include "files/clash.h"
 #include "files/output.h"
 #include "render/encoding.h"
@@ -27,16 +28,14 @@ constexpr const char *kEmptyType = "inode/x-empty";
 // one format, so it names no other.
 constexpr const char *kBriefUnknown = "unknown";
 
-// What `file --mime-type` calls a file that is not a regular one; null for
-// a regular file.
-const char *InodeType(const std::string &path) {
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return nullptr;
-    if (S_ISDIR(st.st_mode)) return "inode/directory";
-    if (S_ISFIFO(st.st_mode)) return "inode/fifo";
-    if (S_ISCHR(st.st_mode)) return "inode/chardevice";
-    if (S_ISBLK(st.st_mode)) return "inode/blockdevice";
-    if (S_ISSOCK(st.st_mode)) return "inode/socket";
+// What `file --mime-type` calls a file that is not a regular one, by its
+// type bits; null for a type it has no name for.
+const char *InodeType(mode_t mode) {
+    if (S_ISDIR(mode)) return "inode/directory";
+    if (S_ISFIFO(mode)) return "inode/fifo";
+    if (S_ISCHR(mode)) return "inode/chardevice";
+    if (S_ISBLK(mode)) return "inode/blockdevice";
+    if (S_ISSOCK(mode)) return "inode/socket";
     return nullptr;
 }
 
@@ -44,9 +43,7 @@ const char *InodeType(const std::string &path) {
 
 int RunProbe(const ProbeOptions &options, const std::string &filterPath) {
     // Verdicts appended to one of the files they are about.
-    struct stat written;
-    if (fstat(STDOUT_FILENO, &written) == 0 && S_ISREG(written.st_mode))
-        for (const std::string &path : options.files) RefuseClashes({{path, "-"}});
+    RefuseStandardOutputClashes(options.files);
     FilterLibrary filter(filterPath);
     wordmarc::detect::Printable charset = PrintableIn(CharTable(options.encoding));
     Output out("");
@@ -56,16 +53,10 @@ int RunProbe(const ProbeOptions &options, const std::string &filterPath) {
         std::string shown;
         bool wordmarc = false;
         try {
-            const char *inode = options.show == ProbeOptions::Show::MimeType ? InodeType(path)
-                                                                             : nullptr;
-            if (inode) {
-                // The type is the answer; the status stays that of a file
-                // that cannot be read as a document.
-                out.Write(EscapeControls(path) + ": " + inode + "\n");
-                worst = Status::CannotRead;
-                continue;
-            }
-            DocumentVerdict judged = JudgeDocument(filter, path, charset);
+            // Opened once: what it is and all that is said of it come from
+            // the descriptor.
+            HostFileObject file(path);
+            DocumentVerdict judged = JudgeDocument(filter, file, charset);
             if (judged.truncated) WarnTruncated(path);
             verdict = judged.judged;
             wordmarc = judged.wordmarc;
@@ -75,17 +66,25 @@ int RunProbe(const ProbeOptions &options, const std::string &filterPath) {
                 shown = wordmarc::detect::LevelName(verdict.level);
                 break;
             case ProbeOptions::Show::Brief: shown = wordmarc ? kWordMarcType : kBriefUnknown; break;
-            case ProbeOptions::Show::MimeType: {
-                struct stat st;
-                bool empty = stat(path.c_str(), &st) == 0 && st.st_size == 0;
-                shown = wordmarc ? kWordMarcType : empty ? kEmptyType : kUnknownType;
+            case ProbeOptions::Show::MimeType:
+                shown = wordmarc ? kWordMarcType : file.fullSize() == 0 ? kEmptyType : kUnknownType;
                 break;
-            }
             }
             if (!wordmarc && worst == Status::Ok && options.show != ProbeOptions::Show::Brief)
                 worst = Status::NotWordMarc;
         } catch (const HostError &e) {
             if (e.status() == Status::FilterProblem) throw;
+            const auto *other = dynamic_cast<const NotRegularFile *>(&e);
+            const char *inode = other && options.show == ProbeOptions::Show::MimeType
+                                    ? InodeType(other->mode())
+                                    : nullptr;
+            if (inode) {
+                // The type is the answer; the status stays that of a file
+                // that cannot be read as a document.
+                out.Write(EscapeControls(path) + ": " + inode + "\n");
+                worst = Status::CannotRead;
+                continue;
+            }
             std::fprintf(stderr, "wordmarc: %s\n", EscapeControls(e.what()).c_str());
             shown = "unreadable";
             worst = Status::CannotRead;

@@ -6,18 +6,19 @@
 #include "common/error.h"
 #include "driver/document.h"
 #include "driver/filter_library.h"
-#include "files/clash.h"
 #include "files/output.h"
+#include "files/output_guard.h"
 #include "render/raw_trace.h"
 
 namespace wordmarc::host {
 
 int RunRaw(const RawArgs &args, const std::string &filterPath) {
     std::vector<uint16_t> answers = ParseAnswers(args.answers);
-    // A trace appended to the document it reads (raw x.wmc >> x.wmc).
-    RefuseClashes({{args.file, "-"}});
     FilterLibrary filter(filterPath);
     HostFileObject file(args.file);
+    // A trace appended to the document it reads (raw x.wmc >> x.wmc) is
+    // refused when standard output is taken, by the input's identity.
+    GuardSingleInput(args.file, file.identity());
     file.setReadLimit(args.readLimit);
     Output out("");
     RawTrace trace(out, answers);

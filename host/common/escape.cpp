@@ -37,10 +37,21 @@ std::string EscapeControls(const std::string &text) {
 
 void AppendNameAsMarkup(std::string &out, const std::string &name) {
     constexpr unsigned char kFirstNonAscii = 0x80;
-    const bool utf8 = IsUtf8(name);
-    for (char ch : name) {
-        unsigned char c = static_cast<unsigned char>(ch);
-        if ((!utf8 && c >= kFirstNonAscii) || c < kFirstPrintable) {
+    for (size_t i = 0; i < name.size(); ++i) {
+        const char ch = name[i];
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c >= kFirstNonAscii) {
+            // A character as it is; a byte that begins none, as U+FFFD.
+            const size_t length = Utf8SequenceLength(name, i);
+            if (length == 0) {
+                out += "&#65533;";
+            } else {
+                out.append(name, i, length);
+                i += length - 1;
+            }
+            continue;
+        }
+        if (c < kFirstPrintable) {
             out += "&#65533;";
             continue;
         }

@@ -15,8 +15,9 @@ std::string EscapeControls(const std::string &text);
 
 // Appends `name` (a file name, or a title made of one) to `out` as text of
 // an HTML or XML page: `&`, `<`, `>` and `"` as entities, and as U+FFFD
-// (`&#65533;`) each byte of a name that is not UTF-8 at 0x80 and above and
-// each control character, which XML does not allow.
+// (`&#65533;`) each byte at 0x80 and above that is not part of a UTF-8
+// character and each control character, which XML does not allow; the
+// UTF-8 characters of a name that is not all UTF-8 stay as they are.
 void AppendNameAsMarkup(std::string &out, const std::string &name);
 
 }  // namespace wordmarc::host

@@ -35,8 +35,9 @@ constexpr unsigned long long kLargestVisible = 0xFFFFFFFFull;
 
 // Only a regular file can be read by position and ends for certain.
 void RefuseUnlessRegular(const std::string &path, const struct stat &st) {
-    if (S_ISDIR(st.st_mode)) Refuse(path, "is a directory");
-    if (!S_ISREG(st.st_mode)) Refuse(path, "not a regular file");
+    if (S_ISDIR(st.st_mode)) throw NotRegularFile(path + ": is a directory", st.st_mode & S_IFMT);
+    if (!S_ISREG(st.st_mode))
+        throw NotRegularFile(path + ": not a regular file", st.st_mode & S_IFMT);
 }
 
 }  // namespace
@@ -63,6 +64,10 @@ void HostFileObject::OpenPath(const std::string &path) {
     fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd_ < 0) {
         int err = errno;
+        // A socket cannot be opened at all; what it is is asked only then,
+        // so that it is refused as what it is.
+        if (err == ENXIO && stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode))
+            RefuseUnlessRegular(path, st);
         Refuse(path, "cannot open: " + ErrnoText(err));
     }
     if (fstat(fd_, &st) != 0) {
@@ -80,6 +85,8 @@ void HostFileObject::OpenPath(const std::string &path) {
     // file system, say) rather than fail with EAGAIN.
     int flags = fcntl(fd_, F_GETFL);
     if (flags >= 0) fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
+    identity_ = st;
+    hasIdentity_ = true;
     SetSize(static_cast<unsigned long long>(st.st_size));
 }
 
@@ -89,7 +96,7 @@ void HostFileObject::OpenStandardInput() {
         int err = errno;
         Refuse(path_, "cannot read: " + ErrnoText(err));
     }
-    if (S_ISDIR(st.st_mode)) Refuse(path_, "is a directory");
+    if (S_ISDIR(st.st_mode)) RefuseUnlessRegular(path_, st);
     if (S_ISREG(st.st_mode)) {
         // Read in place, from where the descriptor stands.
         off_t at = lseek(STDIN_FILENO, 0, SEEK_CUR);
@@ -101,6 +108,8 @@ void HostFileObject::OpenStandardInput() {
             Refuse(path_, "cannot read: " + ErrnoText(err));
         }
         base_ = at;
+        identity_ = st;
+        hasIdentity_ = true;
         unsigned long long size = static_cast<unsigned long long>(st.st_size);
         SetSize(size > static_cast<unsigned long long>(at)
                     ? size - static_cast<unsigned long long>(at)

@@ -5,6 +5,8 @@
 #ifndef WORDMARC_HOST_HOST_FILE_H
 #define WORDMARC_HOST_HOST_FILE_H
 
+#include <sys/stat.h>
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -32,6 +34,20 @@ struct InputWatch {
     std::array<unsigned long long, 256> *characters = nullptr;
 };
 
+// What HostFileObject throws for a path that names something other than a
+// regular file (a directory, a FIFO, a device, a socket): a CannotRead
+// HostError that also carries what it is, for `probe --mime-type`.
+class NotRegularFile : public HostError {
+public:
+    NotRegularFile(const std::string &message, mode_t mode)
+        : HostError(Status::CannotRead, message), mode_(mode) {}
+    // The file type bits (S_IFMT) of what the path names.
+    mode_t mode() const { return mode_; }
+
+private:
+    mode_t mode_;
+};
+
 // Sees every call the filter makes on the file, for `wordmarc raw --io`.
 class IoObserver {
 public:
@@ -49,9 +65,10 @@ public:
     // The path that stands for standard input.
     static constexpr const char *kStandardInput = "-";
 
-    // Opens `path` for reading.  Throws HostError (CannotRead) naming the
-    // file when it cannot be opened or is not a regular file; a FIFO or a
-    // device is refused without waiting on it.  "-" reads standard input:
+    // Opens `path` for reading: its one lookup.  Throws HostError
+    // (CannotRead) naming the file when it cannot be opened, and
+    // NotRegularFile when it is not a regular file; a FIFO or a device is
+    // refused without waiting on it.  "-" reads standard input:
     // a regular file is read where it is; anything else (a pipe, a
     // terminal) is read to its end first, since the filter seeks: written
     // once into a temporary file that has no name (in TMPDIR; nothing is
@@ -93,6 +110,11 @@ public:
     // The read error of a file that got shorter than it was when opened.
     static constexpr int kShrank = -1;
     const std::string &path() const { return path_; }
+    // What fstat said of the descriptor when it was opened, where the
+    // bytes read are those of a regular file (a named file, or standard
+    // input that a shell made one): its device and inode tell whether an
+    // output would replace it.  Null for standard input read into a spool.
+    const struct stat *identity() const { return hasIdentity_ ? &identity_ : nullptr; }
 
     // Up to `size` of the file's bytes from `offset` on, for a look at the
     // file besides the filter's (the judge's): from the bytes already read
@@ -134,6 +156,8 @@ private:
     InputWatch *watch_ = nullptr;
     unsigned long long fullSize_ = 0;
     std::string path_;
+    struct stat identity_ {};
+    bool hasIdentity_ = false;
     // The filter reads 2048 bytes at a time; the file is read ahead in
     // larger blocks so that a document costs few system calls.  A read
     // gives the bytes up to the end of the current block at most, and a

@@ -156,4 +156,12 @@ void RefuseClashes(const std::vector<IoPair> &pairs) {
     throw HostError(Status::Usage, clashes.back());
 }
 
+void RefuseStandardOutputClashes(const std::vector<std::string> &inputs) {
+    // The lines are about files read one after another: every one is
+    // checked before the first line is written.
+    struct stat written;
+    if (fstat(STDOUT_FILENO, &written) != 0 || !S_ISREG(written.st_mode)) return;
+    for (const std::string &input : inputs) RefuseClashes({{input, "-"}});
+}
+
 }  // namespace wordmarc::host

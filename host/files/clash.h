@@ -39,6 +39,12 @@ std::string FindReportClash(const std::vector<IoPair> &pairs, const std::string 
 // standard error first, a line each, so that all are named.
 void RefuseClashes(const std::vector<IoPair> &pairs);
 
+// When standard output is a regular file (a shell's >> or 1<> into one of
+// the files named), throws as RefuseClashes does for the first of `inputs`
+// it is; each input is looked at only then.  For commands that write lines
+// about their inputs to standard output.
+void RefuseStandardOutputClashes(const std::vector<std::string> &inputs);
+
 // What messages call an input or output: "standard input" and "standard
 // output" for "-", otherwise the path.
 std::string InputName(const std::string &input);

@@ -78,6 +78,8 @@ Output::Output(const OutputPlace &place) : buffer_(new char[kBufferSize]) {
     end_ = next_ + kBufferSize;
     if (!place.beneath && (place.path.empty() || place.path == "-")) {
         name_ = "standard output";
+        // A shell may have made it one of the inputs (>>, 1<>).
+        GuardDescriptor(name_, fd_);
         return;
     }
     name_ = place.path;
@@ -92,6 +94,7 @@ Output::Output(const OutputPlace &place) : buffer_(new char[kBufferSize]) {
     } else {
         int fd = DescriptorNamed(place.path);
         if (fd >= 0) {
+            GuardDescriptor(name_, fd);
             fd_ = fd;
             return;
         }

@@ -30,6 +30,10 @@ struct Guard {
     std::map<FileId, std::string> inputIds;         // regular inputs, by identity
     std::map<std::string, std::string> inputPaths;  // every input, by EntryIdentity
     std::map<std::string, std::string> claimed;     // output's EntryIdentity -> its name
+    // Armed for one conversion (GuardSingleInput): the input's name, and a
+    // hit when an output is made is the run's up-front refusal.
+    bool single = false;
+    std::string singleInput;
 };
 
 Guard &TheGuard() {
@@ -48,6 +52,7 @@ void GuardInputs(const std::vector<std::string> &inputs,
     g.inputIds.clear();
     g.inputPaths.clear();
     g.claimed.clear();
+    g.single = false;
     for (size_t i = 0; i < inputs.size(); ++i) {
         const std::string &input = inputs[i];
         const std::string name = input == "-" ? std::string("standard input") : input;
@@ -71,6 +76,45 @@ void GuardInputs(const std::vector<std::string> &inputs,
         if (!entry.empty()) g.inputPaths.emplace(entry, name);
     }
     g.armed = true;
+}
+
+void GuardSingleInput(const std::string &input, const struct stat *identity) {
+    Guard &g = TheGuard();
+    std::lock_guard<std::mutex> lock(g.mutex);
+    g.inputIds.clear();
+    g.inputPaths.clear();
+    g.claimed.clear();
+    g.singleInput = input == "-" ? std::string("standard input") : input;
+    g.single = true;
+    if (identity && S_ISREG(identity->st_mode)) g.inputIds.emplace(IdOf(*identity), g.singleInput);
+    g.armed = true;
+}
+
+namespace {
+
+// The refusal of an output that is the input `input`: in the words of the
+// run's up-front check while the output is being made for one conversion,
+// else as a failure to write.
+[[noreturn]] void RefuseReplacing(const Guard &g, const std::string &name, const std::string &input,
+                                  bool making) {
+    if (making && g.single)
+        throw HostError(Status::Usage, g.singleInput + ": output " + name +
+                                           " would replace the input " + input +
+                                           "; nothing written");
+    throw HostError(Status::CannotWrite,
+                    name + ": would replace the input " + input + "; nothing written");
+}
+
+}  // namespace
+
+void GuardDescriptor(const std::string &name, int fd) {
+    Guard &g = TheGuard();
+    if (!g.armed) return;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
+    std::lock_guard<std::mutex> lock(g.mutex);
+    auto byId = g.inputIds.find(IdOf(st));
+    if (byId != g.inputIds.end()) RefuseReplacing(g, name, byId->second, true);
 }
 
 void GuardOutput(const std::string &name, int dirFd, const std::string &base, bool claim,
@@ -99,9 +143,7 @@ void GuardOutput(const std::string &name, int dirFd, const std::string &base, bo
         auto byId = g.inputIds.find(IdOf(st));
         if (byId != g.inputIds.end()) input = &byId->second;
     }
-    if (input)
-        throw HostError(Status::CannotWrite,
-                        name + ": would replace the input " + *input + "; nothing written");
+    if (input) RefuseReplacing(g, name, *input, claim);
     if (entry.empty()) return;
     auto owner = g.claimed.find(entry);
     if (claim) {

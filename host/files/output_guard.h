@@ -25,6 +25,22 @@ namespace wordmarc::host {
 void GuardInputs(const std::vector<std::string> &inputs,
                  const std::vector<const struct stat *> &known = {});
 
+// Arms the guard for the one conversion of `input` ("-": standard input),
+// already open: `identity` is what fstat said of its descriptor (null when
+// it is not a regular file, as standard input read from a pipe), so the
+// input's path is not looked up again.  An output found to be the input
+// when it is made is then refused as the up-front check of a run refuses
+// it: HostError (Usage), "INPUT: output OUTPUT would replace the input
+// INPUT; nothing written".  Found only later (a link made while the
+// conversion ran), it fails as below.
+void GuardSingleInput(const std::string &input, const struct stat *identity);
+
+// Throws HostError as GuardOutput does when the output `name` written
+// through the open descriptor `fd` (standard output, /dev/fd/N) is a
+// regular file that is one of the guarded inputs, as a shell's `>>` can
+// make it.  Does nothing before the guard is armed.
+void GuardDescriptor(const std::string &name, int fd);
+
 // Throws HostError (CannotWrite) when the regular file `base` in the
 // directory `dirFd` (links already followed; it may not exist yet) is one
 // of the guarded inputs,

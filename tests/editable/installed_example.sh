@@ -19,6 +19,18 @@ c++ -std=c++17 "$@" -I "$stage/include" $(pkg-config --cflags libodfgen-0.1 libr
 LD_LIBRARY_PATH=$libdir "$stage/revenge_to_odt" "$source/examples/letter.wmc" > "$stage/letter.fodt"
 grep -q 'Portsmouth PO1 3AB' "$stage/letter.fodt"
 grep -q 'fo:page-width="8.2677in"' "$stage/letter.fodt"
+# A document cut short converts as far as it reads, with status 0 and one
+# warning, as the tool converts it.
+head -c 300 "$source/examples/report.wmc" > "$stage/cut.wmc"
+if ! LD_LIBRARY_PATH=$libdir "$stage/revenge_to_odt" "$stage/cut.wmc" > "$stage/cut.fodt" 2> "$stage/cut.err"; then
+  echo "installed_example: a cut-off document failed: $(cat "$stage/cut.err")" >&2
+  exit 1
+fi
+if [ "$(wc -l < "$stage/cut.err")" != 1 ] || ! grep -q 'cut.wmc: damaged' "$stage/cut.err"; then
+  echo "installed_example: a cut-off document was not warned of once: $(cat "$stage/cut.err")" >&2
+  exit 1
+fi
+grep -q '</office:document>' "$stage/cut.fodt"
 if LD_LIBRARY_PATH=$libdir "$stage/revenge_to_odt" "$source/tests/host/data/plain.txt" >/dev/null 2>&1; then
   echo "installed_example: a text file was taken for WordMARC" >&2
   exit 1

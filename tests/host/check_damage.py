@@ -98,6 +98,18 @@ def main():
         if name == "cut.wmc" and not meta["wordmarc"]:
             fail("meta: a cut-off document not taken for WordMARC")
 
+    # Cut short inside its first record, after its format block: it still
+    # reads as WordMARC and converts to little or nothing, and its damage
+    # is said all the same, by text and by several files' json lines.
+    for size in (8, 16):
+        name = f"head{size}.wmc"
+        with open(os.path.join(scratch, name), "wb") as f:
+            f.write(report[:size])
+        for args in (["text", name], ["json", name, "letter.wmc"]):
+            warnings = run([tool] + args, scratch).stderr.decode().splitlines()
+            if len(warnings) != 1 or f"{name}: damaged, cut short" not in warnings[0]:
+                fail(f"{' '.join(args)}: expected one 'cut short' warning, got {warnings}")
+
     intact = ["letter.wmc", "report.wmc", "table.wmc"]
     lines = run([tool, "text", "--output-dir", "out", "--report", "r.jsonl"] +
                 intact + sorted(cases), scratch).stderr.decode().splitlines()

@@ -39,6 +39,17 @@ expect "html: --report" html "$letter" --output-dir out --report ''
 expect "text: --files-from" text --output-dir out --files-from ''
 expect "text: --filter" text "$letter" --filter ''
 expect "probe: --filter" probe "$letter" --filter ''
+# The tool's own option, given before the command, is named as the tool's.
+expect "^wordmarc: --filter" --filter '' text "$letter"
+expect "^wordmarc: --filter" --filter '' meta "$letter" --filter x
+# Written with '=', an empty value is refused too, rather than taken as no
+# value at all: the option library would then take the next argument for
+# it, and --output=$OUT with OUT unset would write b.wmc over a.wmc.
+cp "$letter" a.wmc && cp "$letter" b.wmc || fail "cannot copy the document"
+expect "text: --output" text --output= a.wmc b.wmc
+cmp -s a.wmc "$letter" || fail "text --output= a.wmc b.wmc replaced a.wmc"
+expect "^wordmarc: --filter" --filter= text a.wmc
+expect "probe: --encoding" probe --encoding= a.wmc
 expect "text: FILE" text ''
 expect "text: FILE" text "$letter" '' --output-dir out
 expect "raw: FILE" raw ''

@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Each input is opened once, whatever the command needs of it: strace lists
 # the opens of the input's path for every converting command, meta, and a
-# batch with a report.
+# batch with a report; and, for one file, every lookup of the input's path
+# and of the output's directory.
 #   one_open.sh TOOL EXAMPLES SCRATCH
 set -u
 WM=$1 EX=$2 OUT=$3
@@ -36,6 +37,48 @@ for format in text json; do
     n=$(opens "$WM" "$format" --output-dir out --report report.jsonl input-doc.wmc)
     [ "$n" = 1 ] || fail "$format --report opened its input $n times"
     grep -q '"sha256"' report.jsonl || fail "$format --report wrote no checksum"
+    checked=$((checked + 1))
+done
+# Every look at a path by name, not only the opens: a stat of the input
+# before it is opened (to tell whether an output would replace it, or what
+# kind of file it is) is a second lookup, which may find another file.
+# How often the command named the input's path and the output directory's
+# path to the kernel ("failed" when it failed); the program's own start
+# (execve, which names its arguments) is left out.
+lookups() {
+    if strace -f -qq -e trace=%file,fstat,newfstatat -o trace "$@" >/dev/null 2>errors; then
+        grep -v '^[0-9]* *execve(' trace >named
+        echo "$(grep -c 'input-doc\.wmc"' named) $(grep -c '"out-dir' named)"
+    else
+        echo "failed: $(head -c 300 errors)"
+    fi
+}
+mkdir -p out-dir || fail "cannot make out-dir"
+for command in text html json odt epub; do
+    "$WM" "$command" --help >/dev/null 2>&1 || continue
+    n=$(lookups "$WM" "$command" input-doc.wmc -o "out-dir/x.$command")
+    [ "$n" = "1 1" ] || fail "$command -o: input and output directory looked up $n times"
+    [ -s "out-dir/x.$command" ] || fail "$command -o wrote nothing"
+    checked=$((checked + 1))
+done
+: >empty-doc.wmc
+for command in "meta" "raw" "probe" "probe --mime-type"; do
+    n=$(lookups "$WM" $command input-doc.wmc)
+    [ "$n" = "1 0" ] || fail "$command: input looked up ${n% *} times"
+    checked=$((checked + 1))
+done
+# What --mime-type says of a file that is empty or not a regular file
+# comes from the same one lookup.
+mkfifo input-doc.wmc-fifo || fail "cannot make a FIFO"
+for case in "empty-doc.wmc|inode/x-empty" "input-doc.wmc-fifo|inode/fifo"; do
+    file=${case%%|*} want=${case#*|}
+    # Into a pipe: verdicts written into a regular file are first checked
+    # against every input named, before any is read.
+    strace -f -qq -e trace=%file,fstat,newfstatat -o trace "$WM" probe --mime-type "$file" \
+        2>errors | cat >answer
+    [ "$(cat answer)" = "$file: $want" ] || fail "probe --mime-type $file: $(cat answer errors)"
+    n=$(grep -v '^[0-9]* *execve(' trace | grep -c "\"$file\"")
+    [ "$n" = 1 ] || fail "probe --mime-type $file looked it up $n times"
     checked=$((checked + 1))
 done
 [ "$checked" -ge 7 ] || fail "only $checked commands checked"

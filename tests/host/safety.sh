@@ -271,13 +271,17 @@ editable_outputs)
     opf one.epub | grep -q '<dc:title>letter.wmc</dc:title>' || fail "title: $(opf one.epub)"
     opf one.epub | grep -q '<dc:language>und</dc:language>' || fail "language: $(opf one.epub)"
     # A control character in the name is shown as its picture, as in the
-    # HTML page's title: raw, it would make the page's XML ill-formed.
-    cp "$letter" "$(printf 'a\001b<&.wmc')"
-    "$WM" epub "$(printf 'a\001b<&.wmc')" -o control.epub || fail "epub of a name with a control"
-    unzip -p control.epub OEBPS/text.xhtml | grep -q '<title>a␁b&lt;&amp;.wmc</title>' ||
-        fail "page title: $(unzip -p control.epub OEBPS/text.xhtml | grep title)"
-    opf control.epub | grep -q '<dc:title>a␁b&lt;&amp;.wmc</dc:title>' ||
-        fail "book title: $(opf control.epub)"
+    # HTML page's title: raw, it would make the page's XML ill-formed.  In
+    # a name that is not all UTF-8, the characters that are stay, and only
+    # the stray byte is U+FFFD.  Both in the page's title and the book's.
+    for case in 'a\001b<&.wmc|a␁b&lt;&amp;.wmc' 'n\nd\303\251\377.wmc|n␊dé&#65533;.wmc'; do
+        name=$(printf "${case%%|*}") title=${case#*|}
+        cp "$letter" "$name"
+        "$WM" epub "$name" -o named.epub || fail "epub of $title"
+        unzip -p named.epub OEBPS/text.xhtml | grep -q "<title>$title</title>" ||
+            fail "page title: $(unzip -p named.epub OEBPS/text.xhtml | grep title)"
+        opf named.epub | grep -q "<dc:title>$title</dc:title>" || fail "book title: $(opf named.epub)"
+    done
     "$WM" epub "$letter" --lang de-CH -o de.epub || fail "epub --lang"
     opf de.epub | grep -q '<dc:language>de-CH</dc:language>' || fail "--lang: $(opf de.epub)"
     unzip -p de.epub OEBPS/text.xhtml | grep -q 'lang="de-CH" xml:lang="de-CH"' ||
@@ -527,6 +531,8 @@ clash_standard_streams)
         bash -c '"$0" raw x.wmc >>x.wmc' "$WM"
     run 2 "x.wmc: output standard output would replace the input x.wmc" \
         bash -c '"$0" probe "$1" x.wmc >>x.wmc' "$WM" "$EX/table.wmc"
+    run 2 "x.wmc: output standard output would replace the input x.wmc" \
+        bash -c '"$0" meta "$1" x.wmc >>x.wmc' "$WM" "$EX/table.wmc"
     same x.wmc "$letter"
     # Another regular file on standard input or output is no clash.
     "$WM" text - <x.wmc >got.txt || fail "text - from a file into a file"

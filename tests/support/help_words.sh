@@ -22,11 +22,13 @@ help_page() {
     printf '%s\n' "$_help_text"
 }
 
-# help_commands TOOL: the subcommands, the indented words under "Commands:".
+# help_commands TOOL: the subcommands, the words indented by two blanks
+# under "Commands:" (a description wrapped onto a line of its own stands
+# deeper).
 help_commands() {
     _help_page=$(help_page "$1") || return 1
     _help_words=$(printf '%s\n' "$_help_page" |
-        awk '/^Commands:/ { on = 1; next } on && !NF { exit } on { print $1 }')
+        awk '/^Commands:/ { on = 1; next } on && !NF { exit } on && /^  [^ ]/ { print $1 }')
     if [ -z "$_help_words" ]; then
         echo "help_words: '$1 --help' lists no command" >&2
         return 1
@@ -36,12 +38,12 @@ help_commands() {
 
 # help_options TOOL [COMMAND]: every option name of the tool (no COMMAND) or
 # of COMMAND, one a line, short and long. Only the option column counts
-# (lines whose first non-blank is '-'), so that an option or a find(1)
+# (lines that start with two blanks and '-'), so that an option or a find(1)
 # action named in a description is not taken for one of the tool's.  Every
 # page lists --help at least, so an empty list means a broken page.
 help_options() {
     _help_page=$(help_page "$@") || return 1
-    _help_words=$(printf '%s\n' "$_help_page" | awk '$1 ~ /^-/ {
+    _help_words=$(printf '%s\n' "$_help_page" | awk '/^  -/ {
         n = split($1, names, ",")
         for (i = 1; i <= n; i++) print names[i]
     }' | sort -u)

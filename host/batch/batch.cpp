@@ -21,7 +21,6 @@
 #include "common/sha256.h"
 #include "common/error.h"
 #include "common/escape.h"
-#include "common/sha256.h"
 #include "files/clash.h"
 #include "files/interrupt.h"
 #include "files/output_guard.h"

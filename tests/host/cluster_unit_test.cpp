@@ -182,7 +182,7 @@ TEST(OutputDirectories, MakesTheTreeOnceAndRefusesAFileInTheWay) {
     ASSERT_EQ(rmdir((root + "/a/b/c").c_str()), 0);
     dirs.Ensure(root + "/a/b/c");
     EXPECT_NE(stat((root + "/a/b/c").c_str(), &st), 0);
-    std::ofstream(root + "/a/file");
+    std::ofstream(root + "/a/file").close();
     EXPECT_THROW(dirs.Ensure(root + "/a/file"), HostError);
     EXPECT_THROW(dirs.Ensure(root + "/a/file/d"), HostError);
     unlink((root + "/a/file").c_str());

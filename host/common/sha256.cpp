@@ -101,12 +101,4 @@ std::string Sha256OfFile(const std::string &path) {
     return Finish(nettle, ctx);
 }
 
-std::string Sha256Of(const std::string &bytes) {
-    const Nettle &nettle = Loaded();
-    sha256_ctx ctx;
-    nettle.init(&ctx);
-    nettle.update(&ctx, bytes.size(), reinterpret_cast<const uint8_t *>(bytes.data()));
-    return Finish(nettle, ctx);
-}
-
 }  // namespace wordmarc::host

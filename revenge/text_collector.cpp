@@ -10,12 +10,12 @@ namespace wordmarc::revenge {
 namespace {
 
 using hostkit::AlignedMarks;
-using hostkit::kAttrBold;
-using hostkit::kAttrItalic;
-using hostkit::kAttrOverstrike;
-using hostkit::kAttrSubscript;
-using hostkit::kAttrSuperscript;
-using hostkit::kAttrUnderline;
+using hostkit::kBitBold;
+using hostkit::kBitItalic;
+using hostkit::kBitOverstrike;
+using hostkit::kBitSubscript;
+using hostkit::kBitSuperscript;
+using hostkit::kBitUnderline;
 using hostkit::kMaxPadPosition;
 
 constexpr double kUnitsPerInch = 1440.0;
@@ -132,7 +132,7 @@ librevenge::RVNGPropertyList TextCollector::ParagraphProperties(const Shape &sha
 }
 
 const librevenge::RVNGPropertyList &TextCollector::SpanProperties(uint8_t attrs) {
-    size_t set = attrs % hostkit::kAttrSets;
+    size_t set = attrs % hostkit::kBitSets;
     if (!spanPropsMade_[set]) {
         spanProps_[set] = MakeSpanProperties(attrs);
         spanPropsMade_[set] = true;
@@ -146,18 +146,18 @@ librevenge::RVNGPropertyList TextCollector::MakeSpanProperties(uint8_t attrs) co
     props.insert("style:font-family-generic", "modern");
     props.insert("style:font-pitch", "fixed");
     props.insert("fo:font-size", kBodyPoints, librevenge::RVNG_POINT);
-    if (attrs & kAttrUnderline) {
+    if (attrs & kBitUnderline) {
         props.insert("style:text-underline-type", "single");
         props.insert("style:text-underline-style", "solid");
         props.insert("style:text-underline-width", "auto");
         props.insert("style:text-underline-color", "font-color");
     }
-    if (attrs & kAttrItalic) props.insert("fo:font-style", "italic");
-    if (attrs & kAttrBold) props.insert("fo:font-weight", "bold");
+    if (attrs & kBitItalic) props.insert("fo:font-style", "italic");
+    if (attrs & kBitBold) props.insert("fo:font-weight", "bold");
     // A run both raised and lowered stays on the line, as in the HTML output.
-    uint8_t raisedLowered = attrs & (kAttrSuperscript | kAttrSubscript);
-    if (raisedLowered == kAttrSuperscript || raisedLowered == kAttrSubscript) {
-        std::string position = raisedLowered == kAttrSuperscript ? "super " : "sub ";
+    uint8_t raisedLowered = attrs & (kBitSuperscript | kBitSubscript);
+    if (raisedLowered == kBitSuperscript || raisedLowered == kBitSubscript) {
+        std::string position = raisedLowered == kBitSuperscript ? "super " : "sub ";
         position += std::to_string(kRaisedPercent) + "%";
         props.insert("style:text-position", position.c_str());
         // The smaller characters are spaced out to a column each, so that
@@ -165,7 +165,7 @@ librevenge::RVNGPropertyList TextCollector::MakeSpanProperties(uint8_t attrs) co
         props.insert("fo:letter-spacing", kInchesPerColumn * (100 - kRaisedPercent) / 100.0,
                      librevenge::RVNG_INCH);
     }
-    if (attrs & kAttrOverstrike) {
+    if (attrs & kBitOverstrike) {
         props.insert("style:text-line-through-type", "single");
         props.insert("style:text-line-through-style", "solid");
     }
@@ -330,7 +330,7 @@ void TextCollector::OnFormat(uint32_t code, int32_t a, int32_t b) {
         attrs_ = attrs;
         return;
     }
-    case FormatParaMode: shape_.paraMode = a == hostkit::kParaModeSet; return;
+    case FormatParaMode: shape_.paraMode = a == ParaModeSet; return;
     case FormatIndent: shape_.indent = std::clamp(a, 0, kMaxPadPosition); return;
     case FormatRulerBegin:
         collecting_ = true;

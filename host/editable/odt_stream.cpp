@@ -11,6 +11,7 @@
 
 #include "editable/read_document.h"
 #include "editable/zip_writer.h"
+#include "hostkit/page/page_rules.h"
 #include "hostkit/page/tab_rule.h"
 
 namespace wordmarc::host {
@@ -105,7 +106,7 @@ struct ShapeHash {
     }
 };
 
-constexpr size_t kAttrSets = 64;
+using hostkit::kBitSets;
 
 // The first reading: every paragraph shape and set of attributes the
 // document uses, numbered in the order first met, each with its style
@@ -131,7 +132,7 @@ public:
     }
     void Attributes(const std::vector<TextCollector::Piece> &pieces) {
         for (const TextCollector::Piece &piece : pieces) {
-            uint8_t set = piece.attrs % kAttrSets;
+            uint8_t set = piece.attrs % kBitSets;
             if (spanNumber[set]) continue;
             spanNumber[set] = static_cast<uint32_t>(spans.size() + 1);
             spans.push_back(TextProperties(collector_->MakeSpanProperties(set)));
@@ -148,9 +149,9 @@ public:
         return last_;
     }
 
-    std::vector<std::string> paragraphs;           // by number - 1
-    std::vector<std::string> spans;                // by number - 1
-    std::array<uint32_t, kAttrSets> spanNumber{};  // by attribute set, 0 for unused
+    std::vector<std::string> paragraphs;          // by number - 1
+    std::vector<std::string> spans;               // by number - 1
+    std::array<uint32_t, kBitSets> spanNumber{};  // by attribute set, 0 for unused
     // The styles of the paragraphs that came in parts, by their number
     // from 0 in the document: few, since each is a long paragraph.
     std::unordered_map<uint64_t, uint32_t> parted;
@@ -265,7 +266,7 @@ private:
                 if (spanOpen) text_ += "</text:span>";
                 text_ += "<text:span text:style-name=\"T";
                 text_ += std::to_string(
-                    std::max<uint32_t>(1, styles_.spanNumber[piece.attrs % kAttrSets]));
+                    std::max<uint32_t>(1, styles_.spanNumber[piece.attrs % kBitSets]));
                 text_ += "\">";
                 spanOpen = true;
                 spanAttrs = piece.attrs;

@@ -10,8 +10,8 @@
 //     has a count of 0 and keeps them.
 //
 // The spare room has no alignment, so the fields are copied in and out.
-#ifndef WORDMARC_WORDMARC_CARRIED_STATE_H
-#define WORDMARC_WORDMARC_CARRIED_STATE_H
+#ifndef WORDMARC_CONVERSION_CARRIED_STATE_H
+#define WORDMARC_CONVERSION_CARRIED_STATE_H
 
 #include <cstdint>
 #include <cstring>

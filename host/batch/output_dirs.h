@@ -3,8 +3,8 @@
 // once, however many outputs go there.  The first time the batch meets a
 // directory that exists already, it removes the temporary files that
 // killed runs on this host, or the writers it is told are gone, left there.
-#ifndef WORDMARC_HOST_OUTPUT_DIRS_H
-#define WORDMARC_HOST_OUTPUT_DIRS_H
+#ifndef WORDMARC_HOST_BATCH_OUTPUT_DIRS_H
+#define WORDMARC_HOST_BATCH_OUTPUT_DIRS_H
 
 #include <mutex>
 #include <set>

@@ -3,8 +3,8 @@
 // was wrong and where to find help:
 //   unknown option '--bogus'; see 'wordmarc --help'
 //   text: --jobs needs a value; see 'wordmarc text --help'
-#ifndef WORDMARC_CLI_USAGE_ERROR_H
-#define WORDMARC_CLI_USAGE_ERROR_H
+#ifndef WORDMARC_HOST_CLI_USAGE_ERROR_H
+#define WORDMARC_HOST_CLI_USAGE_ERROR_H
 
 #include <CLI/CLI.hpp>
 #include <string>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Converting one document file to text or HTML: the unit of work of the
 // `text` and `html` commands, alone or in a batch.
-#ifndef WORDMARC_HOST_CONVERT_H
-#define WORDMARC_HOST_CONVERT_H
+#ifndef WORDMARC_HOST_COMMANDS_CONVERT_H
+#define WORDMARC_HOST_COMMANDS_CONVERT_H
 
 #include <string>
 #include <vector>

@@ -4,8 +4,8 @@
 // file beside it and renamed into place when complete; SIGINT, SIGTERM or
 // SIGHUP before that removes every such file and ends the run as the
 // signal would have (status 128 + signal number in the shell).
-#ifndef WORDMARC_HOST_INTERRUPT_H
-#define WORDMARC_HOST_INTERRUPT_H
+#ifndef WORDMARC_HOST_FILES_INTERRUPT_H
+#define WORDMARC_HOST_FILES_INTERRUPT_H
 
 #include <shared_mutex>
 #include <string>

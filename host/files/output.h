@@ -7,8 +7,8 @@
 // to the temporary file too, and copied over the original in place only
 // once complete, so that every link sees the new contents.  A device, a
 // FIFO or a descriptor (/dev/stdout, /dev/fd/N) is written directly.
-#ifndef WORDMARC_HOST_OUTPUT_H
-#define WORDMARC_HOST_OUTPUT_H
+#ifndef WORDMARC_HOST_FILES_OUTPUT_H
+#define WORDMARC_HOST_FILES_OUTPUT_H
 
 #include <sys/stat.h>
 

@@ -177,6 +177,51 @@ void TableRow(RecordWriter &out, Random &random) {
     out.EndParagraph();
 }
 
+// Words with nothing between them but spaces, never ending the paragraph.
+void OneParagraphPart(RecordWriter &out, Random &random) {
+    std::string text;
+    for (int i = 0; i < 64; ++i) text += Word(random) + ' ';
+    out.Text(text);
+}
+
+// Short figures behind tabs, mostly aligned ones, on one line that never ends.
+void AllTabsPart(RecordWriter &out, Random &random) {
+    std::string text;
+    for (int i = 0; i < 64; ++i) {
+        text += static_cast<char>(random.Below(4) == 0 ? kTab : kAlignedTab);
+        text += std::to_string(random.Below(1000)) + "." + std::to_string(random.Below(10));
+    }
+    out.Text(text);
+}
+
+// A paragraph under a ruler whose stops no paragraph before had: the
+// stops count up through the columns as the paragraphs go on.
+void RulerEachParagraph(RecordWriter &out, uint32_t &count, Random &random) {
+    ++count;
+    auto a = static_cast<uint16_t>(1 + count % 250);
+    auto b = static_cast<uint16_t>(251 + count / 250 % 250);
+    auto c = static_cast<uint16_t>(501 + count / 62500 % 250);
+    out.FormatBlock(Ruler({a, b, c}));
+    out.Text(Word(random) + static_cast<char>(kTab) + Word(random));
+    out.EndParagraph();
+}
+
+// Each byte of text behind an escape that switches attributes: bold on,
+// underline and italic for one character, overstrike for one, a lowered
+// run of one, bold off, in turn.
+void EveryBytePart(RecordWriter &out, uint32_t &count, Random &random) {
+    for (char c : Word(random) + ' ') {
+        auto ch = static_cast<uint8_t>(c);
+        switch (count++ % 5) {
+        case 0: out.Unit({kEscape, 2, 4, 0, ch}); break;
+        case 1: out.Unit({kEscape, 3, 7, 0x60, ch}); break;
+        case 2: out.Unit({kEscape, 3, 6, 1, ch}); break;
+        case 3: out.Unit({kEscape, 3, 8, 3, ch}); break;
+        default: out.Unit({kEscape, 2, 5, 0, ch}); break;
+        }
+    }
+}
+
 void RulerParagraph(RecordWriter &out, Random &random) {
     auto left = static_cast<uint16_t>(5 + random.Below(5));
     out.FormatBlock(Ruler({left, 20, 30, 40, 50, 60, 70}));
@@ -185,12 +230,22 @@ void RulerParagraph(RecordWriter &out, Random &random) {
 
 }  // namespace
 
+const DocumentKind kAllKinds[8] = {
+    DocumentKind::kPlain,     DocumentKind::kAttributes,   DocumentKind::kTables,
+    DocumentKind::kRulers,    DocumentKind::kOneParagraph, DocumentKind::kAllTabs,
+    DocumentKind::kRulerEach, DocumentKind::kEveryByte,
+};
+
 const char *KindName(DocumentKind kind) {
     switch (kind) {
     case DocumentKind::kPlain: return "plain";
     case DocumentKind::kAttributes: return "attributes";
     case DocumentKind::kTables: return "tables";
     case DocumentKind::kRulers: return "rulers";
+    case DocumentKind::kOneParagraph: return "one-paragraph";
+    case DocumentKind::kAllTabs: return "all-tabs";
+    case DocumentKind::kRulerEach: return "ruler-each";
+    case DocumentKind::kEveryByte: return "every-byte";
     }
     return "?";
 }
@@ -201,7 +256,8 @@ std::vector<uint8_t> MakeDocument(DocumentKind kind, std::size_t size, uint32_t 
     Random random(seed);
     RecordWriter out;
     switch (kind) {
-    case DocumentKind::kTables: {
+    case DocumentKind::kTables:
+    case DocumentKind::kAllTabs: {
         // Alignment characters for the stops: sub-block 7, pairs of an
         // unused byte and the character.
         std::vector<uint8_t> blocks = Ruler({24, 36, 52, 68});
@@ -211,17 +267,27 @@ std::vector<uint8_t> MakeDocument(DocumentKind kind, std::size_t size, uint32_t 
         out.FormatBlock(blocks);
         break;
     }
-    case DocumentKind::kRulers: break;  // every paragraph brings its own format block
+    case DocumentKind::kRulers:
+    case DocumentKind::kRulerEach: break;  // every paragraph brings its own format block
     default: out.FormatBlock(kSpacingBlock); break;
     }
+    uint32_t count = 0;
     while (out.Size() < size) {
         switch (kind) {
         case DocumentKind::kPlain: PlainParagraph(out, random); break;
         case DocumentKind::kAttributes: AttributeParagraph(out, random); break;
         case DocumentKind::kTables: TableRow(out, random); break;
         case DocumentKind::kRulers: RulerParagraph(out, random); break;
+        case DocumentKind::kOneParagraph: OneParagraphPart(out, random); break;
+        case DocumentKind::kAllTabs: AllTabsPart(out, random); break;
+        case DocumentKind::kRulerEach: RulerEachParagraph(out, count, random); break;
+        case DocumentKind::kEveryByte: EveryBytePart(out, count, random); break;
         }
     }
+    // The shapes of one paragraph end it once, at the end.
+    if (kind == DocumentKind::kOneParagraph || kind == DocumentKind::kAllTabs ||
+        kind == DocumentKind::kEveryByte)
+        out.EndParagraph();
     return out.Finish();
 }
 

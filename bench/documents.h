@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Generated WordMARC documents for the benchmarks and the count tests: four
+// Generated WordMARC documents for the benchmarks and the count tests:
 // kinds of text at any size, built from a fixed seed so that every run reads
 // the same bytes.
 #ifndef WORDMARC_BENCH_DOCUMENTS_H
@@ -17,7 +17,14 @@ enum class DocumentKind {
     kAttributes,  // text thick with attribute switches and one-character escapes
     kTables,      // rows of cells with plain and aligned tabs under one ruler
     kRulers,      // a ruler in every paragraph; the host stops at every break
+    // The hostile shapes of the peak-memory benchmark:
+    kOneParagraph,  // plain words and no paragraph end but the last
+    kAllTabs,       // one paragraph of one line of short figures behind aligned and plain tabs
+    kRulerEach,     // short paragraphs, each under a ruler of its own, unlike any before
+    kEveryByte,     // an attribute switched at every byte of text, in one paragraph
 };
+// Every kind, in the order of the enumeration.
+extern const DocumentKind kAllKinds[8];
 
 const char *KindName(DocumentKind kind);
 

@@ -6,7 +6,9 @@
 //   wordmarc_make_documents KIND SIZE DIR COUNT
 //       COUNT documents DIR/doc0000.wmarc ..., each with its own words
 //
-// KIND is plain, attributes, tables or rulers; SIZE takes a K or M suffix.
+// KIND is plain, attributes, tables, rulers, or one of the hostile shapes of
+// the peak-memory benchmark: one-paragraph, all-tabs, ruler-each,
+// every-byte; SIZE takes a K or M suffix.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -19,8 +21,7 @@ using namespace wordmarc::bench;
 namespace {
 
 bool ParseKind(const std::string &name, DocumentKind *kind) {
-    for (DocumentKind k : {DocumentKind::kPlain, DocumentKind::kAttributes, DocumentKind::kTables,
-                           DocumentKind::kRulers}) {
+    for (DocumentKind k : kAllKinds) {
         if (name == KindName(k)) {
             *kind = k;
             return true;
@@ -60,7 +61,8 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: wordmarc_make_documents KIND SIZE FILE [TEXTFILE]\n"
                  "       wordmarc_make_documents KIND SIZE DIR COUNT\n"
-                 "KIND: plain, attributes, tables or rulers; SIZE in bytes, K or M suffix\n");
+                 "KIND: plain, attributes, tables, rulers, one-paragraph, all-tabs, ruler-each or "
+                 "every-byte; SIZE in bytes, K or M suffix\n");
     return 2;
 }
 

@@ -7,7 +7,7 @@
 # Options taken before any command.
 _wordmarc_global_options="-h --help --version --filter"
 # Options shared by the converting commands: the output, and the batches.
-_wordmarc_convert_options="-h --help -o --output --force --encoding"
+_wordmarc_convert_options="-h --help -o --output --force --fsync --encoding"
 _wordmarc_batch_options="--output-dir -j --jobs -r --recursive --files-from -0 --null
     --skip-existing -q --quiet --report --not-wordmarc-ok --remove-temporaries-of"
 # Subcommands and their options.
@@ -19,7 +19,7 @@ declare -gA _wordmarc_options=(
     [json]="$_wordmarc_convert_options --filter $_wordmarc_batch_options"
     [raw]="-h --help --answers --resume --io --read-limit --filter"
     [info]="-h --help --filter"
-    [probe]="-h --help --confidence --mime-type -v --verbose --encoding --filter"
+    [probe]="-h --help --confidence --mime-type -b --brief -v --verbose --encoding --filter"
     [meta]="-h --help --encoding --filter"
 )
 # What the argument of an option is: file, dir, library, encoding, page, or

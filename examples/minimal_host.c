@@ -117,8 +117,9 @@ int main(int argc, char **argv) {
         status = 1;
     } else {
         XfStreamSection(stream, proc);
-        /* Each read call goes to the next break; the last ends at the
-         * end-of-input break. */
+        /* Each read call goes on where the previous one stopped, also
+         * inside a record that holds several paragraphs, and reads to the
+         * next break; the last ends at the end-of-input break. */
         while (!atEnd) XfStreamRead(stream, proc);
     }
     XfLocalDown(stream, &back);

@@ -30,12 +30,16 @@ int main(int argc, char **argv) {
     if (argc != 2) return std::fprintf(stderr, "usage: revenge_to_odt FILE\n"), 2;
     librevenge::RVNGFileStream input(argv[1]);
     using wordmarc::WordMarcDocument;
-    if (WordMarcDocument::isSupported(&input) < WordMarcDocument::Confidence::Supported)
+    wordmarc::DocumentDetails details;
+    if (WordMarcDocument::isSupported(&input, &details) < WordMarcDocument::Confidence::Supported)
         return std::fprintf(stderr, "%s: not a WordMARC document\n", argv[1]), 1;
     Printer printer;
     OdtGenerator odt;
     odt.addDocumentHandler(&printer, ODF_FLAT_XML);
     wordmarc::ParseOptions options;
     options.pageSize = wordmarc::PageSize::A4;
+    // Text that ISO-8859-1 cannot show is read in the character set suggested.
+    if ((details.flags & wordmarc::NeedsCharset) && details.suggestedCharset)
+        options.encoding = details.suggestedCharset;
     return WordMarcDocument::parse(&input, &odt, options) == WordMarcDocument::Result::Ok ? 0 : 1;
 }

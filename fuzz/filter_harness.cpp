@@ -3,20 +3,21 @@
 //
 // Where the bounds come from.  Output calls: a read call's prologue makes at
 // most 109 (five attributes, spacing, indent, a ruler report of 100 stops
-// between its two brackets), and every read call but the last consumes at
-// least 3 bytes (a record length and the byte 13 it stops at), about 37 calls
-// a byte.  Inside a read call the densest reports are a ruler sub-block of
+// between its two brackets) and its stop one more, and every read call but
+// the last consumes at least the byte 13 it stops at: one byte when it goes
+// on inside the record the previous call stopped in, so 110 calls a byte for
+// a record of empty paragraphs.  Inside a read call the densest reports are a ruler sub-block of
 // count 0 (2 bytes, a report of up to 102 calls) and a line end followed by
 // an aligned tab (2 bytes, a report with marks): about 52 calls a byte.  A
 // report with marks needs a newly marked stop, and marks are cleared only
 // while no ruler is remembered, when the reports hold no stops, so reports
-// with stops add at most 104 x 102 calls in all.  Hence 60 a byte and 11,000.
+// with stops add at most 104 x 102 calls in all.  Hence 120 a byte and 11,000.
 //
 // Host calls: with a read limit of 1 every byte the stream takes costs a
 // `tell` and a `read`, and every seek outside the window one `seek`.  The
 // ruler re-read at the start of each read call takes up to 514 bytes and
 // three seeks, when a ruler of count 0 sends it to the stops in force (about
-// 345 calls a byte, at 3 bytes a read call); the look-ahead at
+// 1,030 calls a byte, at one byte a read call); the look-ahead at
 // aligned tabs re-reads a stretch only while a tab could still mark a clear
 // stop.  Reads at the end of the data go to the host each time: a sized
 // format sub-block that runs off the end skips up to 32,767 bytes there,
@@ -114,6 +115,7 @@ uint16_t OnBreak(uint16_t kind, uint16_t zero, uint32_t user1, uint32_t user2) {
     if (c.plan->onBreak) c.plan->onBreak(kind, *c.file);
     const std::vector<uint16_t> &answers = c.plan->answers;
     uint16_t answer = answers.empty() ? 1 : answers[c.answerIndex++ % answers.size()];
+    if (kind == BreakParagraph && c.plan->readInOneCall) answer = 0;
     bool refusal = kind == BreakEndOfInput && answer != 1;
     if (refusal && c.result->endOfInputRefusals >= c.plan->endOfInputRefusals) {
         answer = 1;

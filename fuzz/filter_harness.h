@@ -31,9 +31,9 @@ namespace wordmarc::harness {
 //     <= kOutputCallsPerByte * n + kOutputCallsConstant
 //   host file calls (read, seek, tell), for any read limit down to 1 byte
 //     <= kHostCallsPerByte * n + kHostCallsConstant
-constexpr uint64_t kOutputCallsPerByte = 60;
+constexpr uint64_t kOutputCallsPerByte = 120;
 constexpr uint64_t kOutputCallsConstant = 11000;
-constexpr uint64_t kHostCallsPerByte = 800;
+constexpr uint64_t kHostCallsPerByte = 1100;
 constexpr uint64_t kHostCallsConstant = 140000;
 
 enum class Fault { kNone, kRead, kSeek };
@@ -48,6 +48,7 @@ struct Plan {
     bool plainLookAhead = false;  // the aligned-tab look-ahead re-reads every line
     bool enforceBounds = true;    // abort when a bound above is passed (a hang guard)
     bool runs = false;            // install a run routine too; its runs are kept as SoChar calls
+    bool readInOneCall = false;   // answer 0 to every BreakParagraph, whatever `answers` says
     // Called before each read call (1-based) with the host file, which the
     // caller may change (a file that grows).
     std::function<void(unsigned readCall, test::FakeHostFile &file)> beforeRead;

@@ -20,12 +20,17 @@
 // over, none allocated while reading.  Without an injected failure, the
 // output calls equal those of a plain host: full reads, no resumption, and
 // the aligned-tab look-ahead re-reading every line, and characters through
-// SoChar alone where the plan's host takes runs.
+// SoChar alone where the plan's host takes runs.  And whatever the host
+// answers, it sees the text of a host that reads the document in one call:
+// the same characters, special characters and paragraph breaks in the same
+// order.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "filter_harness.h"
+#include "wordmarc/wordmarc.h"
 
 using namespace wordmarc::harness;
 
@@ -53,6 +58,18 @@ Plan PlanFrom(const uint8_t *h) {
     plan.faultAt = h[5] + 1;
     plan.runs = plan.fault == Fault::kNone && (h[5] & 1) != 0;
     return plan;
+}
+
+// The calls that carry the text: characters, special characters and
+// paragraph breaks, the answers to the breaks left aside.
+std::vector<Call> TextCalls(const std::vector<Call> &calls) {
+    std::vector<Call> text;
+    for (const Call &call : calls) {
+        if (call.routine == SoChar || call.routine == SoSpecial) text.push_back(call);
+        if (call.routine == SoBreak && call.a == BreakParagraph)
+            text.push_back(Call{SoBreak, 1, 0, 0, 0});
+    }
+    return text;
 }
 
 size_t FirstDifference(const std::vector<Call> &a, const std::vector<Call> &b) {
@@ -93,6 +110,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (reference.calls != run.calls) {
         size_t at = FirstDifference(reference.calls, run.calls);
         Fail("output calls differ from the plain host's at call", std::to_string(at));
+    }
+
+    Plan whole;
+    whole.answers = plan.answers;
+    whole.endOfInputRefusals = plan.endOfInputRefusals;
+    whole.readInOneCall = true;
+    Result oneCall = Run(document, length, whole);
+    if (!oneCall.problems.empty()) Fail("broken promise (one call):", oneCall.problems.front());
+    std::vector<Call> text = TextCalls(run.calls);
+    std::vector<Call> wholeText = TextCalls(oneCall.calls);
+    if (text != wholeText) {
+        Fail("text differs from reading in one call at text call",
+             std::to_string(FirstDifference(text, wholeText)));
     }
     return 0;
 }

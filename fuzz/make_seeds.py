@@ -54,6 +54,10 @@ DOCS = {
     # an indent of 256 columns, a line of tabs of both kinds.
     "wide": document([27, 0, 2, 0, 0, 1, 100] + [255, 255] * 100 + [8, 0, 0, 255],
                      [27, 3, 15, 0, 255] + [9, 8] * 700, [13, 65, 9, 13]),
+    # Records holding several paragraphs, so that stops fall inside records.
+    "paragraphs_in_records": document(
+        FORMAT_FULL, [65, 13, 66, 13, 8, 67, 9, 68, 13, 13, 27, 1, 11, 69, 4, 70, 13, 71],
+        [13, 13, 72], [27, 3, 14, 0, 0, 73, 13, 27, 3, 15, 0, 2, 74, 13, 75]),
     "sized_at_end": document(FORMAT_EMPTY) + record([27, 9, 2, 0, 0, 10, 0, 0, 0, 0, 0x7f])[:-2],
 }
 

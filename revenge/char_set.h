@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "hostkit/charset/charset_advice.h"
 #include "hostkit/charset/single_byte_charset.h"
 
 namespace wordmarc::revenge {
@@ -25,10 +26,13 @@ public:
     const std::string &Text(uint16_t code) const {
         return code < text_.size() ? text_[code] : replacement_;
     }
+    // The byte values the set leaves undefined (shown as U+FFFD).
+    const charset::ByteSet &undefined() const { return undefined_; }
 
 private:
     std::array<std::string, charset::kByteValues> text_;
     std::string replacement_;
+    charset::ByteSet undefined_{};
 };
 
 using charset::AppendUtf8;

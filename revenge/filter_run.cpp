@@ -26,6 +26,8 @@ thread_local bool tStrayCall = false;
 // threw: kept until the filter has returned, since it must not cross the
 // filter's frames; no call reaches the collector after it.
 thread_local std::exception_ptr tError;
+// The byte values of the characters reported, when the caller asked.
+thread_local charset::ByteSet *tChars = nullptr;
 
 uint32_t LowHalf(const void *p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
 uint32_t HighHalf(const void *p) {
@@ -57,6 +59,7 @@ uint16_t Deliver(uint32_t user1, uint32_t user2, uint16_t none, Call call) {
 
 uint16_t CharRoutine(uint16_t code, uint32_t u1, uint32_t u2) {
     return Deliver(u1, u2, 0, [&](TextCollector &c) {
+        if (tChars && code < charset::kByteValues) (*tChars)[code] = true;
         c.OnChar(code);
         return uint16_t(0);
     });
@@ -130,13 +133,16 @@ private:
 // The collector is the current one for as long as the document is read.
 class ActiveCollector {
 public:
-    explicit ActiveCollector(TextCollector &c) : previous_(tCollector) {
+    ActiveCollector(TextCollector &c, charset::ByteSet *chars)
+        : previous_(tCollector), previousChars_(tChars) {
         tCollector = &c;
+        tChars = chars;
         tStrayCall = false;
         tError = nullptr;
     }
     ~ActiveCollector() {
         tCollector = previous_;
+        tChars = previousChars_;
         tError = nullptr;
     }
     ActiveCollector(const ActiveCollector &) = delete;
@@ -144,6 +150,7 @@ public:
 
 private:
     TextCollector *previous_;
+    charset::ByteSet *previousChars_;
 };
 
 // The bytes the filter can read: the stream's size, or all that 32-bit
@@ -174,7 +181,8 @@ OpenResult OpenAsWordMarc(librevenge::RVNGInputStream &input) {
     return Open(driver);
 }
 
-RunResult RunDocument(librevenge::RVNGInputStream &input, TextCollector &collector) {
+RunResult RunDocument(librevenge::RVNGInputStream &input, TextCollector &collector,
+                      charset::ByteSet *chars) {
     uint64_t maxReadCalls = hostkit::MaxReadCalls(ReadableSize(input));
     StreamHostFile file(input);
     CollectorClient client(&collector, file);
@@ -189,7 +197,7 @@ RunResult RunDocument(librevenge::RVNGInputStream &input, TextCollector &collect
     case OpenResult::Opened: break;
     }
     if (file.error()) std::rethrow_exception(file.error());
-    ActiveCollector active(collector);
+    ActiveCollector active(collector, chars);
     collector.Begin();
     driver.Section();
     driver.ReadToEnd(maxReadCalls, false);

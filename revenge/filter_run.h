@@ -5,6 +5,7 @@
 
 #include <librevenge-stream/librevenge-stream.h>
 
+#include "hostkit/charset/charset_advice.h"
 #include "text_collector.h"
 
 namespace wordmarc::revenge {
@@ -23,7 +24,10 @@ enum class RunResult { Ended, NotWordMarc, OutOfMemory, StreamError, NeverEnded 
 // anything is reported when the open already failed.  Every read call takes at least one byte or ends the
 // document, so more read calls than bytes mean a faulty filter: the run
 // stops there with NeverEnded (the collector still ends the document).
-RunResult RunDocument(librevenge::RVNGInputStream &input, TextCollector &collector);
+// When `chars` is given, the byte value of every character the filter
+// reports is marked in it.
+RunResult RunDocument(librevenge::RVNGInputStream &input, TextCollector &collector,
+                      charset::ByteSet *chars = nullptr);
 
 }  // namespace wordmarc::revenge
 

@@ -8,10 +8,11 @@
 
 namespace wordmarc::revenge {
 
-wordmarc::detect::Level JudgeStream(librevenge::RVNGInputStream &input) {
-    if (input.seek(0, librevenge::RVNG_SEEK_END) != 0) return wordmarc::detect::Level::No;
+bool JudgeStreamIn(librevenge::RVNGInputStream &input, const wordmarc::detect::Printable &charset,
+                   wordmarc::detect::Verdict *verdict) {
+    if (input.seek(0, librevenge::RVNG_SEEK_END) != 0) return false;
     long end = input.tell();
-    if (end < 0) return wordmarc::detect::Level::No;
+    if (end < 0) return false;
     auto readAt = [&input](uint8_t *buffer, size_t size, uint64_t offset) -> long {
         if (input.seek(static_cast<long>(offset), librevenge::RVNG_SEEK_SET) != 0) {
             errno = EIO;
@@ -24,9 +25,12 @@ wordmarc::detect::Level JudgeStream(librevenge::RVNGInputStream &input) {
         std::memcpy(buffer, bytes, got);
         return static_cast<long>(got);
     };
+    return wordmarc::detect::JudgeReader(readAt, static_cast<uint64_t>(end), charset, verdict);
+}
+
+wordmarc::detect::Level JudgeStream(librevenge::RVNGInputStream &input) {
     wordmarc::detect::Verdict verdict;
-    if (!wordmarc::detect::JudgeReader(readAt, static_cast<uint64_t>(end),
-                                       wordmarc::detect::Printable::Latin1(), &verdict))
+    if (!JudgeStreamIn(input, wordmarc::detect::Printable::Latin1(), &verdict))
         return wordmarc::detect::Level::No;
     return verdict.level;
 }

@@ -15,6 +15,11 @@ namespace wordmarc::revenge {
 // judged `No`.  Moves the stream: the caller puts it back.
 wordmarc::detect::Level JudgeStream(librevenge::RVNGInputStream &input);
 
+// The same with the printable text of another character set; false when
+// the stream cannot be read.  Moves the stream.
+bool JudgeStreamIn(librevenge::RVNGInputStream &input, const wordmarc::detect::Printable &charset,
+                   wordmarc::detect::Verdict *verdict);
+
 }  // namespace wordmarc::revenge
 
 #endif

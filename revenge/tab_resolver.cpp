@@ -148,6 +148,23 @@ void TabResolver::Tab(size_t piece, const std::vector<hostkit::ColumnStop> &stop
         return;
     }
     hostkit::ColumnStop next = hostkit::NextTabStop(stops.data(), stops.size(), column_);
+    if (hostkit::TabEndsLine(next.column, width_)) {
+        // A stop past the right edge of the page's text: the tab ends the
+        // line, as the text output ends it at its width, rather than being
+        // left to a word processor that would put the text after it off
+        // the page or wherever it chooses.  On a line with nothing on it
+        // yet the tab is dropped (left as empty text), as the text output
+        // drops it, so that no empty line comes of it.
+        chain_.clear();
+        if (column_ == indent_) {
+            pieces[piece].kind = PieceKind::Text;
+            pieces[piece].text.clear();
+            return;
+        }
+        pieces[piece].kind = PieceKind::LineBreak;
+        column_ = -1;
+        return;
+    }
     if (!next.aligned) {
         // A tab to a plain stop goes there whatever follows it.
         chain_.clear();

@@ -17,7 +17,8 @@
 // it), so the columns are known up to the right edge of the page's text: a
 // word processor wraps longer lines at a place of its own choosing, and an
 // aligned tab after that, whose column is not known, is written as one
-// space.
+// space.  A tab to a stop past the right edge of the page's text ends the
+// line there (a line break), as the text output ends it at its width.
 #ifndef WORDMARC_REVENGE_TAB_RESOLVER_H
 #define WORDMARC_REVENGE_TAB_RESOLVER_H
 

@@ -89,7 +89,7 @@ void TextCollector::End() {
 librevenge::RVNGPropertyList TextCollector::ParagraphProperties(const Shape &shape) const {
     librevenge::RVNGPropertyList props;
     if (shape.paraMode) props.insert("fo:background-color", hostkit::kParaModeShade);
-    int indent = hostkit::ColumnOf(shape.indent);
+    int indent = IndentColumn(shape);
     props.insert("fo:margin-left", indent * kInchesPerColumn);
     props.insert("fo:line-height",
                  static_cast<double>(shape.spacing) / static_cast<double>(kSingleSpacing),
@@ -129,6 +129,10 @@ librevenge::RVNGPropertyList TextCollector::ParagraphProperties(const Shape &sha
     }
     if (tabs.count()) props.insert("style:tab-stops", tabs);
     return props;
+}
+
+int TextCollector::IndentColumn(const Shape &shape) const {
+    return hostkit::CappedIndentColumn(hostkit::ColumnOf(shape.indent), TextColumns(page_));
 }
 
 const librevenge::RVNGPropertyList &TextCollector::SpanProperties(uint8_t attrs) {
@@ -177,7 +181,7 @@ size_t TextCollector::SettleTabs(bool ends) {
     for (const Stop &stop : shape_.stops)
         columnStops_.push_back(hostkit::ColumnStop{hostkit::ColumnOf(stop.position),
                                                    stop.alignChar != 0, stop.alignChar});
-    return tabs_.Settle(held_, columnStops_, hostkit::ColumnOf(shape_.indent), ends);
+    return tabs_.Settle(held_, columnStops_, IndentColumn(shape_), ends);
 }
 
 void TextCollector::WriteParagraph() {
@@ -189,6 +193,7 @@ void TextCollector::WriteParagraph() {
         held_.clear();
         heldBytes_ = 0;
         afterText_ = false;
+        NextParagraph();
         return;
     }
     out_.openParagraph(ParagraphProperties(shape_));
@@ -214,6 +219,12 @@ void TextCollector::WriteParagraph() {
     out_.closeParagraph();
     held_.clear();
     afterText_ = false;
+    NextParagraph();
+}
+
+void TextCollector::NextParagraph() {
+    begun_ = false;
+    shape_.paraMode = paraMode_;
 }
 
 void TextCollector::PassPart() {
@@ -231,12 +242,14 @@ void TextCollector::PassPart() {
 }
 
 void TextCollector::Add(PieceKind kind) {
+    begun_ = true;
     if (direct_ && held_.size() >= kMostHeldPieces) PassPart();
     held_.push_back(Piece{kind, attrs_, std::string()});
     afterText_ = false;
 }
 
 void TextCollector::AddText(const std::string &utf8) {
+    begun_ = true;
     if (direct_ && (held_.size() >= kMostHeldPieces || heldBytes_ >= kMostHeldBytes)) PassPart();
     if (held_.empty() || held_.back().kind != PieceKind::Text || held_.back().attrs != attrs_)
         held_.push_back(Piece{PieceKind::Text, attrs_, std::string()});
@@ -330,7 +343,13 @@ void TextCollector::OnFormat(uint32_t code, int32_t a, int32_t b) {
         attrs_ = attrs;
         return;
     }
-    case FormatParaMode: shape_.paraMode = a == ParaModeSet; return;
+    case FormatParaMode:
+        // A paragraph is shaded or not as a whole, by the mode in force
+        // where it begins, as the HTML page shades it: the mode set inside
+        // a paragraph would otherwise shade text written before it was set.
+        paraMode_ = a == ParaModeSet;
+        if (!begun_) shape_.paraMode = paraMode_;
+        return;
     case FormatIndent: shape_.indent = std::clamp(a, 0, kMaxPadPosition); return;
     case FormatRulerBegin:
         collecting_ = true;

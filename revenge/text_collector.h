@@ -4,7 +4,8 @@
 // that never cross a paragraph.
 //
 // A paragraph is held until its break and then written whole, with the
-// indent, line spacing, paragraph mode and tab stops in force at its end:
+// indent, line spacing and tab stops in force at its end and the paragraph
+// mode in force where it began:
 // the filter reports the aligned stops of a ruler only when it meets the
 // first aligned tab, inside the paragraph, and a word processor's
 // paragraph has one set of stops.  Its tabs are laid out with those stops
@@ -106,6 +107,11 @@ private:
     void AddText(const std::string &utf8);
     // Writes the held paragraph, also when it is empty.
     void WriteParagraph();
+    // After a paragraph is written: the next takes the mode in force.
+    void NextParagraph();
+    // The column of a shape's indent, capped to a share of the page's text
+    // width (CappedIndentColumn), as the text output caps it at its width.
+    int IndentColumn(const Shape &shape) const;
     // The span properties of each set of attributes, made once.
     const librevenge::RVNGPropertyList &SpanProperties(uint8_t attrs);
     void ApplyRuler();
@@ -119,8 +125,12 @@ private:
     std::vector<Piece> held_;  // the paragraph so far
     bool afterText_ = false;   // the last thing held is a visible character
 
-    // Paragraph properties in force.
+    // Paragraph properties in force, but for the paragraph mode: the
+    // shape's is the one in force where the paragraph began (`begun_`),
+    // `paraMode_` the one in force now.
     Shape shape_;
+    bool paraMode_ = false;
+    bool begun_ = false;
     ParagraphSink *direct_ = nullptr;
     bool skipText_ = false;
     // A paragraph is handed to a ParagraphSink in parts once it holds this

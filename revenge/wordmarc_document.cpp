@@ -2,6 +2,9 @@
 // The library's public face: WordMarcDocument's isSupported and parse.
 #include "char_set.h"
 #include "filter_run.h"
+#include "hostkit/charset/charset_advice.h"
+#include "null_text.h"
+#include "parse_options.h"
 #include "stream_verdict.h"
 #include "text_collector.h"
 #include "wordmarc/revenge.h"
@@ -23,6 +26,28 @@ private:
     long at_;
 };
 
+// What the reading found of the character set: NeedsCharset when `chars`
+// leaves a byte value of the text `seen` undefined, with the set the tool
+// would suggest, judged on the stream's text (which is put back where it
+// stood).
+void ReportCharset(librevenge::RVNGInputStream &input, const revenge::CharSet &chars,
+                   const charset::ByteSet &seen, DocumentDetails *details) {
+    charset::ByteSet undefined{};
+    bool any = false;
+    for (size_t b = 0; b < charset::kByteValues; ++b) {
+        undefined[b] = seen[b] && chars.undefined()[b];
+        any = any || undefined[b];
+    }
+    if (!any) return revenge::Report(details, 0, nullptr);
+    KeepPosition keep(input);
+    const char *suggested = charset::SuggestCharset(undefined, [&input](
+                                                                   const detect::Printable &p) {
+        detect::Verdict verdict;
+        return revenge::JudgeStreamIn(input, p, &verdict) ? verdict.printableBytes : size_t{0};
+    });
+    revenge::Report(details, NeedsCharset, suggested);
+}
+
 }  // namespace
 
 WordMarcDocument::Confidence WordMarcDocument::isSupported(librevenge::RVNGInputStream *input) {
@@ -38,14 +63,38 @@ WordMarcDocument::Confidence WordMarcDocument::isSupported(librevenge::RVNGInput
                                                      : Confidence::Supported;
 }
 
+WordMarcDocument::Confidence WordMarcDocument::isSupported(librevenge::RVNGInputStream *input,
+                                                           DocumentDetails *details) {
+    revenge::Report(details, 0, nullptr);
+    Confidence confidence = isSupported(input);
+    if (details == nullptr || confidence < Confidence::Supported) return confidence;
+    // The text is known only by reading it, in the set parse reads in by
+    // default, into nothing.
+    KeepPosition keep(*input);
+    revenge::NullText nothing;
+    parse(input, &nothing, ParseOptions(), details);
+    return confidence;
+}
+
 WordMarcDocument::Result WordMarcDocument::parse(librevenge::RVNGInputStream *input,
                                                  librevenge::RVNGTextInterface *document,
                                                  const ParseOptions &options) {
+    return parse(input, document, options, nullptr);
+}
+
+WordMarcDocument::Result WordMarcDocument::parse(librevenge::RVNGInputStream *input,
+                                                 librevenge::RVNGTextInterface *document,
+                                                 const ParseOptions &options,
+                                                 DocumentDetails *details) {
+    revenge::Report(details, 0, nullptr);
     if (input == nullptr || document == nullptr) return Result::StreamError;
     revenge::CharSet chars;
-    if (!chars.Build(options.encoding)) return Result::BadEncoding;
-    revenge::TextCollector collector(*document, chars, options.pageSize);
-    switch (revenge::RunDocument(*input, collector)) {
+    if (!chars.Build(revenge::EncodingOf(options))) return Result::BadEncoding;
+    revenge::TextCollector collector(*document, chars, revenge::PageSizeOf(options));
+    charset::ByteSet seen{};
+    revenge::RunResult run = revenge::RunDocument(*input, collector, details ? &seen : nullptr);
+    if (details) ReportCharset(*input, chars, seen, details);
+    switch (run) {
     case revenge::RunResult::Ended: return Result::Ok;
     case revenge::RunResult::NotWordMarc: return Result::NotWordMarc;
     case revenge::RunResult::OutOfMemory: return Result::OutOfMemory;

@@ -18,7 +18,6 @@
 #include "batch/output_tree.h"
 #include "batch/progress_bar.h"
 #include "commands/metadata.h"
-#include "common/sha256.h"
 #include "common/error.h"
 #include "common/escape.h"
 #include "files/clash.h"
@@ -72,26 +71,26 @@ void DrawBar(Progress &p, const BatchPlan &plan, double seconds) {
 }
 
 // What a report says of a converted or failed input beyond its status: its
-// metadata, and the checksum of what was written.  A file that cannot be
-// read for it has none; its conversion has said why.
+// metadata.  (The checksum of what was written comes with the conversion.)
+// A file that cannot be read for it has none; its conversion has said why.
 void Describe(const FilterLibrary &filter, const CharTable &chars, const BatchItem &item,
               ReportEntry &entry) {
     try {
         entry.document = MetadataMembers(ReadMetadata(filter, chars, item.input), nullptr);
-        if (entry.error.empty()) entry.outputSha256 = Sha256OfFile(item.output);
     } catch (const HostError &e) {
         if (e.status() == Status::FilterProblem) throw;
     }
 }
 
 // An output left as it was: the report gives its size and checksum, so that
-// the reports of all attempts together account for every output.
-void DescribeKeptOutput(const BatchItem &item, ReportEntry &entry) {
-    struct stat st;
-    if (stat(item.output.c_str(), &st) != 0) return;
+// the reports of all attempts together account for every output.  Only a
+// regular file beneath the output directory is read for it.
+void DescribeKeptOutput(OutputDirectories &dirs, const BatchItem &item, ReportEntry &entry) {
     try {
-        entry.outputSha256 = Sha256OfFile(item.output);
-        entry.bytesOut = static_cast<unsigned long long>(st.st_size);
+        HeldPlace place = dirs.Place(item.output);
+        unsigned long long size = 0;
+        entry.outputSha256 = Sha256OfKeptFile(place.place().dirFd, place.place().name, &size);
+        if (!entry.outputSha256.empty()) entry.bytesOut = size;
     } catch (const HostError &) {
         entry.outputSha256.clear();
     }
@@ -115,7 +114,7 @@ void Carry(const FilterLibrary &filter, const CharTable &chars, const BatchOptio
     case BatchAction::SkipUpToDate:
         entry.status = "skipped";
         entry.reason = kReasonUpToDate;
-        DescribeKeptOutput(item, entry);
+        DescribeKeptOutput(dirs, item, entry);
         return;
     case BatchAction::SkipNotWordMarc:
         entry.status = "skipped";
@@ -133,25 +132,22 @@ void Carry(const FilterLibrary &filter, const CharTable &chars, const BatchOptio
     }
     auto start = Clock::now();
     try {
-        dirs.Ensure(DirectoryOf(item.output));
+        HeldPlace place = dirs.Place(item.output, reported);
         // The framing is judged from the bytes the conversion read, where
         // it reads them itself (text and HTML); elsewhere the file is
         // opened again for it.
         const bool judge = !item.judged && !options.quiet;
         ConversionFacts facts;
         if (judge) facts.judgeWith = &options.charset;
-        UndefinedTally tally = ConvertFile(filter, chars, options.render, item.input, item.output,
+        UndefinedTally tally = ConvertFile(filter, chars, options.render, item.input, place.place(),
                                            &facts);
         if (facts.judged)
             WarnIfWeak(item.input, facts);
         else if (judge)
             WarnIfWeak(item.input, options.charset);
         WarnIfUndefined(item.input, chars, tally);
-        struct stat st;
-        if (facts.sizeKnown)
-            entry.bytesOut = facts.bytesOut;
-        else if (stat(item.output.c_str(), &st) == 0)
-            entry.bytesOut = static_cast<unsigned long long>(st.st_size);
+        entry.bytesOut = facts.bytesOut;
+        entry.outputSha256 = facts.outputSha256;
         entry.status = "converted";
     } catch (const HostError &e) {
         if (SkipsAsNotWordMarc(options, e, entry)) {
@@ -231,7 +227,7 @@ int ExecuteBatch(const FilterLibrary &filter, const CharTable &chars, const Batc
     unsigned jobs = options.jobs ? options.jobs : 1;
     if (jobs > total) jobs = static_cast<unsigned>(total);
     const std::vector<ItemRun> runs = RunsByDirectory(plan, jobs);
-    OutputDirectories dirs(options.goneWriters);
+    OutputDirectories dirs(options.outputDir, options.goneWriters);
     Progress progress;
     std::atomic<size_t> nextRun{0};
     auto doItem = [&](size_t i) {

@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "batch/output_dirs.h"
 
+#include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 #include "batch/output_tree.h"
@@ -13,47 +18,132 @@ namespace wordmarc::host {
 
 namespace {
 
-[[noreturn]] void CannotMake(const std::string &dir, int err) {
-    throw HostError(Status::CannotWrite, dir + ": cannot make the directory: " + ErrnoText(err));
+// Directories held open at once; past it they are closed and opened again
+// as needed (a batch goes directory by directory, so few are).
+constexpr size_t kMaxHeld = 64;
+constexpr mode_t kDirectoryMode = 0777;
+constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+// openat2 beneath `dir` following no link; -1 with errno ENOSYS where the
+// kernel lacks it.  (glibc has no wrapper for it before 2.36.)
+int OpenNoLinks(int dir, const std::string &path) {
+    static std::atomic<bool> missing{false};
+    if (missing) {
+        errno = ENOSYS;
+        return -1;
+    }
+    open_how how{};
+    how.flags = kDirectoryFlags;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS;
+    int fd = static_cast<int>(syscall(SYS_openat2, dir, path.c_str(), &how, sizeof how));
+    if (fd < 0 && errno == ENOSYS) missing = true;
+    return fd;
 }
+
+int Duplicate(int fd) { return fcntl(fd, F_DUPFD_CLOEXEC, 0); }
 
 }  // namespace
 
-bool OutputDirectories::Known(const std::string &dir) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return known_.count(dir) != 0;
+HeldPlace::~HeldPlace() {
+    if (place_.dirFd >= 0) close(place_.dirFd);
 }
 
-void OutputDirectories::Remember(const std::string &dir) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    known_.insert(dir);
-}
-
-void OutputDirectories::Ensure(const std::string &dir) {
-    if (dir.empty() || Known(dir)) return;
-    // Two workers may get here for the same directory at once; both then
-    // find it made, and the second sweep finds nothing left to remove.
-    if (mkdir(dir.c_str(), 0777) == 0) {
-        Remember(dir);
-        return;
+OutputDirectories::OutputDirectories(const std::string &root, std::vector<TempOwner> gone)
+    : prefix_(OutputPathAt(root, "x", "")), gone_(std::move(gone)) {
+    prefix_.pop_back();
+    root_ = open(root.empty() ? "." : root.c_str(), kDirectoryFlags);
+    if (root_ < 0) {
+        int err = errno;
+        throw HostError(Status::CannotWrite,
+                        root + ": cannot open the directory: " + ErrnoText(err));
     }
-    int err = errno;
-    if (err == ENOENT) {
-        const std::string parent = DirectoryOf(dir);
-        if (parent.empty() || parent == dir) CannotMake(dir, err);
-        Ensure(parent);
-        if (mkdir(dir.c_str(), 0777) == 0) {
-            Remember(dir);
-            return;
+}
+
+OutputDirectories::~OutputDirectories() {
+    for (auto &held : open_) close(held.second);
+    if (root_ >= 0) close(root_);
+}
+
+int OutputDirectories::WalkBeneath(const std::string &output, const std::string &rel,
+                                   bool &existed) {
+    int at = Duplicate(root_);
+    if (at < 0) throw HostError(Status::CannotWrite, output + ": " + ErrnoText(errno));
+    existed = true;
+    std::string::size_type start = 0;
+    while (start < rel.size()) {
+        std::string::size_type slash = rel.find('/', start);
+        if (slash == std::string::npos) slash = rel.size();
+        const std::string part = rel.substr(start, slash - start);
+        const std::string shown = prefix_ + rel.substr(0, slash);
+        start = slash + 1;
+        // O_NOFOLLOW on each component alone: none of them is followed.
+        int fd = openat(at, part.c_str(), kDirectoryFlags | O_NOFOLLOW);
+        if (fd < 0 && errno == ENOENT) {
+            // Two workers may make it at once; both then open it.
+            if (mkdirat(at, part.c_str(), kDirectoryMode) == 0) existed = false;
+            fd = openat(at, part.c_str(), kDirectoryFlags | O_NOFOLLOW);
         }
-        err = errno;
+        if (fd < 0) {
+            int err = errno;
+            struct stat st;
+            const bool there = fstatat(at, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+            close(at);
+            if (there && S_ISLNK(st.st_mode))
+                throw HostError(Status::CannotWrite,
+                                output + ": " + shown +
+                                    " is a symbolic link; a batch follows none in its output "
+                                    "directory; not written");
+            if (there && !S_ISDIR(st.st_mode))
+                throw HostError(Status::CannotWrite, shown + ": not a directory");
+            throw HostError(Status::CannotWrite,
+                            shown + ": cannot make the directory: " + ErrnoText(err));
+        }
+        close(at);
+        at = fd;
     }
-    if (err != EEXIST) CannotMake(dir, err);
-    struct stat st;
-    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        throw HostError(Status::CannotWrite, dir + ": not a directory");
-    RemoveStaleTempFiles(dir, gone_);
-    Remember(dir);
+    return at;
+}
+
+int OutputDirectories::OpenBeneath(const std::string &output, const std::string &rel) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto held = open_.find(rel);
+        if (held != open_.end()) {
+            int fd = Duplicate(held->second);
+            if (fd < 0) throw HostError(Status::CannotWrite, output + ": " + ErrnoText(errno));
+            return fd;
+        }
+    }
+    // One call where the kernel resolves beneath the root; where it
+    // cannot (an old kernel, a directory still to make, a link in the
+    // way), one component at a time, which also says what stopped it.
+    bool existed = true;
+    int fd = rel.empty() ? Duplicate(root_) : OpenNoLinks(root_, rel);
+    if (fd < 0) fd = WalkBeneath(output, rel, existed);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (existed && swept_.insert(rel).second) RemoveStaleTempFiles(fd, gone_);
+    if (!existed) swept_.insert(rel);
+    if (open_.size() >= kMaxHeld) {
+        for (auto &held : open_) close(held.second);
+        open_.clear();
+    }
+    int kept = Duplicate(fd);
+    if (kept >= 0) open_.emplace(rel, kept);
+    return fd;
+}
+
+HeldPlace OutputDirectories::Place(const std::string &output, bool digest) {
+    if (output.compare(0, prefix_.size(), prefix_) != 0 || output.size() == prefix_.size())
+        throw HostError(Status::CannotWrite, output + ": not beneath the output directory");
+    const std::string rel = output.substr(prefix_.size());
+    const std::string dir = DirectoryOf(rel);
+    OutputPlace place;
+    place.path = output;
+    place.name = dir.empty() ? rel : rel.substr(dir.size() + 1);
+    place.beneath = true;
+    place.digest = digest;
+    place.dirFd = OpenBeneath(output, dir);
+    return HeldPlace(std::move(place));
 }
 
 }  // namespace wordmarc::host

@@ -1,38 +1,74 @@
 // SPDX-License-Identifier: MIT
-// The directories a batch writes its outputs into, each made (or found)
-// once, however many outputs go there.  The first time the batch meets a
-// directory that exists already, it removes the temporary files that
-// killed runs on this host, or the writers it is told are gone, left there.
+// The directories a batch writes its outputs into, beneath the output
+// directory that the batch holds open.  Each is found or made (as mkdir
+// -p does) once, however many outputs go there, and no symbolic link is
+// followed on the way: an output whose place goes through one fails, and
+// nothing of it is written.  The first time the batch meets a directory
+// that exists already, it removes the temporary files that killed runs
+// left there, or that the writers it is told are gone left there, where
+// no live writer holds them.
 #ifndef WORDMARC_HOST_BATCH_OUTPUT_DIRS_H
 #define WORDMARC_HOST_BATCH_OUTPUT_DIRS_H
 
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "files/output.h"
 #include "files/temp_name.h"
 
 namespace wordmarc::host {
 
-class OutputDirectories {
+// An output's place with a descriptor of its own for its directory,
+// closed with it.
+class HeldPlace {
 public:
-    // `gone`: writers known to have ended, whose temporary files go too.
-    explicit OutputDirectories(std::vector<TempOwner> gone = {}) : gone_(std::move(gone)) {}
-
-    // Makes `dir` and any missing directory above it, as mkdir -p does;
-    // does nothing for a directory it has made or found before.  Safe to
-    // call from several threads.  Throws HostError (CannotWrite) naming
-    // the directory that could not be made.
-    void Ensure(const std::string &dir);
+    HeldPlace() = default;
+    explicit HeldPlace(OutputPlace place) : place_(std::move(place)) {}
+    ~HeldPlace();
+    HeldPlace(HeldPlace &&other) noexcept : place_(std::move(other.place_)) {
+        other.place_.dirFd = -1;
+    }
+    HeldPlace(const HeldPlace &) = delete;
+    HeldPlace &operator=(const HeldPlace &) = delete;
+    HeldPlace &operator=(HeldPlace &&) = delete;
+    const OutputPlace &place() const { return place_; }
 
 private:
-    bool Known(const std::string &dir);
-    void Remember(const std::string &dir);
+    OutputPlace place_;
+};
 
+class OutputDirectories {
+public:
+    // `root`: the batch's output directory, which exists; it is opened
+    // now.  `gone`: writers known to have ended, whose temporary files go
+    // too.  Throws HostError (CannotWrite) when the root cannot be opened.
+    explicit OutputDirectories(const std::string &root, std::vector<TempOwner> gone = {});
+    ~OutputDirectories();
+    OutputDirectories(const OutputDirectories &) = delete;
+    OutputDirectories &operator=(const OutputDirectories &) = delete;
+
+    // The place of `output`, a path under the root as OutputPathAt makes
+    // it, with its directory found or made beneath the root.  `digest`
+    // asks for the checksum of what is written there.  Safe to call from
+    // several threads.  Throws HostError (CannotWrite) naming the output
+    // and the directory that could not be made or that is a link.
+    HeldPlace Place(const std::string &output, bool digest = false);
+
+private:
+    // A descriptor of its own for the directory `rel` beneath the root.
+    int OpenBeneath(const std::string &output, const std::string &rel);
+    // The same, made as mkdir -p does, one component at a time.
+    int WalkBeneath(const std::string &output, const std::string &rel, bool &existed);
+
+    int root_ = -1;
+    std::string prefix_;  // the root as output paths start with it
     std::mutex mutex_;
-    std::set<std::string> known_;
+    std::map<std::string, int> open_;  // directories held, by relative path
+    std::set<std::string> swept_;
     const std::vector<TempOwner> gone_;
 };
 

@@ -24,7 +24,9 @@ namespace {
 
 constexpr unsigned kMaxJobs = 1024;
 
-// An option whose value may not be empty: "" would name no file or set.
+// An option or argument whose value may not be empty: "" would name no file
+// or set, and is most often a variable left unset (-o "$OUT").  Without the
+// check -o '' would write to standard output and report success.
 const CLI::Validator NonEmpty(
     [](std::string &value) {
         return value.empty() ? std::string("may not be empty") : std::string();
@@ -34,9 +36,11 @@ const CLI::Validator NonEmpty(
 // The options every converting command has: inputs, one output or a batch.
 void AddConvertOptions(CLI::App &sub, ConvertArgs &a, ToolOptions &tool) {
     sub.add_option("FILE", a.files,
-                   "WordMARC documents (directories too, with -r); - for standard input");
+                   "WordMARC documents (directories too, with -r); - for standard input")
+        ->check(NonEmpty);
     sub.add_option("-o,--output", a.output, "output file (default: standard output)")
-        ->type_name("FILE");
+        ->type_name("FILE")
+        ->check(NonEmpty);
     sub.add_option("--encoding", a.encoding,
                    "single-byte character set of the text (default ISO-8859-1)")
         ->type_name("NAME")
@@ -63,6 +67,7 @@ void AddConvertOptions(CLI::App &sub, ConvertArgs &a, ToolOptions &tool) {
                        "also convert the files named in FILE, one a line ('-': standard "
                        "input)")
             ->type_name("FILE")
+            ->check(NonEmpty)
             ->needs(dir)
             ->group(batch);
     sub.add_flag("-0,--null", a.nullSeparated,
@@ -74,12 +79,15 @@ void AddConvertOptions(CLI::App &sub, ConvertArgs &a, ToolOptions &tool) {
         ->needs(dir)
         ->group(batch);
     sub.add_flag("--force", a.force, "replace output files that are write-protected");
+    sub.add_flag("--fsync", a.fsync,
+                 "make each output and its directory entry durable before going on");
     sub.add_flag("-q,--quiet", a.quiet,
                  "errors only: no summary line, no warning that a file reads weakly")
         ->group(batch);
     sub.add_option("--report", a.report,
                    "add one JSON line per file to FILE ('-': standard output)")
         ->type_name("FILE")
+        ->check(NonEmpty)
         ->needs(dir)
         ->group(batch);
     sub.add_flag("--not-wordmarc-ok", a.notWordMarcOk,
@@ -158,7 +166,7 @@ CommandRun WireEpub(CLI::App &sub, ToolOptions &tool) {
 
 CommandRun WireRaw(CLI::App &sub, ToolOptions &tool) {
     auto args = std::make_shared<RawArgs>();
-    sub.add_option("FILE", args->file, "WordMARC document")->required();
+    sub.add_option("FILE", args->file, "WordMARC document")->required()->check(NonEmpty);
     sub.add_option("--answers", args->answers,
                    "answers to successive breaks, comma-separated, cycled (default 1)")
         ->type_name("LIST");
@@ -187,23 +195,34 @@ CommandRun WireProbe(CLI::App &sub, ToolOptions &tool) {
     auto args = std::make_shared<ProbeOptions>();
     auto confidence = std::make_shared<bool>(false);
     auto mimeType = std::make_shared<bool>(false);
+    auto brief = std::make_shared<bool>(false);
     sub.add_option("FILE", args->files, "files to test; - for standard input")
         ->required()
-        ->type_name("FILE...");
+        ->type_name("FILE...")
+        ->check(NonEmpty);
     CLI::Option *level = sub.add_flag("--confidence", *confidence,
                                       "print the level: certain, likely, weak or no");
     sub.add_flag("--mime-type", *mimeType,
                  "print the media type: application/x-wordmarc or another")
         ->excludes(level);
-    sub.add_flag("-v,--verbose", args->verbose, "print the reasons behind each verdict");
+    CLI::Option *briefOption =
+        sub.add_flag("-b,--brief", *brief,
+                     "print the media type alone, application/x-wordmarc or unknown, and "
+                     "fail only for a file that cannot be read")
+            ->excludes(level);
+    sub.add_flag("-v,--verbose", args->verbose, "print the reasons behind each verdict")
+        ->excludes(briefOption);
     sub.add_option("--encoding", args->encoding,
                    "single-byte character set of the text (default ISO-8859-1)")
         ->type_name("NAME")
         ->check(NonEmpty);
     AddFilterOption(sub, tool);
-    return [args, confidence, mimeType, &tool] {
+    return [args, confidence, mimeType, brief, &tool] {
         if (*confidence) args->show = ProbeOptions::Show::Confidence;
         if (*mimeType) args->show = ProbeOptions::Show::MimeType;
+        // With --mime-type too it is still the brief form, as `file -b
+        // --mime-type` is.
+        if (*brief) args->show = ProbeOptions::Show::Brief;
         return RunProbe(*args, tool.filterPath);
     };
 }
@@ -216,7 +235,10 @@ CommandRun WireJson(CLI::App &sub, ToolOptions &tool) {
 
 CommandRun WireMeta(CLI::App &sub, ToolOptions &tool) {
     auto args = std::make_shared<MetaArgs>();
-    sub.add_option("FILE", args->files, "documents to describe")->required()->type_name("FILE...");
+    sub.add_option("FILE", args->files, "documents to describe")
+        ->required()
+        ->type_name("FILE...")
+        ->check(NonEmpty);
     sub.add_option("--encoding", args->encoding,
                    "single-byte character set of the text (default ISO-8859-1)")
         ->type_name("NAME")

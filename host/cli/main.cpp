@@ -99,6 +99,18 @@ Wiring NamedCommand(int argc, char **argv) {
     return Wiring{false, nullptr};
 }
 
+// Prints the help a line asked for, unless the line names a command that
+// does not exist: `wordmarc txt --help` is a mistake to be told of, not a
+// request for the tool's help.
+int Help(const CLI::App &app, const CLI::Error &request) {
+    if (std::string unknown = wordmarc::cli::UnknownCommandLine(app); !unknown.empty()) {
+        Fail(unknown);
+        return static_cast<int>(Status::Usage);
+    }
+    int status = app.exit(request);
+    return status ? status : FinishStandardOutput();
+}
+
 // Whether the run may make a temporary file, which an interrupt must not
 // leave behind: an output file (-o), a batch's outputs and report
 // (--output-dir), or standard input kept in a file ("-").  Every other run
@@ -143,11 +155,9 @@ int main(int argc, char **argv) {
         try {
             line->app.parse(argc, argv);
         } catch (const CLI::CallForHelp &e) {
-            int status = line->app.exit(e);
-            return status ? status : FinishStandardOutput();
+            return Help(line->app, e);
         } catch (const CLI::CallForAllHelp &e) {
-            int status = line->app.exit(e);
-            return status ? status : FinishStandardOutput();
+            return Help(line->app, e);
         } catch (const CLI::ParseError &e) {
             Fail(wordmarc::cli::UsageErrorLine(line->app, e));
             return static_cast<int>(Status::Usage);

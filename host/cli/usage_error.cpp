@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "cli/usage_error.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace wordmarc::cli {
 
 namespace {
@@ -28,7 +31,57 @@ std::string Described(const CLI::ParseError &error) {
     return what;
 }
 
+// The number of single-letter edits (an insertion, a deletion, a change,
+// or two neighbours swapped) that make `a` into `b`.
+size_t EditDistance(const std::string &a, const std::string &b) {
+    std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+    for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        for (size_t j = 1; j <= b.size(); ++j) {
+            size_t change = a[i - 1] == b[j - 1] ? 0 : 1;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + change});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    }
+    return d[a.size()][b.size()];
+}
+
+// The most edits a mistyped command name is taken to be away from the
+// command meant.  Two catch a dropped and a doubled letter together ("txt"
+// for "text", "porbe" for "probe"); more would suggest a command for any
+// short word, such as a file name put first.
+constexpr size_t kMostEditsSuggested = 2;
+
+// "unknown command 'txt' (did you mean 'text'?)" for a word in the place of
+// the command, with the nearest command when one is near enough, or one that
+// the word begins ("htm").
+std::string UnknownCommand(const CLI::App &app, const std::string &word) {
+    std::string line = "unknown command '" + word + "'";
+    const CLI::App *nearest = nullptr;
+    size_t best = kMostEditsSuggested + 1;
+    for (const CLI::App *sub : app.get_subcommands({})) {
+        const std::string &name = sub->get_name();
+        size_t edits = name.compare(0, word.size(), word) == 0 ? 1 : EditDistance(word, name);
+        if (edits < best) {
+            best = edits;
+            nearest = sub;
+        }
+    }
+    if (nearest && best < word.size()) line += " (did you mean '" + nearest->get_name() + "'?)";
+    return line;
+}
+
 }  // namespace
+
+std::string UnknownCommandLine(const CLI::App &app) {
+    for (const CLI::App *sub : app.get_subcommands())
+        if (sub->parsed()) return std::string();
+    std::vector<std::string> left = app.remaining();
+    if (left.empty() || left.front().empty() || left.front()[0] == '-') return std::string();
+    return UnknownCommand(app, left.front()) + SeeHelp(app);
+}
 
 std::string SeeHelp(const CLI::App &app) {
     const bool top = app.get_parent() == nullptr;
@@ -48,7 +101,7 @@ std::string UsageErrorLine(const CLI::App &app, const CLI::ParseError &error) {
         if (arg.size() > 1 && arg[0] == '-')
             line = "unknown option '" + arg + "'";
         else if (top)
-            line = "unknown command '" + arg + "'";
+            line = UnknownCommand(app, arg);
         else
             line = "unexpected argument '" + arg + "'";
         return prefix + line + SeeHelp(where);

@@ -19,6 +19,7 @@
 #include "common/error.h"
 #include "common/escape.h"
 #include "common/paths.h"
+#include "hostkit/charset/charset_advice.h"
 #include "hostkit/detect/judge_file.h"
 #include "driver/document.h"
 #include "driver/null_sink.h"
@@ -136,15 +137,15 @@ private:
 // The output file, made when its first byte comes.
 class LazyOutput : public ByteSink {
 public:
-    LazyOutput(std::unique_ptr<Output> &out, const std::string &path) : out_(out), path_(path) {}
+    LazyOutput(std::unique_ptr<Output> &out, const OutputPlace &place) : out_(out), place_(place) {}
     void Take(const char *data, size_t size) override {
-        if (!out_) out_ = std::make_unique<Output>(path_);
+        if (!out_) out_ = std::make_unique<Output>(place_);
         out_->Write(data, size);
     }
 
 private:
     std::unique_ptr<Output> &out_;
-    const std::string &path_;
+    const OutputPlace &place_;
 };
 #endif
 
@@ -154,8 +155,8 @@ private:
 // output is made only once the file has been read through once, and a
 // failure after that removes it.
 UndefinedTally ConvertEditable(const FilterLibrary &filter, const CharTable &chars, Format format,
-                               const std::string &input, const std::string &output, PageSize page,
-                               const std::string &lang) {
+                               const std::string &input, const OutputPlace &output, PageSize page,
+                               const std::string &lang, ConversionFacts *conversion) {
 #ifdef WORDMARC_HAVE_EDITABLE
     const EditableModule &module = LoadEditable(CommandOf(format));
     HostFileObject file(input);
@@ -213,64 +214,32 @@ UndefinedTally ConvertEditable(const FilterLibrary &filter, const CharTable &cha
     }
     if (!out) out = std::make_unique<Output>(output);
     out->Commit();
+    if (conversion) {
+        conversion->sizeKnown = true;
+        conversion->bytesOut = out->written();
+        conversion->outputSha256 = out->sha256();
+    }
     return tally;
 #else
-    (void)filter, (void)chars, (void)input, (void)output, (void)page, (void)lang;
+    (void)filter, (void)chars, (void)input, (void)output, (void)page, (void)lang, (void)conversion;
     throw HostError(Status::Usage, std::string(CommandOf(format)) +
                                        ": this wordmarc was built without the editable formats");
 #endif
 }
 
-// The character sets offered when bytes are undefined, in the order in
-// which they are preferred when they read a file equally well.
-const char *const kSuggestedCharsets[] = {"CP1252", "CP437", "CP850", "MACINTOSH", "ISO-8859-1"};
-
-struct Suggestion {
-    CharTable chars;
-    wordmarc::detect::Printable printable;
-};
-
-// Built once, by the first thread that needs them; sets iconv lacks are
-// left out.
-const std::vector<Suggestion> &Suggestions() {
-    static const std::vector<Suggestion> all = [] {
-        std::vector<Suggestion> built;
-        for (const char *name : kSuggestedCharsets) {
-            try {
-                CharTable chars(name);
-                wordmarc::detect::Printable printable = PrintableIn(chars);
-                built.push_back(Suggestion{std::move(chars), std::move(printable)});
-            } catch (const HostError &) {
-            }
-        }
-        return built;
-    }();
-    return all;
-}
-
 // The suggested set that defines every byte value of `tally` and shows the
 // most of the file's judged text as characters; "" for none.
 std::string CharsetFor(const std::string &input, const UndefinedTally &tally) {
-    const Suggestion *best = nullptr;
-    size_t bestPrintable = 0;
-    for (const Suggestion &s : Suggestions()) {
-        bool definesAll = true;
-        for (unsigned b = 0; b < 256 && definesAll; ++b)
-            if (tally.values[b] && !Defines(s.chars, static_cast<uint8_t>(b))) definesAll = false;
-        if (!definesAll) continue;
-        size_t printable = 0;
-        wordmarc::detect::Verdict verdict;
-        std::string error;
-        // Standard input is gone: the first set that defines the bytes.
-        if (input != HostFileObject::kStandardInput &&
-            wordmarc::detect::JudgePath(input, s.printable, &verdict, &error))
-            printable = verdict.printableBytes;
-        if (!best || printable > bestPrintable) {
-            best = &s;
-            bestPrintable = printable;
-        }
-    }
-    return best ? best->chars.name() : std::string();
+    const char *name = wordmarc::charset::SuggestCharset(
+        tally.values, [&input](const wordmarc::detect::Printable &p) {
+            // Standard input is gone: the first set that defines the bytes.
+            if (input == HostFileObject::kStandardInput) return size_t{0};
+            wordmarc::detect::Verdict verdict;
+            std::string error;
+            return wordmarc::detect::JudgePath(input, p, &verdict, &error) ? verdict.printableBytes
+                                                                           : size_t{0};
+        });
+    return name ? name : "";
 }
 
 // Refuses a conversion onto its own input, and keeps checking while it runs.
@@ -344,10 +313,10 @@ void WarnIfWeak(const std::string &input, const ConversionFacts &facts) {
 
 UndefinedTally ConvertFile(const FilterLibrary &filter, const CharTable &chars,
                            const RenderOptions &render, const std::string &input,
-                           const std::string &output, ConversionFacts *facts) {
+                           const OutputPlace &output, ConversionFacts *facts) {
     if (render.format == Format::Odt || render.format == Format::Epub) {
         return ConvertEditable(filter, chars, render.format, input, output, render.page,
-                               render.lang);
+                               render.lang, facts);
     }
     if (render.format == Format::Json) {
         // Made whole before the output is opened: a file that turns out
@@ -356,6 +325,11 @@ UndefinedTally ConvertFile(const FilterLibrary &filter, const CharTable &chars,
         Output out(output);
         out.Write(json);
         out.Commit();
+        if (facts) {
+            facts->sizeKnown = true;
+            facts->bytesOut = out.written();
+            facts->outputSha256 = out.sha256();
+        }
         // The document's own unmapped_bytes field says what was replaced.
         return UndefinedTally{};
     }
@@ -382,6 +356,7 @@ UndefinedTally ConvertFile(const FilterLibrary &filter, const CharTable &chars,
     if (facts) {
         facts->sizeKnown = true;
         facts->bytesOut = out.written();
+        facts->outputSha256 = out.sha256();
         // Standard input is not judged after a conversion (it has gone
         // for every other route too).
         if (facts->judgeWith && input != HostFileObject::kStandardInput)
@@ -415,6 +390,7 @@ int RunConvert(Format format, const ConvertArgs &args, const std::string &filter
     CharTable chars(args.encoding);
     FilterLibrary filter(filterPath);
     SetReplaceProtected(args.force);
+    SetSyncOutputs(args.fsync);
     if (args.outputDir.empty()) {
         // A zip package is no use on a terminal, and may upset it: only an
         // explicit -o - writes one there.

@@ -56,6 +56,8 @@ struct ConversionFacts {
     // The size of the output written, when known (text and HTML).
     bool sizeKnown = false;
     unsigned long long bytesOut = 0;
+    // With OutputPlace::digest: the SHA-256 of the bytes written.
+    std::string outputSha256;
 };
 
 // Converts `input` into `output` ("" or "-" for standard output).  Throws
@@ -68,7 +70,7 @@ struct ConversionFacts {
 // bytes undefined; `facts`, when given, receives what else it found.
 UndefinedTally ConvertFile(const FilterLibrary &filter, const CharTable &chars,
                            const RenderOptions &render, const std::string &input,
-                           const std::string &output, ConversionFacts *facts = nullptr);
+                           const OutputPlace &output, ConversionFacts *facts = nullptr);
 
 // A one-line warning on standard error when the conversion of `input` in
 // `chars` wrote characters as U+FFFD: how many, and a character set that
@@ -108,6 +110,7 @@ struct ConvertArgs {
     bool notWordMarcOk = false;  // inputs that are not WordMARC are skipped, not failed
     std::vector<std::string> goneWriters;  // HOST-PID of ended writers whose temporaries go
     bool force = false;                    // --force: replace outputs that are write-protected
+    bool fsync = false;                    // --fsync: outputs durable before they are reported
     bool quiet = false;              // -q: errors only (no weak-framing warning, no batch summary)
     unsigned width = kDefaultWidth;  // --width (text)
     bool unicode = false;            // --unicode (text)

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <set>
 
+#include "common/distinct_count.h"
 #include "common/error.h"
 #include "common/escape.h"
 #include "common/json.h"
@@ -93,7 +93,7 @@ public:
         }
         if (code == FormatRulerEnd && collecting_) {
             collecting_ = false;
-            rulers_.insert(ruler_);
+            rulers_.Add(DistinctCount::DigestOf(ruler_.data(), ruler_.size()));
         }
     }
 
@@ -101,7 +101,7 @@ public:
         EndWord();
         if (paragraphHasWord_) ++facts.paragraphs;
         paragraphHasWord_ = false;
-        facts.rulers = rulers_.size();
+        facts.rulers = rulers_.Count();
         for (int id = 0; id < kAttributeIds; ++id)
             if (attributesOn_[id] && AttributeName(id))
                 facts.attributes.push_back(AttributeName(id));
@@ -124,8 +124,9 @@ private:
     std::vector<int32_t> ruler_;  // the positions of its stops
     // A ruler is reported again at each read call that follows it, and its
     // stops turn aligned once text aligns on them: rulers are told apart
-    // by the positions of their stops alone.
-    std::set<std::vector<int32_t>> rulers_;
+    // by the positions of their stops alone.  Counted in bounded memory:
+    // exactly up to DistinctCount::kExact of them.
+    DistinctCount rulers_;
 };
 
 // Each read call ends at a break that takes at least one byte, and at the

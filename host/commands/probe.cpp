@@ -23,6 +23,9 @@ namespace {
 constexpr const char *kWordMarcType = "application/x-wordmarc";
 constexpr const char *kUnknownType = "application/octet-stream";
 constexpr const char *kEmptyType = "inode/x-empty";
+// The brief form's answer for a file that is not WordMARC: the tool knows
+// one format, so it names no other.
+constexpr const char *kBriefUnknown = "unknown";
 
 // What `file --mime-type` calls a file that is not a regular one; null for
 // a regular file.
@@ -71,6 +74,7 @@ int RunProbe(const ProbeOptions &options, const std::string &filterPath) {
             case ProbeOptions::Show::Confidence:
                 shown = wordmarc::detect::LevelName(verdict.level);
                 break;
+            case ProbeOptions::Show::Brief: shown = wordmarc ? kWordMarcType : kBriefUnknown; break;
             case ProbeOptions::Show::MimeType: {
                 struct stat st;
                 bool empty = stat(path.c_str(), &st) == 0 && st.st_size == 0;
@@ -78,7 +82,8 @@ int RunProbe(const ProbeOptions &options, const std::string &filterPath) {
                 break;
             }
             }
-            if (!wordmarc && worst == Status::Ok) worst = Status::NotWordMarc;
+            if (!wordmarc && worst == Status::Ok && options.show != ProbeOptions::Show::Brief)
+                worst = Status::NotWordMarc;
         } catch (const HostError &e) {
             if (e.status() == Status::FilterProblem) throw;
             std::fprintf(stderr, "wordmarc: %s\n", EscapeControls(e.what()).c_str());
@@ -86,7 +91,10 @@ int RunProbe(const ProbeOptions &options, const std::string &filterPath) {
             worst = Status::CannotRead;
             verdict.reasons.clear();
         }
-        out.Write(EscapeControls(path) + ": " + shown + "\n");
+        if (options.show == ProbeOptions::Show::Brief)
+            out.Write(shown + "\n");
+        else
+            out.Write(EscapeControls(path) + ": " + shown + "\n");
         if (options.verbose)
             for (const std::string &reason : verdict.reasons) out.Write("  " + reason + "\n");
     }

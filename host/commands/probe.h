@@ -13,6 +13,7 @@ struct ProbeOptions {
         Verdict,     // "WordMARC", "not WordMARC", "unreadable"
         Confidence,  // the level: "certain", "likely", "weak", "no"
         MimeType,    // "application/x-wordmarc" or what else the file is
+        Brief,       // the media type alone, "application/x-wordmarc" or "unknown"
     };
     std::vector<std::string> files;
     Show show = Show::Verdict;
@@ -27,7 +28,10 @@ struct ProbeOptions {
 //
 // Writes one line per file to standard output and the reason for an
 // unreadable one to standard error.  Returns the exit status: 0 when every
-// file is WordMARC, else the worst of NotWordMarc and CannotRead.
+// file is WordMARC, else the worst of NotWordMarc and CannotRead.  The brief
+// form is an identification, as archives' tools run one: a file that is not
+// WordMARC is an answer ("unknown"), not a failure, so only an unreadable
+// file makes the status other than 0.
 int RunProbe(const ProbeOptions &options, const std::string &filterPath);
 
 }  // namespace wordmarc::host

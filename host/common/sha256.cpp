@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <nettle/sha2.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -74,31 +75,68 @@ std::string Finish(const Nettle &nettle, sha256_ctx &ctx) {
     return Hex(digest, sizeof digest);
 }
 
+// The checksum of all that `fd` holds; false with errno set on a failed read.
+bool DigestOf(int fd, std::string &hex, unsigned long long &size) {
+    const Nettle &nettle = Loaded();
+    sha256_ctx ctx;
+    nettle.init(&ctx);
+    std::unique_ptr<uint8_t[]> block(new uint8_t[kReadBlock]);
+    size = 0;
+    for (;;) {
+        ssize_t got = read(fd, block.get(), kReadBlock);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        if (got == 0) break;
+        nettle.update(&ctx, static_cast<size_t>(got), block.get());
+        size += static_cast<unsigned long long>(got);
+    }
+    hex = Finish(nettle, ctx);
+    return true;
+}
+
 }  // namespace
 
 std::string Sha256OfFile(const std::string &path) {
-    const Nettle &nettle = Loaded();
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         int err = errno;
         throw HostError(Status::CannotRead, path + ": cannot open: " + ErrnoText(err));
     }
-    sha256_ctx ctx;
-    nettle.init(&ctx);
-    std::unique_ptr<uint8_t[]> block(new uint8_t[kReadBlock]);
-    for (;;) {
-        ssize_t got = read(fd, block.get(), kReadBlock);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            int err = errno;
-            close(fd);
-            throw HostError(Status::CannotRead, path + ": cannot read: " + ErrnoText(err));
-        }
-        if (got == 0) break;
-        nettle.update(&ctx, static_cast<size_t>(got), block.get());
+    std::string hex;
+    unsigned long long size = 0;
+    if (!DigestOf(fd, hex, size)) {
+        int err = errno;
+        close(fd);
+        throw HostError(Status::CannotRead, path + ": cannot read: " + ErrnoText(err));
     }
     close(fd);
-    return Finish(nettle, ctx);
+    return hex;
 }
+
+std::string Sha256OfKeptFile(int dirFd, const std::string &name, unsigned long long *size) {
+    struct stat st;
+    if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+        return std::string();
+    int fd = openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return std::string();
+    std::string hex;
+    unsigned long long got = 0;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !DigestOf(fd, hex, got)) hex.clear();
+    close(fd);
+    *size = got;
+    return hex;
+}
+
+void Sha256Stream::Deleter::operator()(sha256_ctx *ctx) const { delete ctx; }
+
+Sha256Stream::Sha256Stream() : ctx_(new sha256_ctx) { Loaded().init(ctx_.get()); }
+
+Sha256Stream::~Sha256Stream() = default;
+
+void Sha256Stream::Update(const void *data, size_t size) {
+    Loaded().update(ctx_.get(), size, static_cast<const uint8_t *>(data));
+}
+
+std::string Sha256Stream::Finish() { return wordmarc::host::Finish(Loaded(), *ctx_); }
 
 }  // namespace wordmarc::host

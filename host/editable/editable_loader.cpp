@@ -5,6 +5,7 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <mutex>
 
 #include "common/error.h"
@@ -18,19 +19,29 @@ struct Loaded {
     std::string error;
 };
 
-// The directory of the running executable, from the kernel's link to it.
-std::string ExecutableDirectory() {
+constexpr char kSelf[] = "/proc/self/exe";
+
+// The directory of the running executable, from the kernel's link to it;
+// "" with `error` set where there is none (no /proc).  Never the current
+// directory: a module found relative to it would be whatever lies there.
+std::string ExecutableDirectory(std::string *error) {
     char buffer[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0) return ".";
+    ssize_t n = readlink(kSelf, buffer, sizeof buffer - 1);
+    if (n <= 0 || buffer[0] != '/') {
+        *error = std::string("cannot find the tool's own directory, where the module lies (") +
+                 kSelf + ": " + ErrnoText(n < 0 ? errno : ENOENT) + ")";
+        return std::string();
+    }
     std::string path(buffer, static_cast<size_t>(n));
     size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+    return path.substr(0, slash == 0 ? 1 : slash);
 }
 
 Loaded Load() {
     Loaded loaded;
-    const std::string path = EditableModulePath();
+    const std::string dir = ExecutableDirectory(&loaded.error);
+    if (dir.empty()) return loaded;
+    const std::string path = dir + "/" WORDMARC_EDITABLE_MODULE;
     // RTLD_LOCAL keeps the module's libraries out of the tool's symbol
     // lookups; the module is never unloaded.
     void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -49,8 +60,6 @@ Loaded Load() {
 }
 
 }  // namespace
-
-std::string EditableModulePath() { return ExecutableDirectory() + "/" WORDMARC_EDITABLE_MODULE; }
 
 const EditableModule &LoadEditable(const std::string &command) {
     // Loaded once, also when a batch's workers ask at the same time.

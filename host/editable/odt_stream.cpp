@@ -4,11 +4,17 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "common/error.h"
 #include "editable/read_document.h"
 #include "editable/zip_writer.h"
 #include "hostkit/page/page_rules.h"
@@ -108,9 +114,95 @@ struct ShapeHash {
 
 using hostkit::kBitSets;
 
+// The numbers of the paragraph styles, from 1 in the order first met, in a
+// table of at most kMostShapes shapes: a document with more distinct
+// shapes than that (a new ruler in every paragraph) would otherwise hold
+// every one.  When the table is full it starts afresh, and a shape met
+// again after that gets a new number and a style of its own, the same
+// properties under another name.  Both readings number the same paragraphs
+// in the same order, so the second finds every number the first gave
+// without keeping any.
+class StyleNumbers {
+public:
+    static constexpr size_t kMostShapes = 4096;
+
+    // The number of `shape`'s style; `fresh` tells whether it is new.
+    uint32_t Take(const TextCollector::Shape &shape, bool *fresh) {
+        *fresh = false;
+        if (last_ && shape == lastShape_) return last_;
+        auto found = shapes_.find(shape);
+        if (found != shapes_.end()) {
+            last_ = found->second;
+        } else {
+            if (shapes_.size() >= kMostShapes) shapes_.clear();
+            last_ = ++count_;
+            shapes_.emplace(shape, last_);
+            *fresh = true;
+        }
+        lastShape_ = shape;
+        return last_;
+    }
+    uint32_t count() const { return count_; }
+
+private:
+    std::unordered_map<TextCollector::Shape, uint32_t, ShapeHash> shapes_;
+    uint32_t count_ = 0;
+    // Paragraphs mostly share the shape of the one before.
+    TextCollector::Shape lastShape_;
+    uint32_t last_ = 0;
+};
+
+// The styles' XML, written to an unnamed temporary file (in TMPDIR, else
+// /tmp) as they are met and read back once, in order, into content.xml.
+class StyleSpill {
+public:
+    StyleSpill() : file_(Unnamed()) {
+        if (!file_) Fail("cannot make a temporary file for the styles");
+    }
+    ~StyleSpill() { std::fclose(file_); }
+    StyleSpill(const StyleSpill &) = delete;
+    StyleSpill &operator=(const StyleSpill &) = delete;
+
+    void Put(const std::string &xml) {
+        if (std::fwrite(xml.data(), 1, xml.size(), file_) != xml.size())
+            Fail("cannot write the styles to a temporary file");
+    }
+    // Calls `take` with every piece of what was put, in order.
+    template <typename Take>
+    void ReadBack(Take take) {
+        if (std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0)
+            Fail("cannot read the styles back from a temporary file");
+        char buffer[kChunk];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, file_)) > 0) take(buffer, n);
+        if (std::ferror(file_)) Fail("cannot read the styles back from a temporary file");
+    }
+
+private:
+    static std::FILE *Unnamed() {
+        const char *dir = std::getenv("TMPDIR");
+        std::string where = dir && *dir ? dir : "/tmp";
+        int fd = open(where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            // A file system without unnamed files: a named one, unlinked at once.
+            std::string name = where + "/.wordmarc-styles-XXXXXX";
+            fd = mkostemp(&name[0], O_CLOEXEC);
+            if (fd >= 0) unlink(name.c_str());
+        }
+        if (fd < 0) return nullptr;
+        std::FILE *file = fdopen(fd, "w+b");
+        if (!file) close(fd);
+        return file;
+    }
+    [[noreturn]] static void Fail(const char *what) {
+        throw HostError(Status::CannotWrite, std::string(what) + ": " + ErrnoText(errno));
+    }
+    std::FILE *file_;
+};
+
 // The first reading: every paragraph shape and set of attributes the
-// document uses, numbered in the order first met, each with its style
-// properties as XML.
+// document uses, numbered in the order first met; the paragraph styles go
+// to the spill as they come, the few text styles are kept.
 class StyleGatherer : public TextCollector::ParagraphSink {
 public:
     void Start(const TextCollector &collector) { collector_ = &collector; }
@@ -122,10 +214,16 @@ public:
     }
     void Paragraph(const TextCollector::Shape &shape,
                    const std::vector<TextCollector::Piece> &pieces) override {
-        Number(shape);
+        bool fresh = false;
+        uint32_t number = numbers_.Take(shape, &fresh);
+        if (fresh)
+            spill.Put("<style:style style:name=\"P" + std::to_string(number) +
+                      "\" style:family=\"paragraph\" style:parent-style-name=\"Standard\">" +
+                      ParagraphProperties(collector_->ParagraphProperties(shape)) +
+                      "</style:style>");
         // The style of a paragraph that came in parts is wanted at its
         // start, before its final shape is known: kept by its number.
-        if (parted_) parted[ordinal_] = last_;
+        if (parted_) parted[ordinal_] = number;
         parted_ = false;
         ++ordinal_;
         Attributes(pieces);
@@ -138,18 +236,10 @@ public:
             spans.push_back(TextProperties(collector_->MakeSpanProperties(set)));
         }
     }
+    // How many paragraph styles there are.
+    uint32_t paragraphStyles() const { return numbers_.count(); }
 
-    // The number of a paragraph shape, from 1; 0 for one never met.
-    uint32_t Find(const TextCollector::Shape &shape) const {
-        if (last_ && shape == lastShape_) return last_;
-        auto found = shapes_.find(shape);
-        if (found == shapes_.end()) return 0;
-        last_ = found->second;
-        lastShape_ = shape;
-        return last_;
-    }
-
-    std::vector<std::string> paragraphs;          // by number - 1
+    StyleSpill spill;                             // the paragraph styles' XML, in order
     std::vector<std::string> spans;               // by number - 1
     std::array<uint32_t, kBitSets> spanNumber{};  // by attribute set, 0 for unused
     // The styles of the paragraphs that came in parts, by their number
@@ -157,26 +247,10 @@ public:
     std::unordered_map<uint64_t, uint32_t> parted;
 
 private:
-    void Number(const TextCollector::Shape &shape) {
-        if (last_ && shape == lastShape_) return;
-        auto found = shapes_.find(shape);
-        if (found != shapes_.end()) {
-            last_ = found->second;
-        } else {
-            last_ = static_cast<uint32_t>(paragraphs.size() + 1);
-            shapes_.emplace(shape, last_);
-            paragraphs.push_back(ParagraphProperties(collector_->ParagraphProperties(shape)));
-        }
-        lastShape_ = shape;
-    }
-
     const TextCollector *collector_ = nullptr;
     bool parted_ = false;
     uint64_t ordinal_ = 0;
-    std::unordered_map<TextCollector::Shape, uint32_t, ShapeHash> shapes_;
-    // Paragraphs mostly share the shape of the one before.
-    mutable TextCollector::Shape lastShape_;
-    mutable uint32_t last_ = 0;
+    StyleNumbers numbers_;
 };
 
 // The font the spans name, declared once.
@@ -203,7 +277,7 @@ std::string FontFaces(const TextCollector &collector) {
 // The second reading: content.xml, into the package as it comes.
 class BodyWriter : public TextCollector::ParagraphSink {
 public:
-    BodyWriter(ZipWriter &zip, const StyleGatherer &styles) : zip_(zip), styles_(styles) {}
+    BodyWriter(ZipWriter &zip, StyleGatherer &styles) : zip_(zip), styles_(styles) {}
 
     void Head(const TextCollector &collector) {
         text_ = kDeclaration;
@@ -212,13 +286,10 @@ public:
         text_ += '>';
         text_ += FontFaces(collector);
         text_ += "<office:automatic-styles>";
-        for (size_t i = 0; i < styles_.paragraphs.size(); ++i) {
-            text_ += "<style:style style:name=\"P" + std::to_string(i + 1) +
-                     "\" style:family=\"paragraph\" style:parent-style-name=\"Standard\">";
-            text_ += styles_.paragraphs[i];
-            text_ += "</style:style>";
+        styles_.spill.ReadBack([this](const char *xml, size_t size) {
+            text_.append(xml, size);
             Pace();
-        }
+        });
         for (size_t i = 0; i < styles_.spans.size(); ++i) {
             text_ += "<style:style style:name=\"T" + std::to_string(i + 1) +
                      "\" style:family=\"text\">";
@@ -243,7 +314,12 @@ public:
     }
     void Paragraph(const TextCollector::Shape &shape,
                    const std::vector<TextCollector::Piece> &pieces) override {
-        if (!open_) Open(std::max<uint32_t>(1, styles_.Find(shape)));
+        // Numbered as the first reading numbered it, for every paragraph,
+        // so that both keep the same table.
+        bool fresh = false;
+        uint32_t number = numbers_.Take(shape, &fresh);
+        if (number > styles_.paragraphStyles()) number = 1;
+        if (!open_) Open(number);
         Pieces(pieces);
         text_ += "</text:p>\n";
         open_ = false;
@@ -300,7 +376,8 @@ private:
     }
 
     ZipWriter &zip_;
-    const StyleGatherer &styles_;
+    StyleGatherer &styles_;
+    StyleNumbers numbers_;
     std::string text_;
     bool open_ = false;     // a paragraph that came in parts is open
     uint64_t ordinal_ = 0;  // the paragraph's number from 0
@@ -371,7 +448,7 @@ constexpr const char *kManifest =
 
 void WriteOdt(const EditableJob &job, ByteSink &out) {
     wordmarc::ParseOptions options;
-    options.encoding = job.encoding;
+    options.encoding = job.encoding.c_str();
     options.pageSize = job.page == EditablePage::A4 ? wordmarc::PageSize::A4
                                                     : wordmarc::PageSize::Letter;
     // The first reading, before anything is written: a file that is not

@@ -2,8 +2,10 @@
 // The OpenDocument text written as it is read: a first reading of the
 // document gathers its paragraph and text styles (OpenDocument wants them
 // before the body), a second writes the body into content.xml, deflated
-// paragraph by paragraph.  Memory is bounded by one paragraph, the styles
-// and the compressor's window, whatever the document's size.
+// paragraph by paragraph.  The paragraph styles wait in an unnamed
+// temporary file between the two readings, and at most a bounded table of
+// shapes is kept to number them, so memory is bounded by one paragraph,
+// that table and the compressor's window, whatever the document's size.
 #ifndef WORDMARC_HOST_EDITABLE_ODT_STREAM_H
 #define WORDMARC_HOST_EDITABLE_ODT_STREAM_H
 

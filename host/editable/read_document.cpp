@@ -8,7 +8,8 @@
 #include "common/error.h"
 #include "driver/document.h"
 #include "driver/sink.h"
-#include "editable/null_text.h"
+#include "null_text.h"
+#include "parse_options.h"
 
 namespace wordmarc::host {
 
@@ -66,10 +67,12 @@ void Read(const FilterLibrary &filter, HostFileObject &file, const wordmarc::Par
           wordmarc::revenge::TextCollector::ParagraphSink *paragraphs,
           const std::function<void(wordmarc::revenge::TextCollector &)> *onStart) {
     wordmarc::revenge::CharSet chars;
-    if (!chars.Build(options.encoding))
-        throw HostError(Status::Usage, "--encoding: '" + options.encoding +
+    const std::string encoding = wordmarc::revenge::EncodingOf(options);
+    if (!chars.Build(encoding))
+        throw HostError(Status::Usage, "--encoding: '" + encoding +
                                            "' is not a single-byte character set iconv knows");
-    wordmarc::revenge::TextCollector collector(document, chars, options.pageSize);
+    wordmarc::revenge::TextCollector collector(document, chars,
+                                               wordmarc::revenge::PageSizeOf(options));
     collector.DirectTo(paragraphs);
     if (onStart) (*onStart)(collector);
     CollectorSink sink(collector);
@@ -94,7 +97,7 @@ void ReadParagraphs(const FilterLibrary &filter, HostFileObject &file,
                     const wordmarc::ParseOptions &options,
                     wordmarc::revenge::TextCollector::ParagraphSink &paragraphs,
                     const std::function<void(wordmarc::revenge::TextCollector &)> &onStart) {
-    NullText nothing;
+    wordmarc::revenge::NullText nothing;
     Read(filter, file, options, nothing, &paragraphs, &onStart);
 }
 

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Temporary files in flight, and the signals that must not leave them
 // behind.  An output named on the command line is written to a temporary
-// file beside it and renamed into place when complete; SIGINT, SIGTERM or
-// SIGHUP before that removes every such file and ends the run as the
-// signal would have (status 128 + signal number in the shell).
+// file beside it and renamed into place when complete; any signal whose
+// default action ends the process (SIGINT, SIGTERM, SIGHUP, SIGPIPE,
+// SIGXFSZ and the rest) removes every such file first and then ends the
+// run as the signal would have (status 128 + signal number in the shell).
 #ifndef WORDMARC_HOST_FILES_INTERRUPT_H
 #define WORDMARC_HOST_FILES_INTERRUPT_H
 
@@ -12,13 +13,17 @@
 
 namespace wordmarc::host {
 
-// Blocks the three signals in the calling thread, and so in every thread
-// it starts afterwards, and starts a thread that waits for them.  A signal
-// handler would run beside workers that are adding and renaming temporary
-// files; the waiting thread instead takes the same lock as they do, so it
-// sees each file either in flight or gone.  Call once, from main, before
-// any other thread starts.  Without it the files are still tracked, and
-// the signals keep their default action.
+// Blocks the signals sent to the process as a whole in the calling thread,
+// and so in every thread it starts afterwards, and starts a thread that
+// waits for them.  A signal handler would run beside workers that are
+// adding and renaming temporary files; the waiting thread instead takes
+// the same lock as they do, so it sees each file either in flight or
+// gone.  SIGPIPE and SIGXFSZ come to the thread whose write caused them:
+// a handler there only hands them on to the waiting thread, and the write
+// fails as usual meanwhile.  Call once, from main, before any other thread
+// starts.  Without it the files are still tracked, and the signals keep
+// their default action.  A signal ignored when the tool started stays
+// ignored.
 void CatchInterrupts();
 
 // Held while a temporary file is made, renamed into place or removed.  An
@@ -33,15 +38,27 @@ std::shared_lock<std::shared_mutex> LockTempFiles();
 // Whether an interrupt has arrived: the run is about to end, and a worker
 // should take no further work.
 bool Interrupted();
-// With the lock held: `path` is removed if the run is interrupted ...
-void AddTempFile(const std::string &path);
-// ... until it is dropped again.
+// With the lock held: the file `name` in the directory `dirFd` is removed
+// if the run is interrupted ...  The descriptor must stay open until ...
+void AddTempFile(int dirFd, const std::string &name);
+// ... the file is dropped again.
+void DropTempFile(int dirFd, const std::string &name);
+
+// Makes a new private file named as TempFileTemplate says in `dirFd`,
+// locked for as long as the descriptor returned stays open (so that a
+// sweep of stale temporary files leaves it alone), and adds it, under the
+// lock.  Returns its descriptor and sets `name`, or -1 with errno set.
+int CreateTempFile(int dirFd, std::string *name);
+
+// The same for a file named by a full template, a path ending in XXXXXX
+// (a spool that is removed as soon as it is made), registered by its path.
+int CreateTempFile(const std::string &templ, std::string *path);
 void DropTempFile(const std::string &path);
 
-// Makes a new private file from `templ`, a path ending in XXXXXX, and adds
-// it, both under the lock.  Returns its descriptor and sets `path`, or -1
-// with errno set.
-int CreateTempFile(const std::string &templ, std::string *path);
+// Takes the lock that marks a temporary file as in use on `fd`, waiting
+// for a sweep that holds it; false with errno set where it cannot be had
+// (a file system without locks).
+bool LockInUse(int fd);
 
 }  // namespace wordmarc::host
 

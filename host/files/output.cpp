@@ -6,11 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <vector>
 
 #include "common/error.h"
+#include "files/file_attributes.h"
 #include "files/interrupt.h"
 #include "files/output_guard.h"
 #include "files/target.h"
@@ -21,14 +24,12 @@ namespace wordmarc::host {
 namespace {
 
 constexpr size_t kBufferSize = 1024 * 1024;
-// Read, write and execute for owner, group and others, and the sticky bit.
-// Not the set-user-ID and set-group-ID bits: the kernel clears those when
-// someone other than the owner writes a file, and a converted document
-// has no use for them.
-constexpr mode_t kKeptModeBits = 01777;
 constexpr mode_t kNewFileMode = 0666;
 // The longest name a directory entry holds on the usual file systems.
 constexpr long kDefaultNameMax = 255;
+constexpr char kProcFds[] = "/proc/self/fd/";
+
+std::atomic<bool> gSyncOutputs{false};
 
 // The process's umask, read once: umask() can only be read by setting
 // it, which would race with other threads creating files.
@@ -41,116 +42,267 @@ mode_t Umask() {
     return mask;
 }
 
+bool SameFile(const struct stat &a, const struct stat &b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+std::string ProcPath(int fd) { return kProcFds + std::to_string(fd); }
+
+// The kernel's rule for links in a sticky directory that anyone may write
+// (fs.protected_symlinks), kept whatever that setting says: such a link
+// is followed only by its owner, or when the directory's owner made it.
+bool ProtectedLink(const struct stat &dir, const struct stat &link) {
+    return (dir.st_mode & S_ISVTX) && (dir.st_mode & S_IWOTH) && link.st_uid != geteuid() &&
+           link.st_uid != dir.st_uid;
+}
+
+// A directory for openat and friends; for reading where it may be, so
+// that --fsync can make its entries durable.
+int OpenDirectory(int at, const char *path) {
+    int fd = openat(at, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES) fd = openat(at, path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return fd;
+}
+
 }  // namespace
 
-Output::Output(const std::string &path) : buffer_(new char[kBufferSize]) {
+void SetSyncOutputs(bool sync) { gSyncOutputs = sync; }
+
+Output::Output(const OutputPlace &place) : buffer_(new char[kBufferSize]) {
     next_ = buffer_.get();
     end_ = next_ + kBufferSize;
-    if (path.empty() || path == "-") {
+    if (!place.beneath && (place.path.empty() || place.path == "-")) {
         name_ = "standard output";
         return;
     }
-    name_ = path;
+    name_ = place.path;
     Umask();  // settled before any worker thread creates a file
-    OutputTarget target = ResolveOutput(path);
-    path_ = target.path;
-    switch (target.kind) {
-    case OutputTarget::Kind::Descriptor: fd_ = target.descriptor; break;
-    case OutputTarget::Kind::Directory:
-        throw HostError(Status::CannotWrite, path + ": is a directory");
-    case OutputTarget::Kind::Special: OpenDirect(target.path); break;
-    case OutputTarget::Kind::Regular:
-        CheckBeforeCreating(target);
-        OpenTemporary(target.path, &target.st);
-        break;
-    case OutputTarget::Kind::Missing:
-        if (!target.path.empty() && target.path.back() == '/')
-            throw HostError(Status::CannotWrite, path + ": not a file name");
-        CheckBeforeCreating(target);
-        if (!OpenAnonymous(target.path)) OpenTemporary(target.path, nullptr);
-        break;
+    if (place.digest) digest_ = std::make_unique<Sha256Stream>();
+    if (place.beneath) {
+        dirFd_ = fcntl(place.dirFd, F_DUPFD_CLOEXEC, 0);
+        if (dirFd_ < 0) Fail("cannot create", errno);
+        base_ = place.name;
+        dirName_ = DirectoryPart(place.path);
+    } else {
+        int fd = DescriptorNamed(place.path);
+        if (fd >= 0) {
+            fd_ = fd;
+            return;
+        }
+        OpenDirectoryOf(place.path);
+    }
+    try {
+        Open(place.beneath);
+    } catch (...) {
+        // No destructor runs for an object whose constructor failed.
+        if (ownsFd_ && fd_ >= 0) close(fd_);
+        RemoveMadeThroughLink();
+        if (dirFd_ >= 0) close(dirFd_);
+        dirFd_ = -1;
+        throw;
     }
 }
 
-void Output::CheckBeforeCreating(const OutputTarget &target) {
+void Output::OpenDirectoryOf(const std::string &path) {
+    dirName_ = DirectoryPart(path);
+    base_ = path.substr(dirName_.size());
+    if (base_.empty() || base_ == "." || base_ == "..") {
+        struct stat st;
+        if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            throw HostError(Status::CannotWrite, path + ": is a directory");
+        throw HostError(Status::CannotWrite, path + ": not a file name");
+    }
+    dirFd_ = OpenDirectory(AT_FDCWD, dirName_.empty() ? "." : dirName_.c_str());
+    if (dirFd_ < 0) {
+        // The file is made in its directory first: name the directory,
+        // which is what refused.
+        int err = errno;
+        throw HostError(Status::CannotWrite, name_ + ": cannot create a file in " +
+                                                 (dirName_.empty() ? std::string("./") : dirName_) +
+                                                 ": " + ErrnoText(err));
+    }
+}
+
+void Output::Open(bool beneath) {
+    struct stat st;
+    if (fstatat(dirFd_, base_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        int err = errno;
+        // A name too long is the name check's to report.
+        if (err != ENOENT && err != ENAMETOOLONG) Fail("cannot create", err);
+        CheckBeforeCreating(nullptr);
+        if (!OpenAnonymous()) OpenTemporary(nullptr);
+        return;
+    }
+    if (S_ISLNK(st.st_mode)) {
+        if (beneath)
+            throw HostError(Status::CannotWrite,
+                            name_ +
+                                ": is a symbolic link; a batch follows none in its output "
+                                "directory; not written");
+        bool direct = false;
+        st = FollowLink(st, direct);
+        if (direct) return;
+    }
+    if (S_ISDIR(st.st_mode)) throw HostError(Status::CannotWrite, name_ + ": is a directory");
+    if (!S_ISREG(st.st_mode)) {
+        if (beneath)
+            throw HostError(Status::CannotWrite, name_ + ": not a regular file; not written");
+        OpenDirect(st);
+        return;
+    }
+    CheckBeforeCreating(&st);
+    OpenTemporary(&st);
+}
+
+struct stat Output::FollowLink(const struct stat &link, bool &direct) {
+    struct stat dir;
+    if (fstat(dirFd_, &dir) == 0 && ProtectedLink(dir, link))
+        throw HostError(Status::CannotWrite,
+                        name_ +
+                            ": is a symbolic link of another user in a sticky directory that "
+                            "anyone may write; not followed");
+    // The kernel follows the link, with its own rules; a dangling one
+    // makes its target, as a shell's redirection does.
+    int fd = openat(dirFd_, base_.c_str(), O_PATH | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+        fd = openat(dirFd_, base_.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                    kNewFileMode);
+        madeThroughLink_ = fd >= 0;
+    }
+    if (fd < 0) Fail("cannot create", errno);
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        int err = errno;
+        close(fd);
+        Fail("cannot create", err);
+    }
+    targetDevice_ = st.st_dev;
+    targetInode_ = st.st_ino;
+    if (S_ISDIR(st.st_mode)) {
+        close(fd);
+        throw HostError(Status::CannotWrite, name_ + ": is a directory");
+    }
+    if (!S_ISREG(st.st_mode)) {
+        close(fd);
+        OpenDirect(st);
+        direct = true;
+        return st;
+    }
+    // Where the kernel found it, from the kernel: the file's directory is
+    // opened, and the name in it must still be this very file.
+    std::vector<char> where(PATH_MAX + 1);
+    ssize_t n = readlink(ProcPath(fd).c_str(), where.data(), where.size() - 1);
+    if (n <= 0 || where[0] != '/') {
+        int err = n < 0 ? errno : ENOENT;
+        close(fd);
+        throw HostError(Status::CannotWrite, name_ +
+                                                 ": cannot tell where its symbolic link leads (" +
+                                                 kProcFds + "): " + ErrnoText(err));
+    }
+    close(fd);
+    const std::string target(where.data(), static_cast<size_t>(n));
+    const std::string dirName = DirectoryPart(target);
+    int targetDir = OpenDirectory(AT_FDCWD, dirName.c_str());
+    struct stat named;
+    if (targetDir < 0 ||
+        fstatat(targetDir, target.c_str() + dirName.size(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !SameFile(named, st)) {
+        if (targetDir >= 0) close(targetDir);
+        throw HostError(Status::CannotWrite,
+                        name_ + ": what its symbolic link leads to was moved; not written");
+    }
+    close(dirFd_);
+    dirFd_ = targetDir;
+    dirName_ = dirName;
+    base_ = target.substr(dirName.size());
+    return st;
+}
+
+void Output::CheckBeforeCreating(const struct stat *existing) {
     // A name the directory cannot hold would fail only at the rename,
-    // after the whole conversion: refused before it starts.
-    const std::string dir = DirectoryPart(target.path);
-    const std::string base = target.path.substr(dir.size());
-    // (Asked of the file system only for a name longer than usual: the
-    // question costs a walk of the path.)
+    // after the whole conversion: refused before it starts.  (Asked of the
+    // file system only for a name longer than usual.)
     long nameMax = kDefaultNameMax;
-    if (base.size() > static_cast<size_t>(kDefaultNameMax)) {
-        nameMax = pathconf(dir.empty() ? "." : dir.c_str(), _PC_NAME_MAX);
+    if (base_.size() > static_cast<size_t>(kDefaultNameMax)) {
+        nameMax = fpathconf(dirFd_, _PC_NAME_MAX);
         if (nameMax < 0) nameMax = kDefaultNameMax;
     }
-    if (base.size() > static_cast<size_t>(nameMax))
+    if (base_.size() > static_cast<size_t>(nameMax))
         throw HostError(Status::CannotWrite, name_ + ": cannot create: " + ErrnoText(ENAMETOOLONG));
     // A file the process may not write is left alone, as a shell's
     // redirection leaves it, unless asked otherwise.
-    if (target.kind == OutputTarget::Kind::Regular && !ReplaceProtected() &&
-        faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) {
+    if (existing && !ReplaceProtected() &&
+        faccessat(dirFd_, base_.c_str(), W_OK, AT_EACCESS) != 0) {
         int err = errno;
         if (err == EACCES || err == EPERM)
             throw HostError(Status::CannotWrite, name_ + ": " + ErrnoText(err) +
                                                      " (write-protected; --force replaces it)");
     }
-    // What ResolveOutput found is what the guard is to judge: it looked
-    // just now (a missing file has no mode).
+    // What was looked at just now is what the guard is to judge (a
+    // missing file has no mode).
     struct stat missing {};
-    GuardOutput(name_, target.path, true,
-                target.kind == OutputTarget::Kind::Regular ? &target.st : &missing);
+    GuardOutput(name_, dirFd_, base_, true, existing ? existing : &missing);
 }
 
-void Output::OpenDirect(const std::string &path) {
+void Output::OpenDirect(const struct stat &seen) {
     // Not truncated: a device or a FIFO has nothing to cut, and a shell
-    // has already made whatever it redirected.
-    fd_ = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    // has already made whatever it redirected.  Opened for writing only,
+    // through the link the kernel followed for `seen`.
+    fd_ = openat(dirFd_, base_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
     if (fd_ < 0) {
         int err = errno;
         fd_ = -1;
         Fail("cannot open", err);
     }
     ownsFd_ = true;
+    struct stat st;
+    if (fstat(fd_, &st) != 0 || !SameFile(st, seen))
+        throw HostError(Status::CannotWrite,
+                        name_ + ": was replaced by another file while opened; not written");
 }
 
-void Output::OpenTemporary(const std::string &target, const struct stat *existing) {
-    const std::string dir = DirectoryPart(target);
-    fd_ = CreateTempFile(TempFileTemplate(dir), &tempPath_);
+void Output::OpenTemporary(const struct stat *existing) {
+    fd_ = CreateTempFile(dirFd_, &tempName_);
     if (fd_ < 0) {
         int err = errno;
         fd_ = -1;
         // The file is made in its directory first: name the directory,
         // which is what refused (the output itself may well exist).
         throw HostError(Status::CannotWrite, name_ + ": cannot create a file in " +
-                                                 (dir.empty() ? std::string("./") : dir) + ": " +
-                                                 ErrnoText(err));
+                                                 (dirName_.empty() ? std::string("./") : dirName_) +
+                                                 ": " + ErrnoText(err));
     }
     ownsFd_ = true;
     temporary_ = true;
+    // The lock goes with the last descriptor of the file: this one is
+    // closed only once the file has its name, or is gone.
+    lockFd_ = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
     if (existing) {
-        // What it replaces keeps its owner, group and mode; the owner only
-        // where the process may give files away, the group where it is one
-        // of ours.  Mode last: a change of owner clears set-id bits.
-        if (fchown(fd_, existing->st_uid, existing->st_gid) != 0)
-            (void)!fchown(fd_, static_cast<uid_t>(-1), existing->st_gid);
-        fchmod(fd_, existing->st_mode & kKeptModeBits);
+        // Asked of the very file looked at: not through a name that may
+        // lead elsewhere now.
+        int old = openat(dirFd_, base_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        struct stat now;
+        if (old >= 0 && (fstat(old, &now) != 0 || !SameFile(now, *existing))) {
+            close(old);
+            old = -1;
+        }
+        KeepAttributes(old, *existing, fd_, name_);
+        if (old >= 0) close(old);
         inPlace_ = existing->st_nlink > 1;
         targetDevice_ = existing->st_dev;
         targetInode_ = existing->st_ino;
     } else {
-        // mkstemp makes the file private; a new output gets the usual mode.
+        // The file is made private; a new output gets the usual mode.
         fchmod(fd_, kNewFileMode & ~Umask());
     }
 }
 
-bool Output::OpenAnonymous(const std::string &target) {
+bool Output::OpenAnonymous() {
     // Linked into place through its /proc/self/fd entry: without /proc
     // (or on a file system without unnamed files) the named route serves.
-    static const bool procFds = access("/proc/self/fd", X_OK) == 0;
+    static const bool procFds = access(kProcFds, X_OK) == 0;
     if (!procFds) return false;
-    const std::string dir = DirectoryPart(target);
-    fd_ = open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, kNewFileMode);
+    fd_ = openat(dirFd_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, kNewFileMode);
     if (fd_ < 0) {
         // Whatever refused (no O_TMPFILE here, a directory that may not be
         // written), the named route does the same and its message says so.
@@ -163,10 +315,8 @@ bool Output::OpenAnonymous(const std::string &target) {
 }
 
 bool Output::LinkAnonymous() {
-    char proc[sizeof "/proc/self/fd/" + 3 * sizeof(int)];
-    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd_);
     // Never replaces anything: a file put at the path meanwhile makes it fail.
-    return linkat(AT_FDCWD, proc, AT_FDCWD, path_.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    return linkat(AT_FDCWD, ProcPath(fd_).c_str(), dirFd_, base_.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
 void Output::NameAnonymous() {
@@ -176,7 +326,7 @@ void Output::NameAnonymous() {
     fd_ = -1;
     anonymous_ = false;
     try {
-        OpenTemporary(path_, nullptr);
+        OpenTemporary(nullptr);
     } catch (...) {
         close(from);
         throw;
@@ -212,10 +362,10 @@ off_t Output::CopyContents(int from, int to, int other) {
 
 void Output::RemoveTemporary() {
     std::shared_lock<std::shared_mutex> lock = LockTempFiles();
+    unlinkat(dirFd_, tempName_.c_str(), 0);
+    DropTempFile(dirFd_, tempName_);
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
-    unlink(tempPath_.c_str());
-    DropTempFile(tempPath_);
 }
 
 Output::Output(ByteSink &sink) : buffer_(new char[kBufferSize]) {
@@ -226,12 +376,16 @@ Output::Output(ByteSink &sink) : buffer_(new char[kBufferSize]) {
 }
 
 Output::~Output() {
-    if (committed_) return;
-    // An unnamed file goes with its descriptor.
-    if (temporary_)
-        RemoveTemporary();
-    else if (ownsFd_ && fd_ >= 0)
-        close(fd_);
+    if (!committed_) {
+        // An unnamed file goes with its descriptor.
+        if (temporary_)
+            RemoveTemporary();
+        else if (ownsFd_ && fd_ >= 0)
+            close(fd_);
+        RemoveMadeThroughLink();
+    }
+    if (lockFd_ >= 0) close(lockFd_);
+    if (dirFd_ >= 0) close(dirFd_);
 }
 
 void Output::Fail(const std::string &what, int err) {
@@ -250,6 +404,7 @@ void Output::Flush() {
         flushed_ += left;
         return;
     }
+    if (digest_) digest_->Update(p, left);
     while (left > 0) {
         ssize_t n = ::write(fd_, p, left);
         if (n < 0) {
@@ -292,7 +447,8 @@ int Output::OpenTargetInPlace() {
     // Not through a link, and only the very file that was looked at when
     // the output was opened: a link put in its place meanwhile could lead
     // the copy anywhere.
-    int to = open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+    int to = openat(dirFd_, base_.c_str(),
+                    O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
     if (to < 0) Fail("cannot open", errno);
     struct stat st;
     if (fstat(to, &st) != 0 || st.st_dev != targetDevice_ || st.st_ino != targetInode_) {
@@ -316,7 +472,7 @@ int Output::OpenTargetInPlace() {
 void Output::CopyOverTarget(int to) {
     off_t at = CopyContents(fd_, to, to);
     // What is left of a longer old output goes only now.
-    if (ftruncate(to, at) != 0) {
+    if (ftruncate(to, at) != 0 || (gSyncOutputs && fsync(to) != 0)) {
         int err = errno;
         close(to);
         Fail("cannot write", err);
@@ -324,26 +480,44 @@ void Output::CopyOverTarget(int to) {
     if (close(to) != 0) Fail("cannot write", errno);
 }
 
+void Output::RemoveMadeThroughLink() {
+    // What the kernel made through a dangling link for this output, and
+    // nothing was written to, goes with the output.  (Before FollowLink
+    // moves to it, the name is the link's, which is left alone.)
+    struct stat st;
+    if (madeThroughLink_ && fstatat(dirFd_, base_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(st.st_mode) && st.st_size == 0 && st.st_dev == targetDevice_ &&
+        st.st_ino == targetInode_)
+        unlinkat(dirFd_, base_.c_str(), 0);
+}
+
+void Output::Sync(int fd) {
+    if (gSyncOutputs && fsync(fd) != 0) Fail("cannot make it durable", errno);
+}
+
 void Output::Commit() {
     Flush();
+    if (digest_) sha256_ = digest_->Finish();
     if (!ownsFd_) {
         committed_ = true;
         return;
     }
     if (anonymous_) {
+        Sync(fd_);
         // The lock keeps an interrupt from ending the process half-way
         // through; the link puts the complete output in place at once.
         std::shared_lock<std::shared_mutex> lock = LockTempFiles();
-        // Its directory still the one it was made for; nothing to look at
+        // Its directory is the one it was made for; nothing to look at
         // where it goes, since the link replaces nothing.
         struct stat missing {};
-        GuardOutput(name_, path_, false, &missing);
+        GuardOutput(name_, dirFd_, base_, false, &missing);
         if (LinkAnonymous()) {
             int failed = close(fd_);
             int err = errno;
             fd_ = -1;
             committed_ = true;
             if (failed != 0) Fail("cannot write", err);
+            Sync(dirFd_);
             return;
         }
         lock.unlock();
@@ -359,12 +533,13 @@ void Output::Commit() {
         committed_ = true;
         return;
     }
+    Sync(fd_);
     // The lock keeps an interrupt from removing the file half-way through:
     // it comes after the output is in place, or before, when the
     // temporary file goes and the old output stays as it was.
     std::shared_lock<std::shared_mutex> lock = LockTempFiles();
-    // Where the output goes may have changed since it was opened.
-    GuardOutput(name_, path_, false);
+    // What is at the name now is what the guard judges.
+    GuardOutput(name_, dirFd_, base_, false);
     if (inPlace_) {
         int to = OpenTargetInPlace();
         try {
@@ -372,24 +547,28 @@ void Output::Commit() {
         } catch (const HostError &e) {
             // The original may be cut short by now: the complete output
             // stays where it is, and the message says where.
-            DropTempFile(tempPath_);
+            DropTempFile(dirFd_, tempName_);
             close(fd_);
             fd_ = -1;
             committed_ = true;
-            throw HostError(e.status(),
-                            std::string(e.what()) + "; the complete output is in " + tempPath_);
+            throw HostError(e.status(), std::string(e.what()) + "; the complete output is in " +
+                                            dirName_ + tempName_);
         }
         close(fd_);
         fd_ = -1;
-        unlink(tempPath_.c_str());
+        unlinkat(dirFd_, tempName_.c_str(), 0);
     } else {
         int failed = close(fd_);
         int err = errno;
         fd_ = -1;
         if (failed != 0) Fail("cannot write", err);
-        if (rename(tempPath_.c_str(), path_.c_str()) != 0) Fail("cannot rename into place", errno);
+        // The lock on the file is still held (lockFd_): no sweep takes it
+        // between the close and the rename.
+        if (renameat(dirFd_, tempName_.c_str(), dirFd_, base_.c_str()) != 0)
+            Fail("cannot rename into place", errno);
+        Sync(dirFd_);
     }
-    DropTempFile(tempPath_);
+    DropTempFile(dirFd_, tempName_);
     committed_ = true;
 }
 

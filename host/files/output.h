@@ -1,12 +1,18 @@
 // SPDX-License-Identifier: MIT
 // Buffered output to standard output or to a file that appears only when
-// complete.  A named regular file is written to a temporary file beside
-// it and renamed into place by Commit, keeping the mode, owner and group
-// of the file it replaces; through a symbolic link, the link's target is
-// replaced and the link kept.  A file with several hard links is written
-// to the temporary file too, and copied over the original in place only
-// once complete, so that every link sees the new contents.  A device, a
-// FIFO or a descriptor (/dev/stdout, /dev/fd/N) is written directly.
+// complete.  The output's directory is opened once, and every step is
+// taken relative to it.  A named regular file is written to a temporary
+// file beside it and renamed into place by Commit, keeping the mode,
+// owner, group, ACL and extended attributes of the file it replaces.  A
+// symbolic link is followed only where the kernel follows it for a
+// shell's redirection, and never when another user owns it in a sticky
+// directory that anyone may write; the link's target is then replaced
+// and the link kept.  A file with several hard links is written to the
+// temporary file too, and copied over the original in place only once
+// complete, so that every link sees the new contents.  A device, a FIFO
+// or a descriptor (/dev/stdout, /dev/fd/N) named with -o is written
+// directly.  A batch's output (OutputPlace::beneath) follows no link at
+// all and is only ever a regular file.  No output is opened for reading.
 #ifndef WORDMARC_HOST_FILES_OUTPUT_H
 #define WORDMARC_HOST_FILES_OUTPUT_H
 
@@ -17,18 +23,39 @@
 #include <memory>
 #include <string>
 
+#include "common/sha256.h"
 #include "files/byte_sink.h"
 
 namespace wordmarc::host {
 
-struct OutputTarget;
+// Where an output goes: a path as the user named it, or, for a batch, a
+// name in a directory the batch holds open.
+struct OutputPlace {
+    OutputPlace() = default;
+    // A path as named with -o (implicit: most callers have one).  An
+    // empty path or "-" means standard output.
+    OutputPlace(const std::string &named) : path(named) {}  // NOLINT(google-explicit-constructor)
+    OutputPlace(const char *named) : path(named) {}         // NOLINT(google-explicit-constructor)
+    std::string path;                                       // what messages call the output
+    // With `beneath`: the directory (borrowed; Output keeps a copy) and
+    // the name in it.  A link or anything but a regular file there fails.
+    int dirFd = -1;
+    std::string name;
+    bool beneath = false;
+    // Whether the SHA-256 of the bytes written is taken (Output::Sha256).
+    bool digest = false;
+};
+
+// Whether Commit makes each output and its directory entry durable
+// (fsync) before it returns: the tool's --fsync.
+void SetSyncOutputs(bool sync);
 
 class Output {
 public:
-    // An empty path or "-" means standard output.  Throws HostError
-    // (CannotWrite) when the path is a directory or the file cannot be
-    // made or opened.
-    explicit Output(const std::string &path);
+    // Throws HostError (CannotWrite) when the place is a directory, is not
+    // to be written (a link or a device where a batch puts its output),
+    // or the file cannot be made or opened.
+    explicit Output(const OutputPlace &place);
     // Hands the bytes to `sink` instead, in pieces of up to 64 KiB; Commit
     // flushes the last.
     explicit Output(ByteSink &sink);
@@ -75,17 +102,28 @@ public:
     unsigned long long written() const {
         return flushed_ + static_cast<size_t>(next_ - buffer_.get());
     }
+    // After Commit, with OutputPlace::digest: the SHA-256 of the bytes
+    // written, in lower-case hexadecimal; "" otherwise.
+    const std::string &sha256() const { return sha256_; }
 
 private:
     void WriteSlow(const char *data, size_t size);
     [[noreturn]] void Fail(const std::string &what, int err);
-    void CheckBeforeCreating(const OutputTarget &target);
-    void OpenDirect(const std::string &path);
-    void OpenTemporary(const std::string &target, const struct stat *existing);
+    // Opens the directory part of a path named with -o.
+    void OpenDirectoryOf(const std::string &path);
+    // Looks at base_ in dirFd_ and opens the output accordingly.
+    void Open(bool beneath);
+    // Follows the symbolic link base_ (described by `link`) where the
+    // kernel would, and moves dirFd_ and base_ to what it leads to;
+    // returns what is there.  Sets `direct` for a device or FIFO, opened.
+    struct stat FollowLink(const struct stat &link, bool &direct);
+    void CheckBeforeCreating(const struct stat *existing);
+    void OpenDirect(const struct stat &seen);
+    void OpenTemporary(const struct stat *existing);
     // A new output is written to a file without a name in its directory,
     // linked into place by Commit: no name to make, rename or clean up.
     // False where the file system cannot make one.
-    bool OpenAnonymous(const std::string &target);
+    bool OpenAnonymous();
     // Links it at path_; false when that fails (a file got there first).
     bool LinkAnonymous();
     // Moves its contents to a named temporary file, for the named route.
@@ -99,6 +137,9 @@ private:
     int OpenTargetInPlace();
     void CopyOverTarget(int to);
     void RemoveTemporary();
+    void RemoveMadeThroughLink();
+    // Makes what Commit put in place durable, with --fsync.
+    void Sync(int fd);
 
     std::unique_ptr<char[]> buffer_;  // left uninitialised: it is always written first
     char *next_;
@@ -111,11 +152,17 @@ private:
     bool inPlace_ = false;      // copied over path_ rather than renamed
     bool committed_ = false;
     unsigned long long flushed_ = 0;
-    dev_t targetDevice_ = 0;  // the file copied over, when inPlace_
+    bool madeThroughLink_ = false;  // the kernel made base_ through a dangling link
+    dev_t targetDevice_ = 0;        // the file replaced, or copied over when inPlace_
     ino_t targetInode_ = 0;
+    int dirFd_ = -1;        // the directory the output goes in
+    int lockFd_ = -1;       // holds the temporary file's lock until it is settled
     std::string name_;      // what errors call the output
-    std::string path_;      // the file replaced: the path with its links followed
-    std::string tempPath_;  // the file being written
+    std::string dirName_;   // what errors call its directory ("./" for the current one)
+    std::string base_;      // its name in dirFd_, links followed
+    std::string tempName_;  // the temporary file in dirFd_
+    std::unique_ptr<Sha256Stream> digest_;
+    std::string sha256_;
 };
 
 }  // namespace wordmarc::host

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "files/output_guard.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -71,18 +73,23 @@ void GuardInputs(const std::vector<std::string> &inputs,
     g.armed = true;
 }
 
-void GuardOutput(const std::string &name, const std::string &path, bool claim,
+void GuardOutput(const std::string &name, int dirFd, const std::string &base, bool claim,
                  const struct stat *existing) {
     Guard &g = TheGuard();
     if (!g.armed) return;
     // The file system is looked at before the lock is taken: workers
     // making outputs at once would otherwise wait for each other's system
-    // calls.  Only the records are shared.
-    const std::string entry = EntryIdentity(path);
+    // calls.  Only the records are shared.  The entry is named as
+    // EntryIdentity names it, from the directory held open.
+    std::string entry;
+    struct stat dir;
+    if (fstat(dirFd, &dir) == 0)
+        entry = std::to_string(static_cast<unsigned long long>(dir.st_dev)) + ":" +
+                std::to_string(static_cast<unsigned long long>(dir.st_ino)) + "/" + base;
     struct stat st {};
     if (existing)
         st = *existing;
-    else if (lstat(path.c_str(), &st) != 0)
+    else if (fstatat(dirFd, base.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         st = {};
     std::lock_guard<std::mutex> lock(g.mutex);
     const std::string *input = nullptr;

@@ -25,15 +25,16 @@ namespace wordmarc::host {
 void GuardInputs(const std::vector<std::string> &inputs,
                  const std::vector<const struct stat *> &known = {});
 
-// Throws HostError (CannotWrite) when the regular file at `path` (links
-// already followed; it may not exist yet) is one of the guarded inputs,
+// Throws HostError (CannotWrite) when the regular file `base` in the
+// directory `dirFd` (links already followed; it may not exist yet) is one
+// of the guarded inputs,
 // or, with `claim`, when another output of the run has claimed the same
 // file; with `claim` it is then claimed for `name`.  Without `claim` it
 // must be the file `name` claimed before.  `name` is what the message
-// calls the output.  `existing`, when given, is what lstat says of `path`
-// now, a mode of 0 for a file that is not there (it is looked at
-// otherwise).  Does nothing before GuardInputs.
-void GuardOutput(const std::string &name, const std::string &path, bool claim,
+// calls the output.  `existing`, when given, is what fstatat (without
+// following a link) says of it now, a mode of 0 for a file that is not
+// there (it is looked at otherwise).  Does nothing before GuardInputs.
+void GuardOutput(const std::string &name, int dirFd, const std::string &base, bool claim,
                  const struct stat *existing = nullptr);
 
 // Whether an existing output that the process may not write (a

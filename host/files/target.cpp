@@ -5,23 +5,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <vector>
 
 #include "common/error.h"
 
 namespace wordmarc::host {
 
-namespace {
-
-// As many links as the kernel follows in one path before giving ELOOP.
-constexpr int kMaxLinks = 40;
-
-// The descriptor that paths such as /dev/stdout or /proc/self/fd/3 stand
-// for, or -1.  Opening them afresh would start a new file offset (and
-// truncate what the shell appended to); writing the descriptor itself
-// does what the user means.
+// Opening such paths afresh would start a new file offset (and truncate
+// what the shell appended to); writing the descriptor itself does what the
+// user means.
 int DescriptorNamed(const std::string &path) {
     if (path == "/dev/stdout") return STDOUT_FILENO;
     if (path == "/dev/stderr") return STDERR_FILENO;
@@ -38,8 +29,6 @@ int DescriptorNamed(const std::string &path) {
     }
     return -1;
 }
-
-}  // namespace
 
 std::string DirectoryPart(const std::string &path) {
     std::string::size_type slash = path.rfind('/');
@@ -89,45 +78,26 @@ std::string EntryIdentity(const std::string &path) {
 
 OutputTarget ResolveOutput(const std::string &path) {
     OutputTarget target;
+    target.path = path;
     target.descriptor = DescriptorNamed(path);
     if (target.descriptor >= 0) {
         target.kind = OutputTarget::Kind::Descriptor;
-        target.path = path;
         if (fstat(target.descriptor, &target.st) != 0) target.st = {};
         return target;
     }
-    std::string p = path;
-    for (int links = 0;; ++links) {
-        struct stat st;
-        if (lstat(p.c_str(), &st) != 0) {
-            // Missing, or not reachable: creating it reports why.
-            target.path = p;
-            return target;
-        }
-        if (!S_ISLNK(st.st_mode)) {
-            target.path = p;
-            target.st = st;
-            target.kind = S_ISREG(st.st_mode)   ? OutputTarget::Kind::Regular
-                          : S_ISDIR(st.st_mode) ? OutputTarget::Kind::Directory
-                                                : OutputTarget::Kind::Special;
-            return target;
-        }
-        if (links == kMaxLinks)
-            throw HostError(Status::CannotWrite, path + ": cannot create: " + ErrnoText(ELOOP));
-        std::vector<char> link(PATH_MAX + 1);
-        ssize_t n = readlink(p.c_str(), link.data(), link.size() - 1);
-        if (n < 0) {
-            int err = errno;
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) {
+        int err = errno;
+        if (err == ELOOP)
             throw HostError(Status::CannotWrite, path + ": cannot create: " + ErrnoText(err));
-        }
-        std::string to(link.data(), static_cast<size_t>(n));
-        // A relative link is relative to the directory that holds it.
-        p = to.empty() || to[0] == '/' ? to : DirectoryPart(p) + to;
-        // /dev/stdout is itself a link on Linux; the path it leads to
-        // names a descriptor too.
-        int fd = DescriptorNamed(p);
-        if (fd >= 0) return ResolveOutput(p);
+        // Missing, or not reachable: creating it reports why.
+        return target;
     }
+    target.st = st;
+    target.kind = S_ISREG(st.st_mode)   ? OutputTarget::Kind::Regular
+                  : S_ISDIR(st.st_mode) ? OutputTarget::Kind::Directory
+                                        : OutputTarget::Kind::Special;
+    return target;
 }
 
 }  // namespace wordmarc::host

@@ -20,16 +20,20 @@ struct OutputTarget {
         Descriptor,  // /dev/stdout, /dev/fd/N and the like: descriptor N itself
     };
     Kind kind = Kind::Missing;
-    // The path with every symbolic link of its last component followed:
-    // the file that is replaced, or opened.
+    // The path as given: the kernel follows its links when it is looked at.
     std::string path;
     int descriptor = -1;  // for Descriptor
     struct stat st {};    // for Regular, Special and Descriptor (when open)
 };
 
-// Looks at `path` without changing anything.  Throws HostError
-// (CannotWrite) when the links cannot be followed (a loop).
+// Looks at `path` without changing anything, following its links as the
+// kernel does for a write through it.  Throws HostError (CannotWrite)
+// when the links cannot be followed (a loop).
 OutputTarget ResolveOutput(const std::string &path);
+
+// The descriptor that paths such as /dev/stdout or /proc/self/fd/3 stand
+// for, or -1.
+int DescriptorNamed(const std::string &path);
 
 // The directory part of `path` with its trailing slash ("" for a bare name).
 std::string DirectoryPart(const std::string &path);

@@ -35,6 +35,25 @@ bool RandomByte(char c) {
 // only when there is no such process.  EPERM means it exists.
 bool ProcessAlive(pid_t pid) { return kill(pid, 0) == 0 || errno != ESRCH; }
 
+// Removes the temporary file `name` if no writer holds its lock.  The lock
+// is held across the removal: a writer that made the file a moment ago and
+// waits for it finds the name gone, and makes another.
+bool RemoveIfUnheld(int dirFd, const char *name) {
+    int fd = openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat opened, named;
+    struct flock lock {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    bool removed = false;
+    if (fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && fcntl(fd, F_OFD_SETLK, &lock) == 0 &&
+        fstatat(dirFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev &&
+        named.st_ino == opened.st_ino)
+        removed = unlinkat(dirFd, name, 0) == 0;
+    close(fd);
+    return removed;
+}
+
 // A host name as temporary file names carry it.
 std::string NameForFiles(std::string name) {
     name = name.substr(0, name.find('.'));
@@ -97,13 +116,12 @@ bool ParseTempName(const std::string &name, TempOwner &owner) {
     return true;
 }
 
-size_t RemoveStaleTempFiles(const std::string &dir, const std::vector<TempOwner> &gone) {
-    const std::string path = dir.empty() ? std::string(".") : dir;
-    int dirFd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0) return 0;
-    DIR *stream = fdopendir(dirFd);
+size_t RemoveStaleTempFiles(int dirFd, const std::vector<TempOwner> &gone) {
+    int listFd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0) return 0;
+    DIR *stream = fdopendir(listFd);
     if (!stream) {
-        close(dirFd);
+        close(listFd);
         return 0;
     }
     size_t removed = 0;
@@ -122,10 +140,7 @@ size_t RemoveStaleTempFiles(const std::string &dir, const std::vector<TempOwner>
                 stale = stale || (g.host == owner.host && g.pid == owner.pid);
         }
         if (!stale) continue;
-        struct stat st;
-        if (fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
-            continue;
-        if (unlinkat(dirFd, entry->d_name, 0) == 0) ++removed;
+        if (RemoveIfUnheld(dirFd, entry->d_name)) ++removed;
     }
     closedir(stream);
     return removed;

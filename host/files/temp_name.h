@@ -38,15 +38,18 @@ const std::string &TempHostName();
 // host name.  Returns false when it is not of that form.
 bool ParseTempOwner(const std::string &text, TempOwner &owner);
 
-// Removes from `dir` every temporary file whose name says it was made on
-// this host by a process that no longer exists, or on another host by one
-// of `gone` (a writer of this host named there must be gone too).
-// Only regular files whose names match exactly are touched; a file of a
-// process that is alive, of another host, or that cannot be checked is
-// left alone.  Returns how many were removed.  Errors (an unreadable
-// directory) are not reported: the sweep is housekeeping and the batch
-// goes on without it.
-size_t RemoveStaleTempFiles(const std::string &dir, const std::vector<TempOwner> &gone = {});
+// Removes from the directory `dirFd` every temporary file that no writer
+// holds any more: one whose name says it was made on this host by a
+// process that no longer exists, or on another host by one of `gone` (a
+// writer of this host named there must be gone too), and whose lock (see
+// CreateTempFile) can be taken.  A live writer holds that lock for as long
+// as it writes, whatever PID namespace or container it runs in, so the
+// name alone never condemns a file.  Only regular files whose names match
+// exactly are touched; a file of another host not named, or that cannot
+// be checked, is left alone.  Returns how many were removed.  Errors (an
+// unreadable directory) are not reported: the sweep is housekeeping and
+// the batch goes on without it.
+size_t RemoveStaleTempFiles(int dirFd, const std::vector<TempOwner> &gone = {});
 
 }  // namespace wordmarc::host
 

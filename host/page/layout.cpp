@@ -218,6 +218,7 @@ void Layout::UpdateCap() {
 void Layout::StartLine() {
     lineStarted_ = true;
     lineHasText_ = false;
+    overrun_ = false;
     runColumn_ = indentColumns_;
     writer_.LineStart(LineInfo{indentColumns_, halfLines_, paraMode_, wrapped_});
     UpdateCap();
@@ -279,13 +280,32 @@ bool Layout::Wrap(uint16_t code) {
     }
     // A run past the width with no break within it breaks at its first
     // space, where the word that ran over ends.
-    if (at == runLen_) at = static_cast<size_t>(std::find(run_, run_ + runLen_, kCodeSpace) - run_);
+    bool within = at != runLen_;
+    if (!within) at = static_cast<size_t>(std::find(run_, run_ + runLen_, kCodeSpace) - run_);
+    if (!within && at != 0 && lineHasText_ && !overrun_) {
+        // The run's first word does not fit after what is on the line (the
+        // blanks of a tab, or text before them): the line breaks before
+        // it, and only a word longer than a whole line runs over.
+        writer_.LineEnd(halfLines_, paraMode_);
+        wrapped_ = true;
+        StartLine();
+        return true;
+    }
     bool hyphen = at != runLen_ && run_[at] == kCodeSoftHyphen;
     size_t keep = at;
     if (!hyphen)
         while (keep > 0 && run_[keep - 1] == kCodeSpace) --keep;
-    if (at == runLen_ || (keep == 0 && !lineHasText_)) {
-        // Nowhere to break, or only before the line's first character.
+    if (at != runLen_ && keep == 0 && !lineHasText_) {
+        // Only blanks of the document's own before the word, at the start
+        // of the line: they give way, so that the word fits.
+        Drop(at + 1);
+        UpdateCap();
+        return true;
+    }
+    if (at == runLen_) {
+        // Nowhere to break, or only before the line's first character: the
+        // word runs over, and goes on to its end on this line.
+        overrun_ = true;
         Commit(runLen_);
         UpdateCap();
         return true;
@@ -354,6 +374,19 @@ void Layout::Tab() {
     ResolveAligned();
     Commit(runLen_);
     ColumnStop next = wordmarc::hostkit::NextTabStop(stops_.data(), stops_.size(), runColumn_);
+    if (wordmarc::hostkit::TabEndsLine(next.column, width_)) {
+        // The stop is past the line's end: the line ends here, as where it
+        // wraps.  On a line with nothing on it yet the tab is dropped, so
+        // that no empty line comes of it.
+        if (lineHasText_) {
+            writer_.LineEnd(halfLines_, paraMode_);
+            lineStarted_ = false;
+            wrapped_ = true;
+            lineHasText_ = false;
+        }
+        UpdateCap();
+        return;
+    }
     if (next.aligned) {
         aligning_ = true;
         alignColumn_ = next.column;
@@ -424,8 +457,9 @@ void Layout::OnFormat(uint32_t code, int32_t a, int32_t b, uint32_t) {
     case FormatAttr: SwitchAttr(a, b != 0, true); break;
     case FormatParaMode: paraMode_ = a == ParaModeSet; break;
     case FormatIndent:
-        // Applies from the next line that receives text.
-        indentColumns_ = ColumnOf(a);
+        // Applies from the next line that receives text; capped to a share
+        // of the width, so that the line keeps room for its text.
+        indentColumns_ = wordmarc::hostkit::CappedIndentColumn(ColumnOf(a), width_);
         break;
     case FormatRulerBegin:
         collecting_ = true;

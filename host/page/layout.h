@@ -84,7 +84,11 @@ public:
     static constexpr int kMaxWidth = 1024;
 
     // `width` is the column at which lines wrap, 0 for lines as long as
-    // their paragraphs; wider than kMaxWidth is taken as kMaxWidth.
+    // their paragraphs; wider than kMaxWidth is taken as kMaxWidth.  With
+    // a width no line is longer than it but for a single word longer than
+    // a line: an indent takes at most kMaxPageIndentPercent of it, a tab to a
+    // stop at or past it ends the line (TabEndsLine), and a word that does
+    // not fit after a tab begins the next line.
     explicit Layout(LineWriter &writer, int width = 0);
 
     SoCharRoutine CharRoutine() override { return &FastChar; }
@@ -173,6 +177,7 @@ private:
     bool lineStarted_ = false;
     bool wrapped_ = false;      // the line in hand continues a wrapped one
     bool lineHasText_ = false;  // something is on the line before the run
+    bool overrun_ = false;      // a word longer than the line runs over on it
     int indentColumns_ = 0;
     unsigned halfLines_ = 2;
     bool paraMode_ = false;

@@ -223,6 +223,12 @@ void HtmlRenderer::Blanks(size_t count) {
 
 void HtmlRenderer::LineStart(const LineInfo &line) {
     line_ = line;
+    // A paragraph is shaded or not as a whole, by the mode in force where
+    // it begins, as in the word-processor outputs: the mode set inside a
+    // paragraph would otherwise shade text written before it was set.
+    if (paragraphStarts_) paragraphPm_ = line.paraMode;
+    paragraphStarts_ = false;
+    line_.paraMode = paragraphPm_;
     heldLen_ = 0;
     streaming_ = false;
     textSeen_ = false;
@@ -230,6 +236,8 @@ void HtmlRenderer::LineStart(const LineInfo &line) {
     tabbed_ = false;
     restAt_ = 0;
     shifted_ = false;
+    rowStarted_ = false;
+    restStreaming_ = false;
     column_ = line.indent;
     restColumn_ = 0;
 }
@@ -285,7 +293,7 @@ void HtmlRenderer::PutText(const Code *codes, size_t count, uint8_t attrs) {
         codes += n;
         count -= n;
     }
-    if (!streaming_ && !tabbed_ && heldLen_ > kMaxHeldLine) StreamLine();
+    if (!streaming_ && heldLen_ > kMaxHeldLine) tabbed_ ? StreamRow() : StreamLine();
 }
 
 void HtmlRenderer::TabBlanks(size_t count) {
@@ -305,6 +313,7 @@ void HtmlRenderer::TabBlanks(size_t count) {
     if (streaming_) Append("</span>");
     restAt_ = heldLen_;
     restColumn_ = column_;
+    if (!streaming_ && heldLen_ > kMaxHeldLine) StreamRow();
 }
 
 void HtmlRenderer::BeginProseLine() {
@@ -359,6 +368,19 @@ void HtmlRenderer::BeginProseLine() {
 // cuts when a row does not fit.  Each row ends with a line end of its own,
 // so that a reader without styles still sees one line per row.
 void HtmlRenderer::WriteRow() {
+    if (!rowStarted_) BeginRow();
+    out_.Write(held_.data(), restAt_);
+    out_.Write("</span>");
+    if (heldLen_ > restAt_) {
+        out_.Write("<span class=\"rest\">");
+        out_.Write(held_.data() + restAt_, heldLen_ - restAt_);
+        out_.Write("</span>");
+    }
+    out_.Write("\n</span>");
+    rowRestColumn_ = tabbed_ ? restColumn_ : line_.indent + leadBlanks_;
+}
+
+void HtmlRenderer::BeginRow() {
     CloseParagraph();
     if (!preOpen_ || prePm_ != line_.paraMode) {
         ClosePre();
@@ -369,15 +391,28 @@ void HtmlRenderer::WriteRow() {
     out_.Write("<span class=\"row\"><span class=\"cols\">");
     int blanks = line_.indent + leadBlanks_;
     if (blanks > 0) out_.Fill(' ', static_cast<size_t>(blanks));
+    rowStarted_ = true;
+}
+
+// A row too long to hold until its end (a paragraph of tabs with no line
+// end) is written as it comes: its columns up to the last tab so far go
+// out, and only the text after that tab stays held.  The attributes are
+// all closed at a tab, so what goes out closes every tag it opens.  When
+// the text after the last tab outgrows the bound too, it is the row's
+// rest, written as it comes from then on; later tabs keep their blanks in
+// it.
+void HtmlRenderer::StreamRow() {
+    if (!rowStarted_) BeginRow();
     out_.Write(held_.data(), restAt_);
-    out_.Write("</span>");
-    if (heldLen_ > restAt_) {
-        out_.Write("<span class=\"rest\">");
-        out_.Write(held_.data() + restAt_, heldLen_ - restAt_);
-        out_.Write("</span>");
-    }
-    out_.Write("\n</span>");
-    rowRestColumn_ = tabbed_ ? restColumn_ : line_.indent + leadBlanks_;
+    std::memmove(held_.data(), held_.data() + restAt_, heldLen_ - restAt_);
+    heldLen_ -= restAt_;
+    restAt_ = 0;
+    if (heldLen_ <= kMaxHeldLine) return;
+    out_.Write("</span><span class=\"rest\">");
+    out_.Write(held_.data(), heldLen_);
+    heldLen_ = 0;
+    streaming_ = true;
+    restStreaming_ = true;
 }
 
 void HtmlRenderer::StreamLine() {
@@ -401,10 +436,15 @@ void HtmlRenderer::CloseParagraph() {
 
 void HtmlRenderer::LineEnd(unsigned, bool) {
     SetAttrs(0);
-    if (streaming_) {
+    if (restStreaming_) {
+        // A row written as it came: its rest ends here.
+        out_.Write("</span>\n</span>");
+        rowRestColumn_ = restColumn_;
+    } else if (streaming_) {
         // Written already.
-    } else if (tabbed_ || (leadBlanks_ > 0 && preOpen_ && heldLen_ > 0 &&
-                           line_.indent + leadBlanks_ >= rowRestColumn_)) {
+    } else if (rowStarted_ || tabbed_ ||
+               (leadBlanks_ > 0 && preOpen_ && heldLen_ > 0 &&
+                line_.indent + leadBlanks_ >= rowRestColumn_)) {
         // A line whose tabs take it under the text after the last tab of
         // the row above it goes on in that block, aligned with it.
         WriteRow();
@@ -415,6 +455,8 @@ void HtmlRenderer::LineEnd(unsigned, bool) {
     if (shifted_) out_.Write("</span>");
     heldLen_ = 0;
     streaming_ = false;
+    rowStarted_ = false;
+    restStreaming_ = false;
     textSeen_ = false;
     leadBlanks_ = 0;
     tabbed_ = false;
@@ -422,7 +464,10 @@ void HtmlRenderer::LineEnd(unsigned, bool) {
     shifted_ = false;
 }
 
-void HtmlRenderer::ParagraphEnd() { CloseParagraph(); }
+void HtmlRenderer::ParagraphEnd() {
+    CloseParagraph();
+    paragraphStarts_ = true;
+}
 
 void HtmlRenderer::Finish() {
     CloseParagraph();

@@ -69,6 +69,8 @@ private:
     void SetAttrs(uint8_t attrs);
     void BeginProseLine();
     void WriteRow();
+    void BeginRow();
+    void StreamRow();
     void StreamLine();
     void CloseParagraph();
     void ClosePre();
@@ -86,14 +88,16 @@ private:
     std::vector<char> held_;
     size_t heldLen_ = 0;
     bool streaming_ = false;
-    bool textSeen_ = false;  // the line has had text: a tab from now on is a column
-    int leadBlanks_ = 0;     // blanks of the tabs before the line's text: its own indent
-    bool tabbed_ = false;    // a tab came after text
-    size_t restAt_ = 0;      // where in the held line the text after its last tab begins
-    bool shifted_ = false;   // the line sits in a span that moves it to its own indent
-    uint8_t open_ = 0;       // attributes whose tags are open
-    bool preOpen_ = false;   // a <pre> of tab lines is open
-    bool prePm_ = false;     // its lines are in paragraph mode
+    bool textSeen_ = false;       // the line has had text: a tab from now on is a column
+    int leadBlanks_ = 0;          // blanks of the tabs before the line's text: its own indent
+    bool tabbed_ = false;         // a tab came after text
+    size_t restAt_ = 0;           // where in the held line the text after its last tab begins
+    bool shifted_ = false;        // the line sits in a span that moves it to its own indent
+    bool rowStarted_ = false;     // the line is a row whose start is written already
+    bool restStreaming_ = false;  // and so is its rest, which goes out as it comes
+    uint8_t open_ = 0;            // attributes whose tags are open
+    bool preOpen_ = false;        // a <pre> of tab lines is open
+    bool prePm_ = false;          // its lines are in paragraph mode
     // The column at which the last row's text after its tabs began; a line
     // that begins with tabs reaching that far goes on in the block.
     int rowRestColumn_ = 0;
@@ -101,6 +105,8 @@ private:
     int restColumn_ = 0;  // the column of restAt_
     bool paragraphOpen_ = false;
     int paragraphIndent_ = 0;
+    bool paragraphStarts_ = true;  // the next line is a paragraph's first
+    bool paragraphPm_ = false;     // the paragraph mode of the paragraph in hand
 };
 
 }  // namespace wordmarc::host

@@ -26,10 +26,6 @@ struct UndefinedTally {
     void Add(const Glyph *glyphs, const uint8_t *codes, size_t count, uint32_t found);
 };
 
-// Whether `chars` gives byte value `byte` a character of its own rather
-// than U+FFFD.
-inline bool Defines(const CharTable &chars, uint8_t byte) { return !chars.Text(byte).undefined; }
-
 }  // namespace wordmarc::host
 
 #endif

@@ -8,6 +8,7 @@
 #ifndef WORDMARC_HOSTKIT_PAGE_PAGE_RULES_H
 #define WORDMARC_HOSTKIT_PAGE_PAGE_RULES_H
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -53,6 +54,19 @@ constexpr const char *kParaModeShade = "#e8e8e8";
 constexpr int kMaxPadColumn = 512;
 // The same in host units, from the left margin.
 constexpr int32_t kMaxPadPosition = kMaxPadColumn * HostUnitsPerColumn;
+
+// On a page of a fixed width in columns (the OpenDocument text, `text
+// --width`), an indent takes at most this share of the width, in percent:
+// the line keeps room for its text, and a wide indent never pushes it off
+// the page.  The share keeps the indents that documents give their address
+// blocks and signatures where they are; the HTML page, which a narrow
+// window may show, caps indents at a smaller share of its own.
+constexpr int kMaxPageIndentPercent = 70;
+// The indent of `column` columns on a page `width` columns wide, 0 for a
+// page without a width: as it is, or capped as above.
+constexpr int CappedIndentColumn(int column, int width) {
+    return width > 0 ? std::min(column, width * kMaxPageIndentPercent / 100) : column;
+}
 
 // Line spacing is shown from single spacing up to four lines: closer
 // spacing as single, wider as four lines.

@@ -39,6 +39,14 @@ struct ColumnStop {
 // it is known, any other by PlainTabBlanks.
 ColumnStop NextTabStop(const ColumnStop *stops, size_t count, int column);
 
+// Whether a tab to the stop at `stopColumn` ends the line instead, on a
+// page whose lines are `width` columns wide (0 for lines as long as their
+// paragraphs): the text after a plain stop would begin past the line's
+// end, and an aligned stop's character would stand there.  The text after
+// the tab then goes on at the start of the next line, as where a line
+// wraps, and no line runs past the width for a stop's sake.
+constexpr bool TabEndsLine(int stopColumn, int width) { return width > 0 && stopColumn >= width; }
+
 // The blanks of a tab at `column` to the plain stop at `stopColumn`.
 int PlainTabBlanks(int stopColumn, int column);
 

@@ -12,7 +12,9 @@
  *   if (wordmarc::WordMarcDocument::isSupported(&input) >=
  *       wordmarc::WordMarcDocument::Confidence::Supported) {
  *       OdtGenerator odt;   // with its document handlers added
- *       wordmarc::WordMarcDocument::parse(&input, &odt, wordmarc::ParseOptions());
+ *       wordmarc::ParseOptions options;
+ *       options.encoding = "CP1252";
+ *       wordmarc::WordMarcDocument::parse(&input, &odt, options);
  *   }
  *
  * The document is read through the WordMARC filter, libwordmarc.so.1, and
@@ -25,7 +27,7 @@
 #include <librevenge-stream/librevenge-stream.h>
 #include <librevenge/librevenge.h>
 
-#include <string>
+#include <cstdint>
 
 #if defined(__GNUC__)
 #define WORDMARC_REVENGE_API __attribute__((visibility("default")))
@@ -36,18 +38,54 @@
 namespace wordmarc {
 
 /* The page the document is laid out on.  Both have margins of one inch. */
-enum class PageSize {
+enum class PageSize : uint32_t {
     Letter, /* US Letter, 8.5 x 11 inches: the default */
     A4      /* 210 x 297 mm */
 };
 
-/* How a document is read. */
+/* How a document is read.  Plain C types behind a size, so that options
+ * can be added at the end without breaking programs built against an older
+ * header: `size` says how much of the structure the caller has (the
+ * default member initializers set it to sizeof(ParseOptions)), and a field
+ * that lies beyond it takes its default.  A size of 0 means every default.
+ * Set the fields after construction, or start from ParseOptions(). */
 struct ParseOptions {
-    /* The single-byte character set of the document's bytes, any name that
-     * iconv knows ("ISO-8859-1", "CP1252", "CP437", "MACINTOSH", ...).
-     * ISO-8859-1 maps every byte to the code point of the same number. */
-    std::string encoding = "ISO-8859-1";
+    uint32_t size = sizeof(ParseOptions);
     PageSize pageSize = PageSize::Letter;
+    /* The single-byte character set of the document's bytes, any name that
+     * iconv knows ("ISO-8859-1", "CP1252", "CP437", "MACINTOSH", ...); null
+     * for ISO-8859-1, which maps every byte to the code point of the same
+     * number.  Only read during the call. */
+    const char *encoding = nullptr;
+    /* Room for options to come; leave it zero. */
+    uint64_t reserved[6] = {};
+};
+
+/* Bits of DocumentDetails::flags.  New bits are added, none is renumbered;
+ * a caller ignores the bits it does not know. */
+enum DocumentFlag : uint32_t {
+    /* The text has bytes that the character set it was read in (ISO-8859-1
+     * for isSupported) leaves undefined, shown as U+FFFD: the document needs
+     * a character set chosen, and suggestedCharset names one. */
+    NeedsCharset = 1u << 0
+};
+
+/* What isSupported and parse can tell of a document besides their result,
+ * for a caller that passes one.  Plain C types behind a size, as
+ * ParseOptions: the library writes only the fields that `size` covers
+ * (sizeof(DocumentDetails) by default), so fields can be added at the end
+ * without breaking programs built against an older header. */
+struct DocumentDetails {
+    uint32_t size = sizeof(DocumentDetails);
+    uint32_t flags = 0; /* DocumentFlag bits */
+    /* With NeedsCharset, the set of CP1252, CP437, CP850, MACINTOSH and
+     * ISO-8859-1 that defines every byte of the text and shows the most of
+     * it as characters, as `wordmarc` suggests it in its warning; null
+     * without NeedsCharset or when none of them defines every byte.  A
+     * string of the library's, valid while it is loaded. */
+    const char *suggestedCharset = nullptr;
+    /* Room for details to come; the library leaves it as it is. */
+    uint64_t reserved[6] = {};
 };
 
 class WORDMARC_REVENGE_API WordMarcDocument {
@@ -63,13 +101,14 @@ public:
         Excellent     /* every check holds ("certain"); the filter opens it */
     };
 
-    /* What parse made of a document. */
+    /* What parse made of a document.  Values may be added at the end,
+     * never between. */
     enum class Result {
         Ok,          /* the whole document went to the interface */
         NotWordMarc, /* the stream holds no WordMARC document; nothing was called */
         StreamError, /* an argument is null, or the input could not be positioned
                           or read (a read gave no bytes before the stream's end) */
-        BadEncoding, /* options.encoding is unknown or not a single-byte set */
+        BadEncoding, /* options.encoding is unknown, empty or not a single-byte set */
         OutOfMemory, /* the filter could not make its record or stream */
         FilterError  /* the filter misbehaved (it never ended the document) */
     };
@@ -79,6 +118,14 @@ public:
      * every stream judged Supported or better.  The stream is left where it
      * stood.  A null input is NotSupported. */
     static Confidence isSupported(librevenge::RVNGInputStream *input);
+
+    /* The same, and, for a document judged Supported or better, fills
+     * `details` (when not null): whether the document needs a character
+     * set chosen because ISO-8859-1 leaves bytes of its text undefined, and
+     * the set to suggest.  That takes reading the whole document through
+     * the filter, which the call above does not; for any other level the
+     * flags are 0. */
+    static Confidence isSupported(librevenge::RVNGInputStream *input, DocumentDetails *details);
 
     /* Reads the document in `input` from its start and reports it to
      * `document`: startDocument, setDocumentMetaData (the generator), one
@@ -97,6 +144,13 @@ public:
      * propagates out of parse unchanged. */
     static Result parse(librevenge::RVNGInputStream *input, librevenge::RVNGTextInterface *document,
                         const ParseOptions &options = ParseOptions());
+
+    /* The same, and fills `details` (when not null) with what the reading
+     * found: NeedsCharset when options.encoding left bytes of the text
+     * undefined, with the set to suggest.  The flags are 0 when nothing was
+     * read.  The stream is left where the reading left it. */
+    static Result parse(librevenge::RVNGInputStream *input, librevenge::RVNGTextInterface *document,
+                        const ParseOptions &options, DocumentDetails *details);
 
     /* The name and version that parse gives as the document's generator,
      * "wordmarc-revenge/1.0.0". */

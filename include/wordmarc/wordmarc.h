@@ -326,7 +326,9 @@ XF_API void XfSetRunRoutine(SoRunRoutine routine, FilterProc *proc);
  * document, makes the calls that reading on would have made, except a
  * FormatParaMode reset still due when the earlier call stopped, which is
  * dropped either way.  (The state notes where the tab stops in force were
- * read, and a read call re-reads them from the file.) */
+ * read, and a read call re-reads them from the file; after a stop inside a
+ * record it also holds the note that XfStreamRead describes, so a read call
+ * from that state and that position goes on inside the record.) */
 XF_API void XfGetData(void *buffer, FilterProc *proc);
 
 /* Copies SavedStateSize bytes from the host's buffer over the record's
@@ -379,7 +381,26 @@ XF_API uint16_t XfStreamSection(LocalStream *stream, FilterProc *proc);
  * call first reports the formatting still in force (attributes, line
  * spacing, indent, the current ruler).  At the end of the data it sends
  * SoBreak(BreakEndOfInput) until the host answers 1.  It never fails:
- * damaged data is read as it comes. */
+ * damaged data is read as it comes.
+ *
+ * Where a call starts.  A call goes on from where the previous one
+ * stopped: a host may answer 1 to every SoBreak and still receive the whole
+ * document, the same characters, special characters and breaks in the same
+ * order as a host that reads it in one call.  A stop at a BreakParagraph
+ * can fall inside one of the file's records (a record may hold several
+ * paragraphs); the call then notes the stream position and what is left of
+ * that record in the saved state, and the next call, if the stream still
+ * stands at that position, reads on inside the record.  That holds as well
+ * for a fresh FilterProc given the saved state with XfSetData and the
+ * position with XfStreamSeek.  A call that starts anywhere else (the host
+ * has sought to another position) takes that position as the start of a
+ * record.  Only the call right after the stop uses the note: every call
+ * clears it when it starts.  A stop at the end of a record or at the end of
+ * the data leaves no note.
+ * What a stop itself changes is kept: the next call reports the formatting
+ * in force again, including an indent that reading on would have ended with
+ * the paragraph, and a paragraph-mode reset still due at the stop is
+ * dropped. */
 XF_API uint16_t XfStreamRead(LocalStream *stream, FilterProc *proc);
 
 /* ------------------------------------------------------------------------ */

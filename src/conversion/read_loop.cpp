@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "src/input/records.h"
+#include "src/conversion/carried_state.h"
 #include "src/conversion/escape_codes.h"
 #include "src/conversion/format_codes.h"
 #include "src/conversion/rulers.h"
@@ -205,12 +206,32 @@ inline int16_t SendPlainRunThenReadToken(LocalStream *stream, FilterProc *proc, 
     return ReadTokenAt(stream, proc, at, code, count);
 }
 
+// A stop at a break with data bytes of its record after it: notes where the
+// stream stands and what is left of the record, so that the next read call
+// can go on inside the record instead of reading the bytes after the break
+// as a record length.
+void NoteOpenRecord(const LocalStream *stream, FilterProc *proc) {
+    if (RecordRemaining(proc) <= 0) return;
+    OpenRecordNote note;
+    note.position = TellStream(stream);
+    note.remaining = RecordRemaining(proc);
+    StoreOpenRecordNote(&proc->saved, note);
+}
+
 }  // namespace
 
 extern "C" XF_API uint16_t XfStreamRead(LocalStream *stream, FilterProc *proc) {
-    ForgetRecord(proc);  // the call's position is the start of a record
+    // A call that starts where an earlier one stopped inside a record goes
+    // on inside it; a call anywhere else starts a record at its position.
+    // The note is cleared either way, so that it serves one call only.
+    const OpenRecordNote note = TakeOpenRecordNote(&proc->saved);
+    const bool insideRecord = note.remaining > 0 && TellStream(stream) == note.position;
+    ForgetRecord(proc);
     ReadCallState state;
+    // The ruler step reads away from any record and leaves the stream where
+    // it found it.
     SendPrologue(stream, proc);
+    if (insideRecord) FrameRecordRest(proc, note.remaining);
 
     uint16_t code = 0;
     uint16_t count = 0;
@@ -237,7 +258,10 @@ extern "C" XF_API uint16_t XfStreamRead(LocalStream *stream, FilterProc *proc) {
             proc->saved.softBreakArmed = 0;
             SendDueParaModeReset(proc, &state);
             ClearIndent(proc);
-            if (SendBreak(proc, BreakParagraph) == 1) return 0;
+            if (SendBreak(proc, BreakParagraph) == 1) {
+                NoteOpenRecord(stream, proc);
+                return 0;
+            }
             break;
         case kSoftHyphenByte:
             SendSpecial(proc, SpecialSoftHyphen);
@@ -265,7 +289,10 @@ extern "C" XF_API uint16_t XfStreamRead(LocalStream *stream, FilterProc *proc) {
             // A stop here leaves the paragraph state for the next call,
             // which sends the indent again; the state is reset only when
             // the host lets reading go on.
-            if (SendBreak(proc, BreakParagraph) == 1) return 0;
+            if (SendBreak(proc, BreakParagraph) == 1) {
+                NoteOpenRecord(stream, proc);
+                return 0;
+            }
             EndLine(proc, &state);
             ClearIndent(proc);
             break;

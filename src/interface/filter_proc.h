@@ -21,10 +21,12 @@ constexpr std::size_t kSpareAt = 137;  // where the saved state's spare room beg
 
 // Everything a later read call needs to go on from where an earlier one
 // stopped, together with the stream position.  The host copies it out and
-// in as 160 opaque bytes.  The room after the documented fields belongs to
-// the conversion layer, which keeps there what it must remember across read
-// calls beyond them; this record only carries it, so that a record restored
-// from a saved state has it too.  Unused bytes stay zero.
+// in as 160 opaque bytes.  The room after the documented fields, and the
+// bytes that their alignment leaves between them (named here, so that they
+// are carried like the rest and never left to the compiler as padding),
+// belong to the conversion layer, which keeps there what it must remember
+// across read calls beyond them; this record only carries them, so that a
+// record restored from a saved state has them too.  Unused bytes stay zero.
 struct SavedState {
     uint32_t rulerPos;  // file offset of the latest ruler's count byte; 0: none
     uint8_t attrOn2;
@@ -32,10 +34,12 @@ struct SavedState {
     uint8_t attrOn11;
     uint8_t attrOn10;
     uint8_t attrOn3;
-    int16_t tabIndex;         // index of the next tab on the line (aligned-tab scan)
-    uint32_t softBreakArmed;  // a byte 4 breaks only while this is set
-    uint16_t spacing;         // line spacing in half-lines
-    int32_t indent;           // host units; 0 for none
+    uint8_t gapAfterAttrs;       // conversion layer's room
+    int16_t tabIndex;            // index of the next tab on the line (aligned-tab scan)
+    uint32_t softBreakArmed;     // a byte 4 breaks only while this is set
+    uint16_t spacing;            // line spacing in half-lines
+    uint8_t gapAfterSpacing[2];  // conversion layer's room
+    int32_t indent;              // host units; 0 for none
     uint8_t alignChars[kAlignChars];
     uint8_t alignedBits[(kAlignedBits + 7) / 8];
     uint8_t spare[SavedStateSize - kSpareAt];
@@ -44,9 +48,11 @@ static_assert(sizeof(SavedState) == SavedStateSize, "the saved state is 160 byte
 static_assert(offsetof(SavedState, rulerPos) == 0, "SavedState layout");
 static_assert(offsetof(SavedState, attrOn2) == 4, "SavedState layout");
 static_assert(offsetof(SavedState, attrOn3) == 8, "SavedState layout");
+static_assert(offsetof(SavedState, gapAfterAttrs) == 9, "SavedState layout");
 static_assert(offsetof(SavedState, tabIndex) == 10, "SavedState layout");
 static_assert(offsetof(SavedState, softBreakArmed) == 12, "SavedState layout");
 static_assert(offsetof(SavedState, spacing) == 16, "SavedState layout");
+static_assert(offsetof(SavedState, gapAfterSpacing) == 18, "SavedState layout");
 static_assert(offsetof(SavedState, indent) == 20, "SavedState layout");
 static_assert(offsetof(SavedState, alignChars) == 24, "SavedState layout");
 static_assert(offsetof(SavedState, alignedBits) == 124, "SavedState layout");

@@ -221,14 +221,15 @@ TEST(ReadLoop, StopAt13KeepsTheTabIndex) {
     EXPECT_EQ(doc.saved().tabIndex, 5);
 }
 
-TEST(ReadLoop, StopMidRecordFramesTheBytesAfterItAsARecord) {
-    // After the 13: 0, 6 read as a length, then 66 and 67, then the real
-    // trailer taken as this record's trailer.
+TEST(ReadLoop, StopMidRecordGoesOnInsideTheRecord) {
+    // The bytes after the 13 are data of the same record: 0 is ignored, 6 a
+    // non-breaking hyphen, then 66 and 67, not a record length of 6.
     Conversion doc(WithFormatBlock({{65, 13, 0, 6, 66, 67}}));
     doc.OpenOk();
     EXPECT_EQ(doc.Read(), Join({kDefaultPrologue, {"SoChar 65", "SoBreak 1 0 -> 1"}}));
     EXPECT_EQ(doc.Tell(), 9u + 4u);
-    EXPECT_EQ(doc.Read(), Join({kDefaultPrologue, {"SoChar 66", "SoChar 67", "SoBreak 2 0 -> 1"}}));
+    EXPECT_EQ(doc.Read(), Join({kDefaultPrologue,
+                                {"SoSpecial 6", "SoChar 66", "SoChar 67", "SoBreak 2 0 -> 1"}}));
 }
 
 TEST(ReadLoop, StopAtTheLastByteLeavesTheStreamAtTheNextRecord) {

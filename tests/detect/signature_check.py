@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
 """The three descriptions of the WordMARC type outside the tool, checked on
-the same files: the DROID signature file (data/wordmarc-droid.xml), the
+the same files: the DROID signature file (data/wordmarc-droid.xml, whose
+format also keeps a PUID slot, empty or a PRONOM identifier), the
 shared-mime-info file (data/wordmarc.xml) and file's magic
 (data/wordmarc.magic, run through `file -m`).
 
@@ -24,6 +25,7 @@ import xml.etree.ElementTree as ET
 MIME = "application/x-wordmarc"
 DROID_NS = "{http://www.nationalarchives.gov.uk/pronom/SignatureFile}"
 MIME_NS = "{http://www.freedesktop.org/standards/shared-mime-info}"
+PUID_FORM = re.compile(r"(x-)?fmt/[1-9][0-9]*")
 HEAD = 4096            # bytes of each file the signatures are tried on
 MIN_GENERATED_SHARE = 0.85
 # file's built-in tests, left out so that only the magic given decides.
@@ -99,6 +101,12 @@ def load_droid(path):
     formats = [f for f in root.iter(DROID_NS + "FileFormat") if f.get("MIMEType") == MIME]
     if len(formats) != 1:
         fail(f"{path}: no single file format of type {MIME}")
+    # The PRONOM identifier's slot: there, and empty or in the registry's form.
+    puid = formats[0].get("PUID")
+    if puid is None:
+        fail(f"{path}: the file format has no PUID attribute for the registry to fill")
+    if puid and not PUID_FORM.fullmatch(puid):
+        fail(f"{path}: PUID {puid!r} is not a PRONOM identifier (fmt/N or x-fmt/N)")
     ids = [e.text for e in formats[0].findall(DROID_NS + "InternalSignatureID")]
     if not ids or any(i not in signatures for i in ids):
         fail(f"{path}: the format names signatures {ids}, the file has {sorted(signatures)}")

@@ -169,25 +169,45 @@ TEST(BatchRuns, ARunHoldsOneDirectoryAndALargeOneIsSharedOut) {
             << c.outputs.size() << " items, " << c.jobs << " jobs";
 }
 
-TEST(OutputDirectories, MakesTheTreeOnceAndRefusesAFileInTheWay) {
+TEST(OutputDirectories, MakesTheTreeOnceAndRefusesAFileOrALinkInTheWay) {
     char templ[] = "/tmp/wordmarc-dirs-XXXXXX";
     ASSERT_NE(mkdtemp(templ), nullptr);
     const std::string root = templ;
-    OutputDirectories dirs;
-    dirs.Ensure(root + "/a/b/c");
-    struct stat st;
-    ASSERT_EQ(stat((root + "/a/b/c").c_str(), &st), 0);
-    EXPECT_TRUE(S_ISDIR(st.st_mode));
-    // Known now: removed behind its back, it is not looked at again.
-    ASSERT_EQ(rmdir((root + "/a/b/c").c_str()), 0);
-    dirs.Ensure(root + "/a/b/c");
-    EXPECT_NE(stat((root + "/a/b/c").c_str(), &st), 0);
-    std::ofstream(root + "/a/file").close();
-    EXPECT_THROW(dirs.Ensure(root + "/a/file"), HostError);
-    EXPECT_THROW(dirs.Ensure(root + "/a/file/d"), HostError);
-    unlink((root + "/a/file").c_str());
-    rmdir((root + "/a/b").c_str());
-    rmdir((root + "/a").c_str());
+    ASSERT_EQ(mkdir((root + "/out").c_str(), 0777), 0);
+    ASSERT_EQ(mkdir((root + "/elsewhere").c_str(), 0777), 0);
+    {
+        OutputDirectories dirs(root + "/out");
+        {
+            HeldPlace place = dirs.Place(root + "/out/a/b/c/x.txt");
+            EXPECT_EQ(place.place().name, "x.txt");
+            EXPECT_TRUE(place.place().beneath);
+        }
+        struct stat st;
+        ASSERT_EQ(stat((root + "/out/a/b/c").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        // Known now: removed behind its back, it is not looked at again.
+        ASSERT_EQ(rmdir((root + "/out/a/b/c").c_str()), 0);
+        dirs.Place(root + "/out/a/b/c/y.txt");
+        EXPECT_NE(stat((root + "/out/a/b/c").c_str(), &st), 0);
+        { std::ofstream file(root + "/out/a/file"); }
+        EXPECT_THROW(dirs.Place(root + "/out/a/file/x.txt"), HostError);
+        EXPECT_THROW(dirs.Place(root + "/out/a/file/d/x.txt"), HostError);
+        // A link, to a directory or leading out of the tree, is not followed.
+        ASSERT_EQ(symlink("../../elsewhere", (root + "/out/a/link").c_str()), 0);
+        ASSERT_EQ(symlink("b", (root + "/out/a/inside").c_str()), 0);
+        for (const char *place :
+             {"/out/a/link/x.txt", "/out/a/link/d/x.txt", "/out/a/inside/x.txt"})
+            EXPECT_THROW(dirs.Place(root + place), HostError) << place;
+        EXPECT_NE(stat((root + "/elsewhere/d").c_str(), &st), 0);
+        EXPECT_THROW(dirs.Place(root + "/elsewhere/x.txt"), HostError);
+    }
+    unlink((root + "/out/a/link").c_str());
+    unlink((root + "/out/a/inside").c_str());
+    unlink((root + "/out/a/file").c_str());
+    rmdir((root + "/out/a/b").c_str());
+    rmdir((root + "/out/a").c_str());
+    rmdir((root + "/out").c_str());
+    rmdir((root + "/elsewhere").c_str());
     rmdir(root.c_str());
 }
 

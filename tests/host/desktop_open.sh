@@ -52,4 +52,34 @@ esac
 mimetype=$(python3 -c 'import sys, zipfile; print(zipfile.ZipFile(sys.argv[1]).read("mimetype").decode())' "$copy")
 [ "$mimetype" = application/vnd.oasis.opendocument.text ] || fail "the copy is $mimetype"
 [ "$(sha256sum < "in dir/$name.wmc")" = "$before" ] || fail "the original was written"
+# Copies older than a day go when the next is made; younger ones stay.
+old=$(dirname "$copy")
+touch -d '2 days ago' "$old"
+young=$scratch/cache/wordmarc/open/young123
+mkdir "$young"
+WORDMARC=$wm WORDMARC_OPENER=$scratch/opener XDG_CACHE_HOME=$scratch/cache \
+    sh "$data/wordmarc-open" "in dir/$name.wmc" 2> errors || fail "second copy: $(cat errors)"
+[ ! -e "$old" ] || fail "the copy of two days ago is still there"
+[ -d "$young" ] || fail "a copy of today was removed"
+# A cache that others may write, or that is a link, is not used.
+refused() {
+    : > opened
+    if WORDMARC=$wm WORDMARC_OPENER=$scratch/opener XDG_CACHE_HOME=$1 \
+        sh "$data/wordmarc-open" "in dir/$name.wmc" 2> errors; then
+        fail "$2: the cache was used"
+    fi
+    grep -q "not used" errors || fail "$2: $(cat errors)"
+    [ ! -s opened ] || fail "$2: the opener was called for $(cat opened)"
+}
+mkdir -p shared/wordmarc/open
+chmod 0777 shared/wordmarc/open
+refused "$scratch/shared" "a cache directory others may write"
+chmod 0700 shared/wordmarc/open
+chmod 0777 shared
+refused "$scratch/shared" "a cache folder others may write"
+chmod 0755 shared
+mkdir -p linked/wordmarc elsewhere
+ln -s "$scratch/elsewhere" linked/wordmarc/open
+refused "$scratch/linked" "a cache directory that is a link"
+[ -z "$(ls elsewhere)" ] || fail "a copy was made through the link"
 echo "desktop_open: $copy"

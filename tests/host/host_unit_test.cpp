@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/distinct_count.h"
 #include "common/error.h"
 #include "driver/host_file.h"
 #include "files/output.h"
@@ -269,7 +270,8 @@ public:
 
 // Gives `layout` a document: '\t' a tab, '\n' a paragraph end, '\r' a new
 // line in the paragraph, '_' a no-break space, '^' a non-breaking hyphen,
-// '~' a soft hyphen, '>' an indent of 2 more columns from the next line on.
+// '~' a soft hyphen, '>' an indent of 2 more columns from the next line on,
+// '*' the paragraph mode set, '!' reset.
 void Feed(Layout &layout, const char *s) {
     int indent = 0;
     for (; *s; ++s) {
@@ -280,6 +282,8 @@ void Feed(Layout &layout, const char *s) {
         case '_': layout.OnSpecial(3); break;
         case '^': layout.OnSpecial(6); break;
         case '~': layout.OnSpecial(7); break;
+        case '*': layout.OnFormat(FormatParaMode, 3, 0, 0); break;
+        case '!': layout.OnFormat(FormatParaMode, 1, 0, 0); break;
         case '>':
             indent += 2;
             layout.OnFormat(FormatIndent, indent * HostUnitsPerColumn, 0, 0);
@@ -375,16 +379,18 @@ TEST(Layout, ATabNeverJoinsTheWordsAroundIt) {
          {Aligned(4, '.')},
          "abcdef\t1.5\n",
          "abcdef..1.5|"},
-        {"a tab at the wrap width",
+        {"a tab to a stop past the wrap width ends the line",
          10,
          {Plain(4), Plain(8), Plain(12)},
          "abcdefghij\tk\n",
-         "abcdefghij..k|"},
-        {"an aligned stop at the wrap width",
+         "abcdefghij|k|"},
+        {"an aligned stop at the wrap width ends the line",
          10,
          {Aligned(10, '.')},
          "abcdefgh\t12345.5 xy\n",
-         "abcdefgh.12345.5|xy|"},
+         "abcdefgh|12345.5 xy|"},
+        {"a far stop before any text is dropped", 10, {Plain(40)}, "\tab\n", "ab|"},
+        {"a far stop after a near one", 20, {Plain(4), Plain(300)}, "a\tb\tc d\n", "a...b|c d|"},
         {"a long aligned segment wraps",
          10,
          {Aligned(4, '.')},
@@ -429,6 +435,45 @@ TEST(Layout, PaddingNeverGoesBeyondTheCap) {
     EXPECT_EQ(d.w.out, pad + "x..y|" + pad + "z|");
 }
 
+// With a width, whatever the document's indents, stops and tabs, no line
+// is longer than the width unless it holds, after its blanks, one word
+// too long for the room after its indent.
+TEST(Layout, NoLineIsWiderThanTheWidthButForAWordTooLongForIt) {
+    const char kAlphabet[] = "aaab  \t\t\r>";
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7FFF;
+    };
+    for (int width : {8, 20, 40, 80}) {
+        for (int doc = 0; doc < 200; ++doc) {
+            Doc d(width);
+            std::vector<TabStopRecord> ruler;
+            for (int stop = 0, n = static_cast<int>(next() % 6); stop < n; ++stop) {
+                int column = static_cast<int>(next() % 200);
+                ruler.push_back(next() % 3 == 0 ? Aligned(column, '.') : Plain(column));
+            }
+            std::sort(ruler.begin(), ruler.end(),
+                      [](const TabStopRecord &x, const TabStopRecord &y) {
+                          return x.position < y.position;
+                      });
+            d.Ruler(ruler);
+            std::string text;
+            for (int i = 0; i < 300; ++i) text += kAlphabet[next() % (sizeof kAlphabet - 1)];
+            d.Text((text + "\n").c_str());
+            size_t start = 0;
+            for (size_t end; (end = d.w.out.find('|', start)) != std::string::npos;
+                 start = end + 1) {
+                std::string line = d.w.out.substr(start, end - start);
+                if (line.size() <= static_cast<size_t>(width)) continue;
+                std::string word = line.substr(line.find_first_not_of('.'));
+                EXPECT_EQ(word.find_first_of(". "), std::string::npos)
+                    << "width " << width << ": line \"" << line << "\" of \"" << text << "\"";
+            }
+        }
+    }
+}
+
 TEST(Layout, SpacingSpecialsAndTheEndOfInput) {
     Doc d;
     d.layout.OnSpacing(3, 4 * HostUnitsPerHalfLine, 0, 0);
@@ -460,7 +505,12 @@ TEST(Layout, WrapsAtSpacesAndSoftHyphensOnly) {
         {"a long word after the indent", 5, 3, "abcdefg\n", "...abcdefg|"},
         {"trailing spaces make no line", 5, 0, "abcde   \nx\n", "abcde|x|"},
         {"tab lines only after the last tab", 10, 0, "ab\tcd\tef gh ij\n", "ab..cd..ef|gh ij|"},
-        {"never at a tab", 6, 0, "ab\tcdefgh\tij\n", "ab..cdefgh..ij|"},
+        {"before a word that does not fit after a tab", 6, 0, "ab\tcdefgh\tij\n",
+         "ab..|cdefgh|ij|"},
+        {"a word longer than the line after a tab", 6, 0, "ab\tcdefghij k\n", "ab..|cdefghij|k|"},
+        {"a word that fits after a tab stays", 10, 0, "ab\tcd ef gh\n", "ab..cd ef|gh|"},
+        {"the indent capped at 70% of the width", 10, 9, "ab cd\n", ".......ab|.......cd|"},
+        {"an indent within the cap stays", 10, 6, "abc\n", "......abc|"},
         {"0: one line per paragraph", 0, 0, "aaa bbb ccc ddd\n", "aaa bbb ccc ddd|"},
     };
     for (const Case &c : cases) {
@@ -529,6 +579,13 @@ TEST(HtmlRenderer, TabsBeforeTextIndentAndTabsAfterTextMakeColumns) {
         {"an indent of its own holds on every wrapped line", "ab\r>cd\n",
          "<p>ab<br>\n<span class=\"ln\" style=\"margin-left: min(2ch, 40%); width: calc(100% - "
          "min(2ch, 40%))\">cd</span></p>\n"},
+        // A paragraph is shaded by the mode in force where it begins, in
+        // all its lines, as the word-processor outputs shade it.
+        {"a mode set inside a paragraph shades none of it", "ab*\rcd\tef\n!",
+         "<p>ab</p>\n<pre>" + row + "cd  </span><span class=\"rest\">ef</span>\n</span></pre>\n"},
+        {"a mode at the paragraph's start shades all of it", "*ab\r!cd\tef\n",
+         "<p class=\"pm\">ab</p>\n<pre class=\"pm\">" + row +
+             "cd  </span><span class=\"rest\">ef</span>\n</span></pre>\n"},
         {"a tab after a new line in a paragraph", "ab\r\tcd\n",
          "<p>ab<br>\n<span class=\"ln\" style=\"width: 100%; text-indent: min(4ch, 40%)\">cd"
          "</span></p>\n"},
@@ -546,6 +603,73 @@ TEST(HtmlRenderer, LongLinesAreNotHeldWhole) {
     const std::string body = HtmlBodyOf("", longLine);
     EXPECT_TRUE(body == want) << "got " << body.size() << " bytes, ending "
                               << body.substr(body.size() < 80 ? 0 : body.size() - 80);
+}
+
+TEST(HtmlRenderer, LongRowsAreNotHeldWhole) {
+    const std::string row = "<pre><span class=\"row\"><span class=\"cols\">";
+    // The text after the row's last tab outgrows the bound: it is the
+    // row's rest, written as it comes, and a tab after it keeps its blank
+    // there (one blank: past the last column the layout pads to).
+    const size_t longRest = 100000;
+    const std::string want = row + "ab  </span><span class=\"rest\">" + std::string(longRest, 'x') +
+                             "<span style=\"white-space: pre\"> </span>y</span>\n</span></pre>\n";
+    const std::string body = HtmlBodyOf("ab\t", longRest);
+    EXPECT_TRUE(body == want) << "got " << body.size() << " bytes, ending "
+                              << body.substr(body.size() < 80 ? 0 : body.size() - 80);
+
+    // A row of many short cells, longer than the bound: one row whose
+    // columns go out as they come, every tag closed, every cell in it.
+    std::string cells, words;
+    for (int i = 0; i < 40000; ++i) {
+        cells += "xc\t";
+        words += "xc";
+    }
+    const std::string rows = HtmlBodyOf((cells + "end\n").c_str());
+    EXPECT_EQ(rows.rfind(row, 0), 0u);
+    EXPECT_EQ(rows.find(row, 1), std::string::npos) << "more than one row";
+    std::string text;
+    bool inTag = false;
+    for (char ch : rows) {
+        if (ch == '<') inTag = true;
+        if (!inTag && ch != ' ' && ch != '\n') text += ch;
+        if (ch == '>') inTag = false;
+    }
+    EXPECT_TRUE(text == words + "end") << "the row's text differs";
+    const std::string tail = "</span><span class=\"rest\">end</span>\n</span></pre>\n";
+    EXPECT_EQ(rows.substr(rows.size() - tail.size()), tail);
+}
+
+TEST(DistinctCount, ExactUpToItsBoundThenCloseEstimates) {
+    struct Case {
+        uint64_t distinct;  // values 0 .. distinct - 1, each given three times
+        bool exact;
+    };
+    const Case cases[] = {{0, true},
+                          {1, true},
+                          {1000, true},
+                          {DistinctCount::kExact, true},
+                          {DistinctCount::kExact + 1, false},
+                          {300000, false}};
+    for (const Case &c : cases) {
+        DistinctCount count;
+        for (int pass = 0; pass < 3; ++pass)
+            for (uint64_t v = 0; v < c.distinct; ++v) {
+                int32_t values[2] = {static_cast<int32_t>(v), static_cast<int32_t>(v >> 31)};
+                count.Add(DistinctCount::DigestOf(values, 2));
+            }
+        if (c.exact) {
+            EXPECT_EQ(count.Count(), c.distinct);
+        } else {
+            EXPECT_GT(count.Count(), DistinctCount::kExact);
+            EXPECT_NEAR(static_cast<double>(count.Count()), static_cast<double>(c.distinct),
+                        0.03 * static_cast<double>(c.distinct))
+                << c.distinct;
+        }
+    }
+    // Lists that differ only in order or length are different values.
+    const int32_t a[] = {1, 2}, b[] = {2, 1};
+    EXPECT_NE(DistinctCount::DigestOf(a, 2), DistinctCount::DigestOf(b, 2));
+    EXPECT_NE(DistinctCount::DigestOf(a, 1), DistinctCount::DigestOf(a, 2));
 }
 
 TEST(IsLanguageTag, TakesSubtagsOfLettersAndDigits) {

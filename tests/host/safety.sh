@@ -160,6 +160,10 @@ replaced_outputs)
     run 0 "" "$WM" text "$letter" -o dangling.txt
     [ -L dangling.txt ] || fail "the dangling link was replaced"
     same real/made.txt "$EXP/letter.txt"
+    # ... but a failed run leaves none.
+    ln -s real/unmade.txt failing.txt
+    run 1 "not a WordMARC document" "$WM" text "$EXP/letter.txt" -o failing.txt
+    [ -e real/unmade.txt ] && fail "a failed run left the dangling link's target"
     # Hard links all see the new contents; a failed run leaves them alone.
     echo old >one.txt
     ln one.txt two.txt
@@ -318,6 +322,23 @@ editable_module)
         [ ! -e out.$cmd ] || fail "$cmd: an output was made without the part"
         # --filter reaches the editable formats too.
         run 4 "nothing.so" "$WM" $cmd "$letter" --filter ./nothing.so -o out.$cmd
+    done
+    # Without /proc the tool cannot find its own directory: it says so, and
+    # loads no module found from the current directory instead (here a
+    # library that is not the module, where a relative path would lead).
+    [ "$(id -u)" = 0 ] || { echo "without /proc: needs root, skipped"; exit 0; }
+    # A sanitizer's runtime cannot run without /proc at all.
+    if grep -qa __asan_init "$WM"; then echo "without /proc: a sanitizer build, skipped"; exit 0; fi
+    mkdir -p lib/wordmarc work
+    cp "$SLOW" lib/wordmarc/wordmarc-editable.so
+    for cmd in odt epub; do
+        (cd work && unshare --mount --propagation private sh -c 'mount -t tmpfs none /proc && exec "$@"' sh \
+            "$WM" --filter "$filter" $cmd "$letter" -o out.$cmd) 2>stderr
+        status=$?
+        [ $status = 4 ] || fail "$cmd without /proc: status $status, not 4: $(cat stderr)"
+        grep -q "^wordmarc: $cmd: cannot load the editable formats: cannot find the tool's own directory" \
+            stderr || fail "$cmd without /proc: $(cat stderr)"
+        grep -q "lacks\|wordmarc-editable.so" stderr && fail "$cmd: a module was looked for: $(cat stderr)"
     done
     ;;
 
@@ -558,7 +579,8 @@ closed_descriptors)
 
 changed_output_tree)
     # A link made in the output tree while the batch runs does not lead a
-    # write onto an input.  The slow filter takes a second a file.
+    # write onto an input: a batch follows no link there.  The slow filter
+    # takes a second a file.
     mkdir in
     cp "$letter" in/victim.wmc
     cp "$EX/table.wmc" in/first.wmc
@@ -572,7 +594,7 @@ changed_output_tree)
     ln -s ../../in/victim.wmc out/in/victim.txt || fail "no output directory appeared"
     wait $pid
     [ $? = 1 ] || fail "a link onto an input: not status 1: $(cat stderr)"
-    grep -q "out/in/victim.txt: would replace the input in/victim.wmc" stderr || fail "$(cat stderr)"
+    grep -q "out/in/victim.txt: is a symbolic link; a batch follows none" stderr || fail "$(cat stderr)"
     same in/victim.wmc "$letter"
     # Two outputs that are one file through a linked directory: the second fails.
     mkdir -p in/a in/b o/in/a
@@ -583,13 +605,14 @@ changed_output_tree)
     [ $? = 1 ] || fail "two outputs in one file: not status 1: $(cat stderr)"
     grep -q "o/in/b/x.txt would overwrite that of in/a/x.wmc" stderr || fail "$(cat stderr)"
     same o/in/a/x.txt "$EXP/letter.txt"
-    # The same, with the linked directory made only once the batch runs.
+    # The same, with the linked directory found only once the batch runs:
+    # not followed.
     rm -rf o
     mkdir -p o/in
     ln -s a o/in/b
     "$WM" text in/a/x.wmc in/b/x.wmc --output-dir o -j 1 2>stderr
     [ $? = 1 ] || fail "two outputs in one file, found late: not status 1: $(cat stderr)"
-    grep -q "o/in/b/x.txt: is the same file as the output o/in/a/x.txt" stderr || fail "$(cat stderr)"
+    grep -q "o/in/b/x.txt: o/in/b is a symbolic link; a batch follows none" stderr || fail "$(cat stderr)"
     same o/in/a/x.txt "$EXP/letter.txt"
     no_temporary_files
     ;;
@@ -749,6 +772,214 @@ output_made_meanwhile)
     fi
     chmod 0755 locked
     no_temporary_files
+    ;;
+
+durable_outputs)
+    # With --fsync each output, new or replacing one, and then its
+    # directory are made durable before the run goes on; without it none is.
+    command -v strace >/dev/null || fail "strace is not installed (scripts/install-deps)"
+    # The leak checker of a sanitizer build cannot run under strace.
+    export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
+    cp "$letter" a.wmc
+    cp "$EX/table.wmc" b.wmc
+    echo old >replaced.txt
+    for out in new.txt replaced.txt; do
+        strace -f -qq -e trace=fsync -o trace "$WM" text --fsync a.wmc -o $out ||
+            fail "--fsync -o $out failed"
+        [ "$(grep -c 'fsync(' trace)" = 2 ] || fail "-o $out: $(cat trace)"
+        same $out "$EXP/letter.txt"
+    done
+    strace -f -qq -e trace=fsync -o trace "$WM" text -q --fsync a.wmc b.wmc --output-dir out ||
+        fail "--fsync batch failed"
+    [ "$(grep -c 'fsync(' trace)" = 4 ] || fail "batch: $(cat trace)"
+    same out/b.txt "$EXP/table.txt"
+    strace -f -qq -e trace=fsync,fdatasync -o trace "$WM" text a.wmc -o plain.txt || fail "plain"
+    [ -s plain.txt ] && [ ! -s trace ] || fail "without --fsync: $(cat trace)"
+    no_temporary_files
+    ;;
+
+sticky_link)
+    # A link that another user made in a sticky directory that anyone may
+    # write is not followed, as the kernel's fs.protected_symlinks has it
+    # (whatever that setting says here); one of our own there is.
+    [ "$(id -u)" = 0 ] || { echo "needs root: skipped"; exit 0; }
+    echo "fs.protected_symlinks=$(cat /proc/sys/fs/protected_symlinks 2>/dev/null)"
+    chmod 0755 "$dir"
+    mkdir -m 1777 sticky
+    echo "root's own" >secret
+    chmod 0600 secret
+    setpriv --reuid=nobody --regid=nogroup --clear-groups -- ln -s ../secret sticky/out.txt
+    [ "$(stat -c %U sticky/out.txt)" = nobody ] || fail "the link is not nobody's"
+    run 5 "sticky/out.txt: is a symbolic link of another user in a sticky directory" \
+        "$WM" text "$letter" -o sticky/out.txt
+    [ "$(cat secret)" = "root's own" ] || fail "root's file was replaced through nobody's link"
+    [ -L sticky/out.txt ] || fail "nobody's link was replaced"
+    ln -s ../mine.txt sticky/mine.txt
+    run 0 "" "$WM" text "$letter" -o sticky/mine.txt
+    same mine.txt "$EXP/letter.txt"
+    no_temporary_files
+    ;;
+
+linked_output_tree)
+    # A directory of the output tree that is a link (to a place outside
+    # DIR, or inside it) fails the outputs that would go through it, with
+    # one line each; the batch goes on.  With and without --report.
+    mkdir -p in/docs in/other elsewhere out/in
+    cp "$letter" in/docs/notes.wmc
+    cp "$EX/table.wmc" in/other/table.wmc
+    echo "keep me" >elsewhere/notes.txt
+    ln -s ../../elsewhere out/in/docs
+    for report in "" "--report r.jsonl"; do
+        rm -rf out/in/other
+        # shellcheck disable=SC2086
+        run 1 "out/in/docs/notes.txt: out/in/docs is a symbolic link; a batch follows none" \
+            "$WM" text -q in/docs/notes.wmc in/other/table.wmc --output-dir out $report
+        [ "$(cat elsewhere/notes.txt)" = "keep me" ] || fail "$report: written outside DIR"
+        same out/in/other/table.txt "$EXP/table.txt"
+    done
+    grep -q '"status":"failed"' r.jsonl || fail "no failed line in the report"
+    # The output itself a link: the same.
+    rm out/in/docs
+    mkdir out/in/docs
+    ln -s ../../../elsewhere/notes.txt out/in/docs/notes.txt
+    run 1 "out/in/docs/notes.txt: is a symbolic link; a batch follows none" \
+        "$WM" text -q in/docs/notes.wmc --output-dir out
+    [ "$(cat elsewhere/notes.txt)" = "keep me" ] || fail "written through the output's link"
+    no_temporary_files
+    ;;
+
+kept_attributes)
+    # A replaced output keeps its ACL (and so its mode: the ACL's mask is
+    # the group's bits) and its user attributes, with -o and in a batch.
+    mkdir -p out
+    cp "$letter" letter.wmc
+    for old in old.txt out/letter.txt; do
+        echo old >"$old"
+        chmod 0640 "$old"
+        setfacl -m u:nobody:rw "$old" || fail "setfacl failed"
+        setfattr -n user.origin -v "the archive" "$old" || fail "setfattr failed"
+        getfacl -cp "$old" >"$old.acl"
+    done
+    run 0 "" "$WM" text "$letter" -o old.txt
+    run 0 "" "$WM" text -q letter.wmc --output-dir out
+    for new in old.txt out/letter.txt; do
+        same "$new" "$EXP/letter.txt"
+        [ "$(stat -c %a "$new")" = 660 ] || fail "$new: mode $(stat -c %a "$new"), not 660"
+        getfacl -cp "$new" | cmp -s - "$new.acl" || fail "$new: ACL $(getfacl -cp "$new")"
+        [ "$(getfattr --only-values -n user.origin "$new")" = "the archive" ] ||
+            fail "$new: user.origin lost"
+    done
+    no_temporary_files
+    ;;
+
+special_batch_outputs)
+    # A FIFO, a device or a link to one where a batch puts an output fails
+    # that output at once, with and without --report, and never blocks; the
+    # batch goes on.
+    mkdir -p in out/in
+    for name in fifo zero node fine; do cp "$letter" "in/$name.wmc"; done
+    mkfifo out/in/fifo.txt
+    ln -s /dev/zero out/in/zero.txt
+    node=
+    if [ "$(id -u)" = 0 ] && mknod out/in/node.txt c 1 5 2>/dev/null; then node=yes; fi
+    for report in "" "--report r.jsonl"; do
+        rm -f out/in/fine.txt
+        # shellcheck disable=SC2086
+        timeout 20 "$WM" text -q in/*.wmc --output-dir out $report 2>stderr
+        status=$?
+        [ $status = 1 ] || fail "$report: status $status, not 1: $(cat stderr)"
+        grep -q "out/in/fifo.txt: not a regular file" stderr || fail "$report: $(cat stderr)"
+        grep -q "out/in/zero.txt: is a symbolic link" stderr || fail "$report: $(cat stderr)"
+        [ -z "$node" ] || grep -q "out/in/node.txt: not a regular file" stderr ||
+            fail "$report: $(cat stderr)"
+        same out/in/fine.txt "$EXP/letter.txt"
+    done
+    [ -p out/in/fifo.txt ] && [ -L out/in/zero.txt ] || fail "a FIFO or a link was replaced"
+    [ "$(grep -c '"status":"failed"' r.jsonl)" -ge 2 ] || fail "report: $(cat r.jsonl)"
+    no_temporary_files
+    ;;
+
+pid_namespaces)
+    # A writer in another PID namespace keeps its temporary file while a
+    # batch here sweeps the directory: its PID means nothing here, but it
+    # holds the file's lock.  The writer replaces an output (so that its
+    # temporary file has a name) and takes two seconds to read.
+    [ "$(id -u)" = 0 ] || { echo "needs root: skipped"; exit 0; }
+    mkdir -p in out/in
+    cp "$letter" in/a.wmc
+    cp "$EX/table.wmc" in/b.wmc
+    echo old >out/in/a.txt
+    echo old >out/in/b.txt
+    WORDMARC_SLOW_SECONDS=0 "$WM" text in/a.wmc -o want.txt --filter "$SLOW" || fail "slow filter"
+    # A PID the writer's namespace gives it (the one after the last given
+    # there), free here.
+    pid=$((($$ + 20000) % 4000000))
+    while kill -0 $((pid + 1)) 2>/dev/null; do pid=$((pid + 1)); done
+    WORDMARC_SLOW_SECONDS=2 unshare --pid --fork --mount-proc sh -c \
+        'echo "$1" >/proc/sys/kernel/ns_last_pid && shift && "$@"' sh $pid \
+        "$WM" text -q in/a.wmc --output-dir out --filter "$SLOW" 2>writer.err &
+    writer=$!
+    for _ in $(seq 200); do
+        [ -n "$(temporary_files out)" ] && break
+        sleep 0.02
+    done
+    temp=$(temporary_files out)
+    [ -n "$temp" ] || fail "the writer made no temporary file"
+    case $temp in *-$((pid + 1))-*) ;; *) fail "$temp: not written by PID $((pid + 1))" ;; esac
+    run 0 "" "$WM" text -q in/b.wmc --output-dir out
+    [ -e "$temp" ] || fail "the sweep removed the live writer's $temp"
+    wait $writer || fail "the writer failed: $(cat writer.err)"
+    same out/in/a.txt want.txt
+    # A writer named gone with --remove-temporaries-of (an attempt thought
+    # dead) that still holds its file keeps it; once it lets go, the next
+    # sweep removes the file.
+    echo stale >out/in/.wordmarc-elsewhere-7-aB3xYz
+    python3 -c '
+import fcntl, struct, sys, time
+f = open(sys.argv[1], "r+")
+fcntl.fcntl(f, fcntl.F_OFD_SETLK, struct.pack("hhqqixxxx", fcntl.F_WRLCK, 0, 0, 0, 0))
+open(sys.argv[2], "w").close()
+time.sleep(60)' out/in/.wordmarc-elsewhere-7-aB3xYz locked &
+    holder=$!
+    for _ in $(seq 200); do
+        [ -e locked ] && break
+        sleep 0.02
+    done
+    [ -e locked ] || fail "the lock was not taken"
+    run 0 "" "$WM" text -q in/b.wmc --output-dir out --remove-temporaries-of elsewhere-7
+    [ -e out/in/.wordmarc-elsewhere-7-aB3xYz ] || fail "a file whose writer holds it was removed"
+    kill $holder
+    wait $holder 2>/dev/null
+    run 0 "" "$WM" text -q in/b.wmc --output-dir out --remove-temporaries-of elsewhere-7
+    no_temporary_files
+    ;;
+
+signals)
+    # SIGPIPE (the report's reader gone) and SIGXFSZ (the file size limit)
+    # remove the temporary files in flight, and end the run with the
+    # signal's status.  Every output is there already, so that each is
+    # written to a named temporary file.
+    mkdir -p in
+    make_document 2000 in/big.wmc
+    # More report than a pipe holds: the tool is still writing it when
+    # the reader goes.
+    for i in $(seq 200); do cp "$letter" "in/f$i.wmc"; done
+    "$WM" text -q in/*.wmc --output-dir out || fail "first run"
+    for round in 1 2 3; do
+        "$WM" text -q in/*.wmc --output-dir out -j 8 --report - | head -c1 >/dev/null
+        status=${PIPESTATUS[0]}
+        [ "$status" = 141 ] || fail "SIGPIPE, round $round: status $status, not 141"
+        no_temporary_files
+    done
+    cp out/in/big.txt big.txt
+    for target in "-o big.txt" "--output-dir out"; do
+        # shellcheck disable=SC2086
+        (ulimit -f 64 && exec "$WM" text -q in/big.wmc $target) 2>/dev/null
+        status=$?
+        [ $status = 153 ] || fail "SIGXFSZ, $target: status $status, not 153"
+        no_temporary_files
+    done
+    same big.txt out/in/big.txt
     ;;
 
 *)

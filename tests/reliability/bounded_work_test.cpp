@@ -63,6 +63,19 @@ std::vector<Family> Families() {
              return Repeated({65, 13}, n);
          },
          {1}},
+        // Empty paragraphs inside records, each a read call that goes on in
+        // the record and re-reads the ruler: one byte a call.
+        {"empty paragraphs", [](size_t n) { return Repeated({13}, n); }, {1}},
+        // The same behind a ruler of count 0, which sends every re-read to
+        // the stops in force as well.
+        {"empty paragraphs after a count 0",
+         [](size_t n) {
+             Bytes ruler = Repeated({}, 0);
+             Bytes body = Repeated({13}, n);
+             body.erase(body.begin(), body.begin() + static_cast<std::ptrdiff_t>(ruler.size()));
+             return Cat({ruler, Record({27, 0, 2, 0, 0, 1, 0}), body});
+         },
+         {1}},
         // Rulers of count 0, each reported with the stops held.
         {"empty rulers",
          [](size_t n) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -224,6 +225,142 @@ TEST(IsSupported, GivesProbesVerdictWithoutMovingTheStream) {
     EXPECT_EQ(Document::isSupported(&text), Document::Confidence::NotSupported);
     for (librevenge::RVNGStringStream *s : {&wm, &binary, &text}) EXPECT_EQ(s->tell(), 5);
     EXPECT_EQ(Document::isSupported(nullptr), Document::Confidence::NotSupported);
+}
+
+// A sentinel no call of the library gives: it shows what was left alone.
+const char *const kUntouched = "untouched";
+
+// Details as a caller leaves them before a call, with every field set.
+DocumentDetails Prefilled(uint32_t size = sizeof(DocumentDetails)) {
+    DocumentDetails d;
+    d.size = size;
+    d.flags = 0xFFFFFFFFu;
+    d.suggestedCharset = kUntouched;
+    return d;
+}
+
+std::string Suggested(const DocumentDetails &d) {
+    return d.suggestedCharset ? d.suggestedCharset : "(none)";
+}
+
+TEST(IsSupported, SaysWhenTheDocumentNeedsACharacterSet) {
+    struct Case {
+        const char *name;
+        std::string path;
+        Document::Confidence confidence;
+        uint32_t flags;
+        const char *suggested;
+    } cases[] = {
+        {"latin-1 letter", std::string(WORDMARC_EXAMPLES_DIR) + "/letter.wmc",
+         Document::Confidence::Excellent, 0, "(none)"},
+        // The level follows the share of text ISO-8859-1 shows as characters.
+        {"windows quotes", WORDMARC_GENERATED_DIR "/cp1252.wmc", Document::Confidence::Supported,
+         NeedsCharset, "CP1252"},
+        // CP1252 leaves 0x81 and 0x90 undefined: the first set that shows
+        // every byte as a character is the DOS one.
+        {"dos accents", WORDMARC_GENERATED_DIR "/cp437.wmc", Document::Confidence::Excellent,
+         NeedsCharset, "CP437"},
+        {"plain text", WORDMARC_TEST_DATA_DIR "/plain.txt", Document::Confidence::NotSupported, 0,
+         "(none)"},
+    };
+    for (const Case &c : cases) {
+        std::vector<unsigned char> bytes = ReadFile(c.path);
+        ASSERT_FALSE(bytes.empty()) << c.path;
+        librevenge::RVNGStringStream input(bytes.data(), static_cast<unsigned>(bytes.size()));
+        input.seek(3, librevenge::RVNG_SEEK_SET);
+        DocumentDetails details = Prefilled();
+        EXPECT_EQ(Document::isSupported(&input, &details), c.confidence) << c.name;
+        EXPECT_EQ(details.flags, c.flags) << c.name;
+        EXPECT_EQ(Suggested(details), c.suggested) << c.name;
+        EXPECT_EQ(input.tell(), 3) << c.name;
+        // Without details the verdict is the same.
+        EXPECT_EQ(Document::isSupported(&input), c.confidence) << c.name;
+    }
+    DocumentDetails details = Prefilled();
+    EXPECT_EQ(Document::isSupported(nullptr, &details), Document::Confidence::NotSupported);
+    EXPECT_EQ(details.flags, 0u);
+}
+
+TEST(Parse, SaysWhenTheChosenSetLeftBytesUndefined) {
+    std::vector<unsigned char> quotes = ReadFile(WORDMARC_GENERATED_DIR "/cp1252.wmc");
+    std::vector<unsigned char> letter = ReadExample("letter.wmc");
+    ASSERT_FALSE(quotes.empty());
+    struct Case {
+        const char *name;
+        const std::vector<unsigned char> *bytes;
+        const char *encoding;
+        uint32_t flags;
+        const char *suggested;
+    } cases[] = {
+        {"quotes in latin-1", &quotes, nullptr, NeedsCharset, "CP1252"},
+        {"quotes in their own set", &quotes, "CP1252", 0, "(none)"},
+        // The pound sign is no ASCII; every set offered shows it.
+        {"letter in ascii", &letter, "ASCII", NeedsCharset, "CP1252"},
+        {"letter in latin-1", &letter, "ISO-8859-1", 0, "(none)"},
+    };
+    for (const Case &c : cases) {
+        librevenge::RVNGStringStream input(c.bytes->data(), static_cast<unsigned>(c.bytes->size()));
+        RevengeRecorder recorder;
+        ParseOptions options;
+        options.encoding = c.encoding;
+        DocumentDetails details = Prefilled();
+        EXPECT_EQ(Document::parse(&input, &recorder, options, &details), Document::Result::Ok)
+            << c.name;
+        EXPECT_TRUE(recorder.complete()) << c.name;
+        EXPECT_EQ(details.flags, c.flags) << c.name;
+        EXPECT_EQ(Suggested(details), c.suggested) << c.name;
+    }
+    // Nothing read, nothing found.
+    const unsigned char junk[] = "plain text";
+    librevenge::RVNGStringStream input(junk, sizeof junk - 1);
+    RevengeRecorder recorder;
+    DocumentDetails details = Prefilled();
+    EXPECT_EQ(Document::parse(&input, &recorder, ParseOptions(), &details),
+              Document::Result::NotWordMarc);
+    EXPECT_EQ(details.flags, 0u);
+}
+
+// A caller built against an older, shorter structure: the library reads
+// and writes only what its size covers.
+TEST(Abi, FieldsBeyondTheCallersSizeAreLeftAlone) {
+    std::vector<unsigned char> quotes = ReadFile(WORDMARC_GENERATED_DIR "/cp1252.wmc");
+    ASSERT_FALSE(quotes.empty());
+    struct Case {
+        const char *name;
+        uint32_t optionsSize;
+        Document::Result result;
+    } options[] = {
+        {"whole options", sizeof(ParseOptions), Document::Result::BadEncoding},
+        {"options up to the page size", offsetof(ParseOptions, encoding), Document::Result::Ok},
+        {"no options at all", 0, Document::Result::Ok},
+    };
+    for (const Case &c : options) {
+        librevenge::RVNGStringStream input(quotes.data(), static_cast<unsigned>(quotes.size()));
+        RevengeRecorder recorder;
+        ParseOptions o;
+        o.size = c.optionsSize;
+        o.encoding = "NO-SUCH-SET";  // read only when the size covers it
+        EXPECT_EQ(Document::parse(&input, &recorder, o), c.result) << c.name;
+    }
+    struct Short {
+        const char *name;
+        uint32_t size;
+        uint32_t flags;
+        const char *suggested;
+    } details[] = {
+        {"whole details", sizeof(DocumentDetails), NeedsCharset, "CP1252"},
+        {"details up to the flags", offsetof(DocumentDetails, suggestedCharset), NeedsCharset,
+         kUntouched},
+        {"details of no field", offsetof(DocumentDetails, flags), 0xFFFFFFFFu, kUntouched},
+    };
+    for (const Short &c : details) {
+        librevenge::RVNGStringStream input(quotes.data(), static_cast<unsigned>(quotes.size()));
+        RevengeRecorder recorder;
+        DocumentDetails d = Prefilled(c.size);
+        EXPECT_EQ(Document::parse(&input, &recorder, ParseOptions(), &d), Document::Result::Ok);
+        EXPECT_EQ(d.flags, c.flags) << c.name;
+        EXPECT_EQ(Suggested(d), c.suggested) << c.name;
+    }
 }
 
 }  // namespace

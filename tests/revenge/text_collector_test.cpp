@@ -199,6 +199,42 @@ const Case kCases[] = {
       "openParagraph fo:line-height=100.0000% fo:margin-left=0.0000in style:tab-stops=["
       "{style:char=. style:position=1.6000in style:type=char}]",
       "openSpan", "insertText \"b\"", "closeSpan", "closeParagraph"}},
+    // The mode is the paragraph's where its text begins, as the HTML page
+    // shades it: one set inside a paragraph shades none of it, and one set
+    // before a soft break's reset still shades its paragraph.
+    {"the_mode_in_force_where_the_paragraph_begins",
+     [](TextCollector &c) {
+         Chars(c, "a");
+         c.OnFormat(FormatParaMode, 3, 0);
+         Chars(c, "b");
+         c.OnBreak(BreakParagraph);
+         c.OnFormat(FormatParaMode, 1, 0);
+         c.OnFormat(FormatParaMode, 3, 0);
+         Chars(c, "c");
+         c.OnFormat(FormatParaMode, 1, 0);  // a byte 4 resets before its break
+         c.OnBreak(BreakParagraph);
+     },
+     {kPlainParagraph, "openSpan", "insertText \"ab\"", "closeSpan", "closeParagraph",
+      "openParagraph fo:background-color=#e8e8e8 fo:line-height=100.0000% "
+      "fo:margin-left=0.0000in",
+      "openSpan", "insertText \"c\"", "closeSpan", "closeParagraph"}},
+    // An indent takes at most 70% of the page's 65 columns: 45.
+    {"a_wide_indent_stays_on_the_page",
+     [](TextCollector &c) {
+         c.OnFormat(FormatIndent, 256 * HostUnitsPerColumn, 0);
+         Chars(c, "a");
+         c.OnBreak(BreakParagraph);
+         c.OnFormat(FormatIndent, 44 * HostUnitsPerColumn, 0);
+         Chars(c, "b");
+     },
+     {"openParagraph fo:line-height=100.0000% fo:margin-left=4.5000in style:tab-stops=["
+      "{style:position=0.3000in style:type=left} {style:position=1.1000in style:type=left} "
+      "{style:position=1.9000in style:type=left}]",
+      "openSpan", "insertText \"a\"", "closeSpan", "closeParagraph",
+      "openParagraph fo:line-height=100.0000% fo:margin-left=4.4000in style:tab-stops=["
+      "{style:position=0.4000in style:type=left} {style:position=1.2000in style:type=left} "
+      "{style:position=2.0000in style:type=left}]",
+      "openSpan", "insertText \"b\"", "closeSpan", "closeParagraph"}},
 };
 
 std::string CaseName(const ::testing::TestParamInfo<Case> &param) { return param.param.name; }
@@ -213,7 +249,7 @@ struct TabCase {
     std::vector<TabStopRecord> ruler;
     int indentColumns;
     const char *line;  // '\t' a tab, '\n' a new line, '~' a soft hyphen
-    Lines tabs;        // what each tab became, in order
+    Lines tabs;        // what each tab and new line became, in order
 };
 
 // Feeds `line` to the collector.
@@ -240,11 +276,12 @@ TEST_P(TabTest, EveryTabLeavesABlank) {
              c.OnFormat(FormatIndent, tab.indentColumns * HostUnitsPerColumn, 0);
              Line(c, tab.line);
          }))
-        if (line == "insertTab" || line == "insertSpace") tabs.push_back(line);
+        if (line == "insertTab" || line == "insertSpace" || line == "insertLineBreak")
+            tabs.push_back(line);
     EXPECT_EQ(tabs, GetParam().tabs);
 }
 
-const std::string kKept = "insertTab", kSpace = "insertSpace";
+const std::string kKept = "insertTab", kSpace = "insertSpace", kBreak = "insertLineBreak";
 const TabCase kTabCases[] = {
     // The segment overflows its stop; the next tab, past the ruler, goes to
     // a default stop.
@@ -264,7 +301,7 @@ const TabCase kTabCases[] = {
      {At(12), At(20)},
      0,
      "abcdefghij\nab\t123456789.5",
-     {kKept}},
+     {kBreak, kKept}},
     {"the_indent_is_where_lines_start", {At(10)}, 4, "ab\t1234.5", {kSpace}},
     {"a_soft_hyphen_takes_no_column", {At(10)}, 0, "abcd\tAB~CDE.5", {kKept}},
     // A word processor would align "12-05" on its hyphen: the page's three
@@ -281,6 +318,17 @@ const TabCase kTabCases[] = {
      0,
      "ab\tcd\tWidgets",
      {kSpace, kSpace, kSpace, kSpace, kSpace, kSpace, kSpace}},
+    // Stops at or past the page's 65 columns end the line there, as the
+    // text output does at its width; before any text the tab is dropped.
+    {"a_far_stop_ends_the_line", {Plain(300 * HostUnitsPerColumn)}, 0, "ab\tcd", {kBreak}},
+    {"an_aligned_stop_at_the_edge", {At(65)}, 0, "ab\t1.5", {kBreak}},
+    {"a_stop_just_inside_the_edge", {Plain(64 * HostUnitsPerColumn)}, 0, "ab\tc", {kKept}},
+    {"a_far_stop_before_any_text", {Plain(300 * HostUnitsPerColumn)}, 0, "\tab", {}},
+    {"a_far_stop_after_the_capped_indent",
+     {Plain(50 * HostUnitsPerColumn), Plain(70 * HostUnitsPerColumn)},
+     256,
+     "\tab\tcd",
+     {kKept, kBreak}},
 };
 
 std::string TabCaseName(const ::testing::TestParamInfo<TabCase> &param) { return param.param.name; }

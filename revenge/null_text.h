@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 // A librevenge text interface that does nothing with any call: the base of
 // interfaces that care for a few calls only.
-#ifndef WORDMARC_HOST_EDITABLE_NULL_TEXT_H
-#define WORDMARC_HOST_EDITABLE_NULL_TEXT_H
+#ifndef WORDMARC_REVENGE_NULL_TEXT_H
+#define WORDMARC_REVENGE_NULL_TEXT_H
 
 #include <librevenge/librevenge.h>
 
-namespace wordmarc::host {
+namespace wordmarc::revenge {
 
 class NullText : public librevenge::RVNGTextInterface {
 public:
@@ -73,6 +73,6 @@ public:
     void drawConnector(const librevenge::RVNGPropertyList &) override {}
 };
 
-}  // namespace wordmarc::host
+}  // namespace wordmarc::revenge
 
 #endif

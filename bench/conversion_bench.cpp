@@ -41,8 +41,9 @@ struct Variant {
 
 constexpr Variant kVariants[] = {
     {DocumentKind::kPlain, false},     {DocumentKind::kAttributes, false},
-    {DocumentKind::kAttributes, true}, {DocumentKind::kTables, false},
-    {DocumentKind::kTables, true},     {DocumentKind::kRulers, true},
+    {DocumentKind::kAttributes, true}, {DocumentKind::kAttributeRuns, false},
+    {DocumentKind::kTables, false},    {DocumentKind::kTables, true},
+    {DocumentKind::kRulers, true},
 };
 constexpr std::size_t kKiB = 1024;
 constexpr std::size_t kMiB = 1024 * 1024;

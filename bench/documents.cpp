@@ -4,6 +4,7 @@
 #include "documents.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <initializer_list>
 
 namespace wordmarc::bench {
@@ -124,39 +125,66 @@ void PlainParagraph(RecordWriter &out, Random &random) {
 
 // Every word is wrapped in or mixed with an escape sequence: attribute 4 on
 // and off, a flagged character (code 7), a single character (code 16), a
-// marked character (code 6), a short run under attribute 11 (code 8).
+// marked character (code 6), a short run under attribute 11 (code 8), or
+// none.
+constexpr uint32_t kAttributeMixes = 6;
+
+void AttributeWord(RecordWriter &out, const std::string &word, uint32_t mix) {
+    auto ch = static_cast<uint8_t>(word[0]);
+    switch (mix) {
+    case 0:
+        out.Unit({kEscape, 2, 4, 0});
+        out.Text(word);
+        out.Unit({kEscape, 2, 5, 0});
+        break;
+    case 1:
+        out.Unit({kEscape, 3, 7, 0x40, ch});
+        out.Text(word.substr(1));
+        break;
+    case 2:
+        out.Unit({kEscape, 2, 16, ch});
+        out.Text(word.substr(1));
+        break;
+    case 3:
+        out.Unit({kEscape, 3, 6, 1, ch});
+        out.Text(word.substr(1));
+        break;
+    case 4: {
+        std::vector<uint8_t> run = {kEscape, static_cast<uint8_t>(2 + word.size()), 8, 3};
+        run.insert(run.end(), word.begin(), word.end());
+        out.Unit(run.data(), run.size());
+        break;
+    }
+    default: out.Text(word); break;
+    }
+    out.Text(" ");
+}
+
+// Each word takes a mix chosen afresh: the escape kinds follow one another
+// at random.
 void AttributeParagraph(RecordWriter &out, Random &random) {
     uint32_t words = 20 + random.Below(60);
     for (uint32_t i = 0; i < words; ++i) {
         std::string word = Word(random);
-        auto ch = static_cast<uint8_t>(word[0]);
-        switch (random.Below(6)) {
-        case 0:
-            out.Unit({kEscape, 2, 4, 0});
-            out.Text(word);
-            out.Unit({kEscape, 2, 5, 0});
-            break;
-        case 1:
-            out.Unit({kEscape, 3, 7, 0x40, ch});
-            out.Text(word.substr(1));
-            break;
-        case 2:
-            out.Unit({kEscape, 2, 16, ch});
-            out.Text(word.substr(1));
-            break;
-        case 3:
-            out.Unit({kEscape, 3, 6, 1, ch});
-            out.Text(word.substr(1));
-            break;
-        case 4: {
-            std::vector<uint8_t> run = {kEscape, static_cast<uint8_t>(2 + word.size()), 8, 3};
-            run.insert(run.end(), word.begin(), word.end());
-            out.Unit(run.data(), run.size());
-            break;
+        AttributeWord(out, word, random.Below(kAttributeMixes));
+    }
+    out.EndParagraph();
+}
+
+// The same mixes in runs of 2 to 12 words that take the same one, as a
+// writer marks a phrase or a passage: the escape kinds come in runs.
+void AttributeRunParagraph(RecordWriter &out, Random &random) {
+    uint32_t words = 20 + random.Below(60);
+    uint32_t mix = 0;
+    uint32_t left = 0;
+    for (uint32_t i = 0; i < words; ++i) {
+        if (left == 0) {
+            mix = random.Below(kAttributeMixes);
+            left = 2 + random.Below(11);
         }
-        default: out.Text(word); break;
-        }
-        out.Text(" ");
+        --left;
+        std::string word = Word(random);
+        AttributeWord(out, word, mix);
     }
     out.EndParagraph();
 }
@@ -230,16 +258,17 @@ void RulerParagraph(RecordWriter &out, Random &random) {
 
 }  // namespace
 
-const DocumentKind kAllKinds[8] = {
-    DocumentKind::kPlain,     DocumentKind::kAttributes,   DocumentKind::kTables,
-    DocumentKind::kRulers,    DocumentKind::kOneParagraph, DocumentKind::kAllTabs,
-    DocumentKind::kRulerEach, DocumentKind::kEveryByte,
+const DocumentKind kAllKinds[9] = {
+    DocumentKind::kPlain,   DocumentKind::kAttributes, DocumentKind::kAttributeRuns,
+    DocumentKind::kTables,  DocumentKind::kRulers,     DocumentKind::kOneParagraph,
+    DocumentKind::kAllTabs, DocumentKind::kRulerEach,  DocumentKind::kEveryByte,
 };
 
 const char *KindName(DocumentKind kind) {
     switch (kind) {
     case DocumentKind::kPlain: return "plain";
     case DocumentKind::kAttributes: return "attributes";
+    case DocumentKind::kAttributeRuns: return "attribute-runs";
     case DocumentKind::kTables: return "tables";
     case DocumentKind::kRulers: return "rulers";
     case DocumentKind::kOneParagraph: return "one-paragraph";
@@ -248,6 +277,31 @@ const char *KindName(DocumentKind kind) {
     case DocumentKind::kEveryByte: return "every-byte";
     }
     return "?";
+}
+
+bool ParseKind(const std::string &name, DocumentKind *kind) {
+    for (DocumentKind k : kAllKinds) {
+        if (name == KindName(k)) {
+            *kind = k;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ParseSize(const std::string &text, std::size_t *size) {
+    char *end = nullptr;
+    unsigned long long value = std::strtoull(text.c_str(), &end, 10);
+    if (end == text.c_str()) return false;
+    std::string suffix(end);
+    if (suffix == "K")
+        value *= 1024;
+    else if (suffix == "M")
+        value *= 1024 * 1024;
+    else if (!suffix.empty())
+        return false;
+    *size = static_cast<std::size_t>(value);
+    return value > 0;
 }
 
 bool StopsAtEveryBreak(DocumentKind kind) { return kind == DocumentKind::kRulers; }
@@ -276,6 +330,7 @@ std::vector<uint8_t> MakeDocument(DocumentKind kind, std::size_t size, uint32_t 
         switch (kind) {
         case DocumentKind::kPlain: PlainParagraph(out, random); break;
         case DocumentKind::kAttributes: AttributeParagraph(out, random); break;
+        case DocumentKind::kAttributeRuns: AttributeRunParagraph(out, random); break;
         case DocumentKind::kTables: TableRow(out, random); break;
         case DocumentKind::kRulers: RulerParagraph(out, random); break;
         case DocumentKind::kOneParagraph: OneParagraphPart(out, random); break;
@@ -308,6 +363,31 @@ std::string PlainTextOf(const std::vector<uint8_t> &document) {
         at += length;
     }
     return text;
+}
+
+}  // namespace wordmarc::bench
+
+namespace wordmarc::bench {
+
+std::size_t CountEscapes(const std::vector<uint8_t> &document) {
+    std::size_t escapes = 0;
+    std::size_t at = 0;
+    while (at + 2 <= document.size()) {
+        std::size_t length = (std::size_t{document[at]} << 8) | document[at + 1];
+        std::size_t dataEnd = std::min(at + length - 2, document.size());
+        // The generator writes an escape's count as the bytes after its
+        // count byte, so the next token lies count + 1 bytes on.
+        for (std::size_t i = at + 2; i < dataEnd;) {
+            if (document[i] == kEscape && i + 1 < dataEnd) {
+                ++escapes;
+                i += std::size_t{document[i + 1]} + 2;
+            } else {
+                ++i;
+            }
+        }
+        at += length;
+    }
+    return escapes;
 }
 
 }  // namespace wordmarc::bench

@@ -6,9 +6,9 @@
 //   wordmarc_make_documents KIND SIZE DIR COUNT
 //       COUNT documents DIR/doc0000.wmarc ..., each with its own words
 //
-// KIND is plain, attributes, tables, rulers, or one of the hostile shapes of
-// the peak-memory benchmark: one-paragraph, all-tabs, ruler-each,
-// every-byte; SIZE takes a K or M suffix.
+// KIND is plain, attributes, attribute-runs, tables, rulers, or one of the
+// hostile shapes of the peak-memory benchmark: one-paragraph, all-tabs,
+// ruler-each, every-byte; SIZE takes a K or M suffix.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -19,31 +19,6 @@
 using namespace wordmarc::bench;
 
 namespace {
-
-bool ParseKind(const std::string &name, DocumentKind *kind) {
-    for (DocumentKind k : kAllKinds) {
-        if (name == KindName(k)) {
-            *kind = k;
-            return true;
-        }
-    }
-    return false;
-}
-
-bool ParseSize(const std::string &text, std::size_t *size) {
-    char *end = nullptr;
-    unsigned long long value = std::strtoull(text.c_str(), &end, 10);
-    if (end == text.c_str()) return false;
-    std::string suffix(end);
-    if (suffix == "K")
-        value *= 1024;
-    else if (suffix == "M")
-        value *= 1024 * 1024;
-    else if (!suffix.empty())
-        return false;
-    *size = static_cast<std::size_t>(value);
-    return value > 0;
-}
 
 bool WriteFile(const std::string &path, const void *data, std::size_t size) {
     std::FILE *out = std::fopen(path.c_str(), "wb");
@@ -61,7 +36,8 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: wordmarc_make_documents KIND SIZE FILE [TEXTFILE]\n"
                  "       wordmarc_make_documents KIND SIZE DIR COUNT\n"
-                 "KIND: plain, attributes, tables, rulers, one-paragraph, all-tabs, ruler-each or "
+                 "KIND: plain, attributes, attribute-runs, tables, rulers, one-paragraph, "
+                 "all-tabs, ruler-each or "
                  "every-byte; SIZE in bytes, K or M suffix\n");
     return 2;
 }

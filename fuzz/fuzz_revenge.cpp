@@ -42,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // the filter's open accepts files whose framing reads only weakly.
     switch (result) {
     case Document::Result::Ok:
+    case Document::Result::Damaged:
         if (!recorder.complete()) Fail("document not ended", "");
         break;
     case Document::Result::NotWordMarc:

@@ -187,6 +187,8 @@ RunResult RunDocument(librevenge::RVNGInputStream &input, TextCollector &collect
     StreamHostFile file(input);
     CollectorClient client(&collector, file);
     FilterDriver driver(hostkit::LinkedFilter(), file.hostFile(), client);
+    // The framing is checked on the bytes the filter reads.
+    driver.Watch(nullptr);
     switch (Open(driver)) {
     case OpenResult::OutOfMemory: return RunResult::OutOfMemory;
     case OpenResult::NotWordMarc:
@@ -207,7 +209,13 @@ RunResult RunDocument(librevenge::RVNGInputStream &input, TextCollector &collect
     if (file.error()) std::rethrow_exception(file.error());
     collector.End();
     if (file.seekFailed() || file.readFailed()) return RunResult::StreamError;
-    return collector.ended() ? RunResult::Ended : RunResult::NeverEnded;
+    if (!collector.ended()) return RunResult::NeverEnded;
+    // The rest of the stream after the document's end, so that the framing
+    // covers all of it.
+    bool whole = driver.ReadRest();
+    if (file.error()) std::rethrow_exception(file.error());
+    if (!whole || file.seekFailed() || file.readFailed()) return RunResult::StreamError;
+    return driver.Framing().damaged() ? RunResult::Damaged : RunResult::Ended;
 }
 
 }  // namespace wordmarc::revenge

@@ -17,7 +17,9 @@ enum class OpenResult { Opened, NotWordMarc, OutOfMemory };
 // stream wherever the filter left it.
 OpenResult OpenAsWordMarc(librevenge::RVNGInputStream &input);
 
-enum class RunResult { Ended, NotWordMarc, OutOfMemory, StreamError, NeverEnded };
+// Damaged: ended, but the stream's framing shows damage (its records do
+// not chain to its end).
+enum class RunResult { Ended, Damaged, NotWordMarc, OutOfMemory, StreamError, NeverEnded };
 
 // Opens the document and, when it is WordMARC, reports it to `collector`
 // from Begin to End.  A stream whose seeks fail gives StreamError, before

@@ -2,6 +2,7 @@
 #include "tab_resolver.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "hostkit/page/page_rules.h"
 
@@ -30,6 +31,37 @@ uint32_t NextCodePoint(const std::string &s, size_t &i) {
     return cp;
 }
 
+// The columns of the text of `s` from `i`: a column for every code point
+// but the soft hyphen, which takes none.  The same well-formed UTF-8 as
+// NextCodePoint's: one lead byte a code point, the soft hyphen C2 AD.
+// The continuation bytes (10xxxxxx) are counted eight at a time.
+int Columns(const std::string &s, size_t i) {
+    constexpr uint64_t kHighBits = 0x8080808080808080u;
+    constexpr uint64_t kByteOnes = 0x0101010101010101u;
+    constexpr int kTopByte = 56;
+    constexpr unsigned char kContinuationMask = 0xC0, kContinuation = 0x80;
+    constexpr unsigned char kSoftHyphenLead = 0xC2, kSoftHyphenLast = 0xAD;
+    const char *begin = s.data() + i;
+    const char *end = s.data() + s.size();
+    size_t continuations = 0;
+    const char *p = begin;
+    for (; end - p >= 8; p += 8) {
+        uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        // The top bit of each byte that has its top bit set and the next
+        // one clear; their sum by one multiplication.
+        uint64_t marks = (word & ~(word << 1) & kHighBits) >> 7;
+        continuations += (marks * kByteOnes) >> kTopByte;
+    }
+    for (; p < end; ++p) continuations += (*p & kContinuationMask) == kContinuation;
+    size_t columns = static_cast<size_t>(end - begin) - continuations;
+    for (const char *at = begin;
+         (at = static_cast<const char *>(std::memchr(at, kSoftHyphenLast, end - at))) != nullptr;
+         ++at)
+        columns -= at > begin && static_cast<unsigned char>(at[-1]) == kSoftHyphenLead;
+    return static_cast<int>(columns);
+}
+
 // The one code point of a glyph, or `none` for a glyph of more or none.
 uint32_t OnlyCodePoint(const std::string &glyph, uint32_t none) {
     if (glyph.empty()) return none;
@@ -49,8 +81,15 @@ size_t TabResolver::Settle(std::vector<Piece> &pieces,
         if (column_ < 0) column_ = indent_;
         switch (piece.kind) {
         case PieceKind::Text:
-            for (size_t at = 0; at < piece.text.size();)
+            for (size_t at = 0; at < piece.text.size();) {
+                // With no tab open the characters only move the column on,
+                // as Character would move it one by one.
+                if (!open_) {
+                    column_ += Columns(piece.text, at);
+                    break;
+                }
                 Character(NextCodePoint(piece.text, at), pieces);
+            }
             break;
         case PieceKind::Space:
             for (uint16_t n = 0; n < piece.count; ++n) Character(kSpace, pieces);

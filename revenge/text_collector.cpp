@@ -2,6 +2,7 @@
 #include "text_collector.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <utility>
 
@@ -53,7 +54,20 @@ int TextColumns(PageSize page) {
 
 TextCollector::TextCollector(librevenge::RVNGTextInterface &out, const CharSet &chars,
                              PageSize page)
-    : out_(out), chars_(chars), page_(page), tabs_(chars, TextColumns(page)) {}
+    : out_(out), chars_(chars), page_(page), tabs_(chars, TextColumns(page)) {
+    for (size_t code = 0; code < glyphs_.size(); ++code) {
+        const std::string &glyph = chars_.Text(static_cast<uint16_t>(code));
+        space_[code] = glyph == " ";
+        if (glyph.size() > kPackedGlyphBytes) {
+            packed_ = false;
+            continue;
+        }
+        std::memcpy(glyphs_[code].data(), glyph.data(), glyph.size());
+        glyphSize_[code] = static_cast<uint8_t>(glyph.size());
+        if (glyph.size() == 1 && static_cast<unsigned char>(glyph[0]) == code)
+            kind_[code] = code == ' ' ? ByteKind::OwnSpace : ByteKind::Own;
+    }
+}
 
 void TextCollector::Begin() {
     if (direct_) return;
@@ -276,6 +290,98 @@ void TextCollector::OnChar(uint16_t code) {
     }
     AddText(glyph);
     afterText_ = true;
+}
+
+void TextCollector::OnRun(const uint8_t *chars, uint32_t count) {
+    const uint8_t *at = chars;
+    const uint8_t *end = chars + count;
+    if (!packed_) {
+        for (; at < end; ++at) OnChar(*at);
+        return;
+    }
+    while (at < end) {
+        if (space_[*at] && !afterText_) {
+            Add(PieceKind::Space);
+            ++at;
+            continue;
+        }
+        at = AddGlyphs(at, end);
+    }
+}
+
+const uint8_t *TextCollector::AddGlyphs(const uint8_t *from, const uint8_t *to) {
+    bool after = afterText_;
+    // Whether the glyph of `code` ends the text: a space OnChar keeps as a
+    // space.  Otherwise it is taken, and `after` follows it.
+    auto ends = [this, &after](uint8_t code) {
+        if (space_[code] && !after) return true;
+        after = !space_[code];
+        return false;
+    };
+    while (from < to && !ends(*from)) {
+        begun_ = true;
+        // The same test as AddText's, before every glyph: the parts fall
+        // where they fall when the characters come one by one.
+        if (direct_ && (held_.size() >= kMostHeldPieces || heldBytes_ >= kMostHeldBytes))
+            PassPart();
+        if (held_.empty() || held_.back().kind != PieceKind::Text || held_.back().attrs != attrs_)
+            held_.push_back(Piece{PieceKind::Text, attrs_, std::string()});
+        // The glyphs up to the next test that would pass a part.
+        const uint8_t *stop = to;
+        size_t most = SIZE_MAX;
+        if (direct_) {
+            if (held_.size() >= kMostHeldPieces) stop = from + 1;
+            most = kMostHeldBytes;
+        }
+        // The count of held bytes is kept in a local while the glyphs are
+        // copied: stores through a char pointer could change a member.
+        size_t held = heldBytes_;
+        std::string *text = skipText_ ? nullptr : &held_.back().text;
+        auto take = [&](uint8_t code) {
+            if (text) text->append(glyphs_[code].data(), glyphSize_[code]);
+            held += glyphSize_[code];
+        };
+        // The first glyph has passed the rule already.
+        take(*from++);
+        bool spaceEnds = false;
+        while (from < stop && held < most) {
+            // A stretch of bytes that are their own glyphs (ASCII, in most
+            // sets), found by the rule alone and copied in one append: each
+            // adds one byte, so the stretch stops where the held bytes
+            // would reach the limit.
+            const uint8_t *limit = from + std::min(static_cast<size_t>(stop - from), most - held);
+            const uint8_t *at = from;
+            bool a = after;
+            for (; at < limit; ++at) {
+                const ByteKind kind = kind_[*at];
+                if (kind == ByteKind::Own) {
+                    a = true;
+                } else if (kind == ByteKind::OwnSpace && a) {
+                    a = false;
+                } else {
+                    break;
+                }
+            }
+            if (at != from) {
+                const size_t n = static_cast<size_t>(at - from);
+                if (text) text->append(reinterpret_cast<const char *>(from), n);
+                held += n;
+                from = at;
+                after = a;
+                continue;
+            }
+            // Any other glyph, or a space to keep, which ends the text.
+            if (ends(*from)) {
+                spaceEnds = true;
+                break;
+            }
+            take(*from++);
+        }
+        heldBytes_ = held;
+        if (spaceEnds) break;
+    }
+    afterText_ = after;
+    return from;
 }
 
 void TextCollector::OnSpecial(uint16_t code) {

@@ -42,6 +42,9 @@ public:
     void End();
 
     void OnChar(uint16_t code);
+    // `count` plain characters of the text, codes 1 to 255 one byte each,
+    // taken as OnChar would take them one by one.
+    void OnRun(const uint8_t *chars, uint32_t count);
     void OnSpecial(uint16_t code);
     void OnTabStop(const TabStopRecord &stop);
     // The answer to the filter: 1 at the end of the input, 0 at a paragraph
@@ -95,6 +98,7 @@ public:
     // Text pieces then come without their text: for a receiver that looks
     // only at shapes and attributes.
     void SkipText(bool skip) { skipText_ = skip; }
+    bool skipsText() const { return skipText_; }
 
     // The properties of a paragraph of `shape`, of a span with `attrs` and
     // of the page span, as the text interface gets them.
@@ -105,6 +109,11 @@ public:
 private:
     void Add(PieceKind kind);
     void AddText(const std::string &utf8);
+    // AddText for the glyphs of the bytes from `from` up to `to` or to the
+    // first space that OnChar would keep as a space, whichever comes
+    // first, the parts falling where AddText would pass them.  Returns
+    // where it stopped.
+    const uint8_t *AddGlyphs(const uint8_t *from, const uint8_t *to);
     // Writes the held paragraph, also when it is empty.
     void WriteParagraph();
     // After a paragraph is written: the next takes the mode in force.
@@ -144,6 +153,19 @@ private:
     size_t SettleTabs(bool ends);
     TabResolver tabs_;
     std::vector<hostkit::ColumnStop> columnStops_;
+
+    // The glyph of every byte value, up to four bytes, with its length;
+    // `packed_` is false for a set with a longer glyph, whose runs go
+    // through OnChar.
+    static constexpr size_t kPackedGlyphBytes = 4;
+    std::array<std::array<char, kPackedGlyphBytes>, 256> glyphs_{};
+    // The bytes that are their own glyph (the space apart), whose
+    // stretches join the text as they are.
+    enum class ByteKind : uint8_t { Other, Own, OwnSpace };
+    std::array<ByteKind, 256> kind_{};
+    std::array<uint8_t, 256> glyphSize_{};
+    std::array<bool, 256> space_{};  // the glyph is a plain space
+    bool packed_ = true;
 
     bool collecting_ = false;
     std::vector<TabStopRecord> pending_;

@@ -96,6 +96,7 @@ WordMarcDocument::Result WordMarcDocument::parse(librevenge::RVNGInputStream *in
     if (details) ReportCharset(*input, chars, seen, details);
     switch (run) {
     case revenge::RunResult::Ended: return Result::Ok;
+    case revenge::RunResult::Damaged: return Result::Damaged;
     case revenge::RunResult::NotWordMarc: return Result::NotWordMarc;
     case revenge::RunResult::OutOfMemory: return Result::OutOfMemory;
     case revenge::RunResult::StreamError: return Result::StreamError;

@@ -76,7 +76,10 @@ void DrawBar(Progress &p, const BatchPlan &plan, double seconds) {
 void Describe(const FilterLibrary &filter, const CharTable &chars, const BatchItem &item,
               ReportEntry &entry) {
     try {
-        entry.document = MetadataMembers(ReadMetadata(filter, chars, item.input), nullptr);
+        // A conversion that went through gave its metadata from its own
+        // reading; only a failed one is read again for it.
+        if (entry.document.empty())
+            entry.document = MetadataMembers(ReadMetadata(filter, chars, item.input), nullptr);
     } catch (const HostError &e) {
         if (e.status() == Status::FilterProblem) throw;
     }
@@ -139,13 +142,16 @@ void Carry(const FilterLibrary &filter, const CharTable &chars, const BatchOptio
         const bool judge = !item.judged && !options.quiet;
         ConversionFacts facts;
         if (judge) facts.judgeWith = &options.charset;
+        facts.describe = reported;
         UndefinedTally tally = ConvertFile(filter, chars, options.render, item.input, place.place(),
                                            &facts);
         if (facts.judged)
             WarnIfWeak(item.input, facts);
         else if (judge)
             WarnIfWeak(item.input, options.charset);
+        if (!options.quiet) WarnIfDamaged(item.input, facts);
         WarnIfUndefined(item.input, chars, tally);
+        if (facts.described) entry.document = MetadataMembers(facts.document, nullptr);
         entry.bytesOut = facts.bytesOut;
         entry.outputSha256 = facts.outputSha256;
         entry.status = "converted";

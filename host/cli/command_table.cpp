@@ -82,7 +82,7 @@ void AddConvertOptions(CLI::App &sub, ConvertArgs &a, ToolOptions &tool) {
     sub.add_flag("--fsync", a.fsync,
                  "make each output and its directory entry durable before going on");
     sub.add_flag("-q,--quiet", a.quiet,
-                 "errors only: no summary line, no warning that a file reads weakly")
+                 "errors only: no summary line, no warning that a file reads weakly or is damaged")
         ->group(batch);
     sub.add_option("--report", a.report,
                    "add one JSON line per file to FILE ('-': standard output)")
@@ -230,12 +230,15 @@ CommandRun WireProbe(CLI::App &sub, ToolOptions &tool) {
 CommandRun WireJson(CLI::App &sub, ToolOptions &tool) {
     auto args = std::make_shared<ConvertArgs>();
     AddConvertOptions(sub, *args, tool);
+    sub.add_flag("--tika", args->tika,
+                 "write what Apache Tika's /rmeta gives: a one-element array with Tika's keys "
+                 "(X-TIKA:content, Content-Type, ...), every value a string");
     return [args, &tool] { return RunConvert(Format::Json, *args, tool.filterPath); };
 }
 
 CommandRun WireMeta(CLI::App &sub, ToolOptions &tool) {
     auto args = std::make_shared<MetaArgs>();
-    sub.add_option("FILE", args->files, "documents to describe")
+    sub.add_option("FILE", args->files, "documents to describe; - for standard input")
         ->required()
         ->type_name("FILE...")
         ->check(NonEmpty);
@@ -268,8 +271,10 @@ const std::vector<Command> &Commands() {
          "wordmarc odt letter.wmc -o letter.odt", WireOdt},
         {"epub", "an EPUB 3 book", "wordmarc epub report.wmc --lang en -o report.epub", WireEpub},
 #endif
-        {"json", "the document's metadata and text in one JSON object, for search ingest",
-         "wordmarc json -r archive --output-dir index", WireJson},
+        {"json",
+         "the document's metadata and text as one JSON line (several files: one line each), "
+         "for search ingest",
+         "wordmarc json --tika *.wmc > index.jsonl", WireJson},
         {"raw", "trace of every call the filter makes",
          "wordmarc raw letter.wmc --io --answers 0,1", WireRaw},
         {"info", "the filter's information items and tables",

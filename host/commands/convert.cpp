@@ -114,25 +114,6 @@ std::string TitleOf(const std::string &input) {
     return title;
 }
 
-// Reads a document only to count its undefined bytes: the OpenDocument
-// writer of the editable module does not report them.
-class UndefinedSink : public NullSink {
-public:
-    explicit UndefinedSink(const CharTable &chars) : chars_(chars) {}
-    void OnChar(uint16_t character) override {
-        if (character < 256 && chars_.Text(character).undefined) {
-            ++tally_.count;
-            tally_.values[character] = true;
-        }
-    }
-    uint16_t OnBreak(uint16_t kind, uint16_t) override { return kind == BreakEndOfInput ? 1 : 0; }
-    const UndefinedTally &tally() const { return tally_; }
-
-private:
-    const CharTable &chars_;
-    UndefinedTally tally_;
-};
-
 #ifdef WORDMARC_HAVE_EDITABLE
 // The output file, made when its first byte comes.
 class LazyOutput : public ByteSink {
@@ -149,6 +130,23 @@ private:
 };
 #endif
 
+void WarnWeak(const std::string &input, wordmarc::detect::Level level) {
+    std::fprintf(stderr,
+                 "wordmarc: warning: %s: converted, but it reads as WordMARC only with "
+                 "confidence '%s' (see 'wordmarc probe --confidence --verbose')\n",
+                 EscapeControls(input).c_str(), wordmarc::detect::LevelName(level));
+}
+
+// Judges the file the conversion read, from the bytes it holds.
+void JudgeConverted(HostFileObject &file, ConversionFacts &facts) {
+    facts.judged = true;
+    wordmarc::detect::Verdict verdict;
+    // One that cannot be read for it is let pass.
+    if (!JudgeFileObject(file, *facts.judgeWith, &verdict)) return;
+    facts.level = verdict.level;
+    facts.weak = verdict.level < wordmarc::detect::kConvertibleLevel;
+}
+
 // The editable formats are made with the editable module, loaded at the
 // first such document, through the same filter and the same file object
 // as text and HTML.  The EPUB's page is the HTML page in XHTML syntax.  The OpenDocument text is written as it is read; the
@@ -156,11 +154,17 @@ private:
 // failure after that removes it.
 UndefinedTally ConvertEditable(const FilterLibrary &filter, const CharTable &chars, Format format,
                                const std::string &input, const OutputPlace &output, PageSize page,
-                               const std::string &lang, ConversionFacts *conversion) {
+                               const std::string &lang, ConversionFacts *facts) {
 #ifdef WORDMARC_HAVE_EDITABLE
     const EditableModule &module = LoadEditable(CommandOf(format));
     HostFileObject file(input);
     WarnIfTruncated(file);
+    // Every reading of the file checks its framing on the way; the ODT's
+    // also counts the characters, for the undefined ones.
+    InputWatch watch;
+    ByteHistogram characters{};
+    watch.characters = &characters;
+    InputWatchScope watching(file, &watch);
     EditableJob job;
     job.filter = &filter;
     job.file = &file;
@@ -177,11 +181,13 @@ UndefinedTally ConvertEditable(const FilterLibrary &filter, const CharTable &cha
         module.makeOdt(&job, &sink, &outcome);
         if (outcome.status != 0)
             throw HostError(static_cast<Status>(outcome.status), outcome.message);
-        // Counted in one more reading of the same file object, standard
-        // input's spool included.
-        UndefinedSink counter(chars);
-        Drive(filter, file, counter);
-        tally = counter.tally();
+        // The OpenDocument writer does not report undefined bytes: they are
+        // counted from the characters its reading took.
+        for (unsigned b = 0; b < characters.size(); ++b)
+            if (characters[b] && chars.Text(static_cast<uint16_t>(b)).undefined) {
+                tally.count += characters[b];
+                tally.values[b] = true;
+            }
     } else {
         // One reading, as the HTML page is made, after a look at whether
         // the filter opens the file at all.
@@ -197,31 +203,41 @@ UndefinedTally ConvertEditable(const FilterLibrary &filter, const CharTable &cha
         zip->BeginEntry(kEpubPageEntry);
         DigestSink digest(*zip);
         Output xhtml(digest);
-        EpubFacts facts;
+        EpubFacts book;
         // The page's title, as the HTML page has it.
-        facts.title = TitleOf(input);
-        facts.lang = lang;
-        facts.time = job.time;
-        HtmlRenderer renderer(xhtml, chars, facts.title, lang, HtmlRenderer::Syntax::Xhtml);
+        book.title = TitleOf(input);
+        book.lang = lang;
+        book.time = job.time;
+        HtmlRenderer renderer(xhtml, chars, book.title, lang, HtmlRenderer::Syntax::Xhtml);
         Layout layout(renderer);
         Drive(filter, file, layout);
         renderer.Finish();
         tally = renderer.undefined();
         xhtml.Commit();
         zip->EndEntry();
-        digest.Digest(facts.digest);
-        EndEpub(*zip, facts);
+        digest.Digest(book.digest);
+        EndEpub(*zip, book);
     }
     if (!out) out = std::make_unique<Output>(output);
     out->Commit();
-    if (conversion) {
-        conversion->sizeKnown = true;
-        conversion->bytesOut = out->written();
-        conversion->outputSha256 = out->sha256();
+    if (facts) {
+        facts->sizeKnown = true;
+        facts->bytesOut = out->written();
+        facts->outputSha256 = out->sha256();
+        facts->framingKnown = watch.checked;
+        facts->framing = watch.framing;
+        if (facts->judgeWith) JudgeConverted(file, *facts);
+        if (facts->describe) {
+            // The figures of the report come from one more reading of the
+            // same file object: the editable writers take the filter's
+            // calls themselves.
+            facts->document = ReadMetadata(filter, chars, file, input);
+            facts->described = true;
+        }
     }
     return tally;
 #else
-    (void)filter, (void)chars, (void)input, (void)output, (void)page, (void)lang, (void)conversion;
+    (void)filter, (void)chars, (void)input, (void)output, (void)page, (void)lang, (void)facts;
     throw HostError(Status::Usage, std::string(CommandOf(format)) +
                                        ": this wordmarc was built without the editable formats");
 #endif
@@ -272,30 +288,7 @@ void WarnIfTruncated(const HostFileObject &file) {
     if (file.truncated()) WarnTruncated(file.path());
 }
 
-namespace {
-
-void WarnWeak(const std::string &input, wordmarc::detect::Level level) {
-    std::fprintf(stderr,
-                 "wordmarc: warning: %s: converted, but it reads as WordMARC only with "
-                 "confidence '%s' (see 'wordmarc probe --confidence --verbose')\n",
-                 EscapeControls(input).c_str(), wordmarc::detect::LevelName(level));
-}
-
-// Judges the file the conversion read, from the bytes it holds.
-void JudgeConverted(HostFileObject &file, ConversionFacts &facts) {
-    auto readAt = [&file](uint8_t *buffer, size_t size, uint64_t offset) {
-        return file.ReadAt(buffer, size, offset);
-    };
-    facts.judged = true;
-    wordmarc::detect::Verdict verdict;
-    // One that cannot be read for it is let pass, as a file that cannot be
-    // opened again is.
-    if (!wordmarc::detect::JudgeReader(readAt, file.size(), *facts.judgeWith, &verdict)) return;
-    facts.level = verdict.level;
-    facts.weak = verdict.level < wordmarc::detect::kConvertibleLevel;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void WarnIfWeak(const std::string &input, const wordmarc::detect::Printable &charset) {
     // Standard input has been read and is gone; only files are judged again.
@@ -307,8 +300,30 @@ void WarnIfWeak(const std::string &input, const wordmarc::detect::Printable &cha
     WarnWeak(input, verdict.level);
 }
 
+namespace {
+
+// Whether a file's damage is what its warning should name: a document
+// whose records chain for a while before they break.  One whose first
+// length is already wrong was never framed as WordMARC; what it gets told
+// is that it reads weakly.
+bool DamageSaysIt(const DocumentMetadata &meta) {
+    return meta.framingKnown && meta.framing.damaged() && meta.framing.offset > 0;
+}
+bool DamageSaysIt(const ConversionFacts &facts) {
+    return facts.framingKnown && facts.framing.damaged() && facts.framing.offset > 0;
+}
+
+}  // namespace
+
 void WarnIfWeak(const std::string &input, const ConversionFacts &facts) {
+    // A damaged file reads weakly because of its damage, which its own
+    // warning names: one line says it.
+    if (DamageSaysIt(facts)) return;
     if (facts.weak) WarnWeak(input, facts.level);
+}
+
+void WarnIfDamaged(const std::string &input, const ConversionFacts &facts) {
+    if (DamageSaysIt(facts)) WarnIfDamaged(input, facts.framing);
 }
 
 UndefinedTally ConvertFile(const FilterLibrary &filter, const CharTable &chars,
@@ -318,29 +333,47 @@ UndefinedTally ConvertFile(const FilterLibrary &filter, const CharTable &chars,
         return ConvertEditable(filter, chars, render.format, input, output, render.page,
                                render.lang, facts);
     }
+    HostFileObject file(input);
+    WarnIfTruncated(file);
     if (render.format == Format::Json) {
-        // Made whole before the output is opened: a file that turns out
-        // not to be WordMARC leaves no output behind.
-        std::string json = JsonDocument(filter, chars, input);
+        // Written as it is read; a file that turns out not to be WordMARC
+        // leaves no output behind (nothing leaves the buffer before the
+        // filter's open, and a named output is only put in place whole).
         Output out(output);
-        out.Write(json);
+        DocumentMetadata meta = WriteJsonDocument(filter, chars, file, input, render.json, out);
         out.Commit();
         if (facts) {
             facts->sizeKnown = true;
             facts->bytesOut = out.written();
             facts->outputSha256 = out.sha256();
+            facts->framingKnown = meta.framingKnown;
+            facts->framing = meta.framing;
+            facts->judged = facts->judgeWith != nullptr;
+            facts->level = meta.verdict.judged.level;
+            facts->weak = facts->judged && facts->level < wordmarc::detect::kConvertibleLevel;
+            facts->document = std::move(meta);
+            facts->described = true;
         }
         // The document's own unmapped_bytes field says what was replaced.
         return UndefinedTally{};
     }
-    HostFileObject file(input);
-    WarnIfTruncated(file);
     Output out(output);
     UndefinedTally tally;
+    InputWatch watch;
+    InputWatchScope watching(file, &watch);
+    const bool describe = facts && facts->describe;
+    DocumentMetadata meta;
+    // Converts into the layout, and takes the metadata from the same
+    // reading when it is asked for.
+    auto drive = [&](Sink &layout) {
+        if (!describe) return Drive(filter, file, layout);
+        if (!ConvertDescribed(filter, chars, file, input, layout, meta))
+            throw HostError(Status::NotWordMarc, file.path() + ": not a WordMARC document");
+    };
     if (render.format == Format::Text) {
         TextRenderer renderer(out, chars, render.specials, render.spacing);
         Layout layout(renderer, static_cast<int>(render.width));
-        Drive(filter, file, layout);
+        drive(layout);
         tally = renderer.undefined();
     } else {
         // Nothing reaches the output before the open has succeeded: the
@@ -348,7 +381,7 @@ UndefinedTally ConvertFile(const FilterLibrary &filter, const CharTable &chars,
         // page itself.
         HtmlRenderer renderer(out, chars, TitleOf(input), render.lang);
         Layout layout(renderer);
-        Drive(filter, file, layout);
+        drive(layout);
         renderer.Finish();
         tally = renderer.undefined();
     }
@@ -357,19 +390,89 @@ UndefinedTally ConvertFile(const FilterLibrary &filter, const CharTable &chars,
         facts->sizeKnown = true;
         facts->bytesOut = out.written();
         facts->outputSha256 = out.sha256();
-        // Standard input is not judged after a conversion (it has gone
-        // for every other route too).
-        if (facts->judgeWith && input != HostFileObject::kStandardInput)
+        facts->framingKnown = describe ? meta.framingKnown : watch.checked;
+        facts->framing = describe ? meta.framing : watch.framing;
+        if (describe) {
+            facts->judged = facts->judgeWith != nullptr;
+            facts->level = meta.verdict.judged.level;
+            facts->weak = facts->judged && facts->level < wordmarc::detect::kConvertibleLevel;
+            facts->document = std::move(meta);
+            facts->described = true;
+        } else if (facts->judgeWith) {
             JudgeConverted(file, *facts);
+        }
     }
     return tally;
 }
+
+namespace {
+
+// `json` of several files without --output-dir: one JSON document a line
+// on standard output (or -o FILE), each file read once, as search bulk
+// loaders take them.  A file that cannot be read or is not WordMARC gets
+// no line and is named on standard error; the status is the worst one.
+int RunJsonLines(const ConvertArgs &args, const std::string &filterPath) {
+    CharTable chars(args.encoding);
+    FilterLibrary filter(filterPath);
+    const wordmarc::detect::Printable printable = PrintableIn(chars);
+    std::vector<IoPair> pairs;
+    for (const std::string &input : args.files)
+        pairs.push_back({input, args.output.empty() ? std::string("-") : args.output});
+    RefuseClashes(pairs);
+    GuardInputs(args.files);
+    SetReplaceProtected(args.force);
+    Output out(args.output);
+    Status worst = Status::Ok;
+    // Each document goes to the output as it is read.  Its head waits in
+    // its own buffer until the filter has opened the file, so a file that
+    // is not WordMARC leaves nothing; one that fails to read further on
+    // has its line ended there, so that the lines after it stay whole.
+    struct Forward : ByteSink {
+        Output *out = nullptr;
+        bool wrote = false;
+        void Take(const char *data, size_t size) override {
+            wrote = true;
+            out->Write(data, size);
+        }
+    } forward;
+    forward.out = &out;
+    for (const std::string &input : args.files) {
+        DocumentMetadata meta;
+        forward.wrote = false;
+        try {
+            HostFileObject file(input);
+            WarnIfTruncated(file);
+            Output document(forward);
+            meta = WriteJsonDocument(filter, chars, file, input,
+                                     args.tika ? JsonShape::Tika : JsonShape::Own, document);
+            document.Commit();
+        } catch (const HostError &e) {
+            if (e.status() == Status::FilterProblem || e.status() == Status::Usage) throw;
+            if (forward.wrote) out.Write("\n");
+            std::fprintf(stderr, "wordmarc: %s\n", EscapeControls(e.what()).c_str());
+            if (worst == Status::Ok || e.status() == Status::CannotRead) worst = e.status();
+            continue;
+        }
+        if (!args.quiet) {
+            if (DamageSaysIt(meta))
+                WarnIfDamaged(input, meta.framing);
+            else if (meta.verdict.judged.level < wordmarc::detect::kConvertibleLevel)
+                WarnWeak(input, meta.verdict.judged.level);
+        }
+    }
+    out.Commit();
+    return static_cast<int>(worst);
+}
+
+}  // namespace
 
 int RunConvert(Format format, const ConvertArgs &args, const std::string &filterPath) {
     const char *command = CommandOf(format);
     if (!args.output.empty() && !args.outputDir.empty())
         throw HostError(Status::Usage,
                         std::string(command) + ": give either -o or --output-dir, not both");
+    if (format == Format::Json && args.files.size() > 1 && args.outputDir.empty())
+        return RunJsonLines(args, filterPath);
     if (args.files.size() > 1 && args.outputDir.empty())
         throw HostError(Status::Usage,
                         std::string(command) + ": " + std::to_string(args.files.size()) +
@@ -387,6 +490,7 @@ int RunConvert(Format format, const ConvertArgs &args, const std::string &filter
     render.spacing = args.lineSpacing ? LineSpacing::BlankLines : LineSpacing::Ignored;
     render.lang = args.lang;
     render.page = args.page;
+    render.json = args.tika ? JsonShape::Tika : JsonShape::Own;
     CharTable chars(args.encoding);
     FilterLibrary filter(filterPath);
     SetReplaceProtected(args.force);
@@ -403,13 +507,14 @@ int RunConvert(Format format, const ConvertArgs &args, const std::string &filter
         GuardSingle(args.files[0], args.output);
         const wordmarc::detect::Printable printable = PrintableIn(chars);
         ConversionFacts facts;
+        // Standard input is judged from its spool, like any file.
         if (!args.quiet) facts.judgeWith = &printable;
         UndefinedTally tally = ConvertFile(filter, chars, render, args.files[0], args.output,
                                            &facts);
-        if (facts.judged)
+        if (!args.quiet) {
             WarnIfWeak(args.files[0], facts);
-        else if (!args.quiet)
-            WarnIfWeak(args.files[0], printable);
+            WarnIfDamaged(args.files[0], facts);
+        }
         WarnIfUndefined(args.files[0], chars, tally);
         return 0;
     }

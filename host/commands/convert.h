@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "commands/metadata.h"
 #include "hostkit/detect/confidence.h"
+#include "hostkit/detect/framing_check.h"
 #include "driver/filter_library.h"
 #include "driver/host_file.h"
 #include "render/encoding.h"
@@ -41,6 +43,7 @@ struct RenderOptions {
     LineSpacing spacing = LineSpacing::Ignored;        // text
     std::string lang;                                  // html, epub: the language tag, "" for none
     PageSize page = PageSize::Letter;                  // odt: the page of the document
+    JsonShape json = JsonShape::Own;                   // json: its own keys or Tika's
 };
 
 // What a conversion can tell besides its tally, from what it has in hand.
@@ -58,6 +61,15 @@ struct ConversionFacts {
     unsigned long long bytesOut = 0;
     // With OutputPlace::digest: the SHA-256 of the bytes written.
     std::string outputSha256;
+    // The framing of the whole input, from the bytes the conversion read:
+    // known once it has read the input (every format).
+    bool framingKnown = false;
+    wordmarc::detect::FramingVerdict framing;
+    // Asked for: the input's metadata (a batch report's), taken from the
+    // conversion's own reading; `described` once `document` holds it.
+    bool describe = false;
+    bool described = false;
+    DocumentMetadata document;
 };
 
 // Converts `input` into `output` ("" or "-" for standard output).  Throws
@@ -84,8 +96,11 @@ void WarnIfUndefined(const std::string &input, const CharTable &chars, const Und
 // conversion of `input` has succeeded; `charset` says which bytes are text.
 // Standard input is not judged again.
 void WarnIfWeak(const std::string &input, const wordmarc::detect::Printable &charset);
-// The same, for a file judged already (ConversionFacts).
+// The same, for a file judged already (ConversionFacts); nothing for a
+// damaged one, whose damage warning says why it reads weakly.
 void WarnIfWeak(const std::string &input, const ConversionFacts &facts);
+// The one-line warning of a conversion whose input's framing shows damage.
+void WarnIfDamaged(const std::string &input, const ConversionFacts &facts);
 
 // A one-line warning on standard error that the file at `path` goes on
 // past what the filter can address, so only its first 4 GiB - 1 are read.
@@ -116,6 +131,7 @@ struct ConvertArgs {
     bool unicode = false;            // --unicode (text)
     bool lineSpacing = false;        // --line-spacing (text)
     std::string lang;                // --lang (html, epub)
+    bool tika = false;               // --tika (json)
 };
 
 // Runs one of those commands: one file to `output` or standard output, or

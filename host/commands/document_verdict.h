@@ -10,6 +10,7 @@
 
 #include "hostkit/detect/confidence.h"
 #include "driver/filter_library.h"
+#include "driver/host_file.h"
 
 namespace wordmarc::host {
 
@@ -24,6 +25,15 @@ struct DocumentVerdict {
 // is not a regular file; (FilterProblem) when the filter misbehaves.
 DocumentVerdict JudgeDocument(const FilterLibrary &filter, const std::string &path,
                               const wordmarc::detect::Printable &charset);
+// The same for a file opened already: judged from its descriptor (or
+// standard input's spool), with no open of its own.
+DocumentVerdict JudgeDocument(const FilterLibrary &filter, HostFileObject &file,
+                              const wordmarc::detect::Printable &charset);
+
+// The framing judgement alone of the first bytes `file` holds.  False, with
+// errno set, when they cannot be read.
+bool JudgeFileObject(HostFileObject &file, const wordmarc::detect::Printable &charset,
+                     wordmarc::detect::Verdict *verdict);
 
 }  // namespace wordmarc::host
 

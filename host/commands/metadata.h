@@ -15,6 +15,10 @@
 
 #include "commands/document_verdict.h"
 #include "driver/filter_library.h"
+#include "driver/host_file.h"
+#include "driver/sink.h"
+#include "files/output.h"
+#include "hostkit/detect/framing_check.h"
 #include "render/encoding.h"
 
 namespace wordmarc::host {
@@ -30,12 +34,10 @@ struct TextFacts {
     std::vector<std::string> attributes;  // the names of those switched on, in id order
     unsigned long long rulers = 0;        // tab rulers with different stop positions
     bool alignedTabs = false;             // a ruler holds a stop aligned on a character
-    ByteHistogram bytes{};                // the characters by byte value
+    // Characters that the character set has no character for, which the
+    // text shows as U+FFFD.
+    unsigned long long unmapped = 0;
 };
-
-// Characters that the character set has no character for, which the text
-// shows as U+FFFD.
-unsigned long long UnmappedBytes(const CharTable &chars, const ByteHistogram &bytes);
 
 struct DocumentMetadata {
     std::string path;
@@ -47,21 +49,45 @@ struct DocumentMetadata {
     TextFacts text;
     unsigned long long unmappedBytes = 0;
     std::string filterVersion;  // "" when the filter does not say
+    // The framing of the whole file, from the bytes the reading took:
+    // known once the filter has read the file.
+    bool framingKnown = false;
+    wordmarc::detect::FramingVerdict framing;
 };
 
-// Judges, checksums and reads `path` (a named file; standard input cannot
-// be read twice).  A file the filter does not open has no text facts.
-// Throws HostError: CannotRead, FilterProblem.
+// Judges, checksums and reads `file`, opened once for all of it: the
+// verdict from its first bytes, the figures, checksum and framing from one
+// reading through the filter (of a file the verdict takes for WordMARC;
+// of another, a reading of its bytes for the checksum).  A file the filter
+// does not read has no text facts.  `path` is the name the file was given
+// ("-" for standard input).  Throws HostError: CannotRead, FilterProblem.
+DocumentMetadata ReadMetadata(const FilterLibrary &filter, const CharTable &chars,
+                              HostFileObject &file, const std::string &path);
+// The same, opening `path` ("-": standard input) for it.
 DocumentMetadata ReadMetadata(const FilterLibrary &filter, const CharTable &chars,
                               const std::string &path);
 
+// Converts `file` into `lead` (a layout) and takes the metadata from the
+// same reading: the verdict from the file's first bytes, the figures from
+// the filter's calls, the checksum and the framing from the bytes it read.
+// False when the filter does not open the file.
+bool ConvertDescribed(const FilterLibrary &filter, const CharTable &chars, HostFileObject &file,
+                      const std::string &path, Sink &lead, DocumentMetadata &meta);
+
+// One line on standard error when the framing shows damage: what, where,
+// and that the file was converted as far as it reads.
+void WarnIfDamaged(const std::string &input, const wordmarc::detect::FramingVerdict &framing);
+
 // The metadata as JSON members, without the braces around them:
-//   "path":"x.wmc","size":585,"sha256":"…","wordmarc":true,
-//   "confidence":"certain","reasons":[…],"media_type":"application/x-wordmarc",
-//   "encoding":"ISO-8859-1","unmapped_bytes":0,"paragraphs":3,"words":41,
+//   "path":"x.wmc","size":585,"wordmarc":true,"confidence":"certain",
+//   "reasons":[…],"media_type":"application/x-wordmarc",
+//   "encoding":"ISO-8859-1","sha256":"…","damaged":false,"damage":null,
+//   "unmapped_bytes":0,"paragraphs":3,"words":41,
 //   "characters":250,"attributes":["bold"],"rulers":1,"aligned_tabs":false,
 //   "filter_version":"…","tool_version":"…"
-// The text figures are null for a document the filter did not read.  A
+// The text figures, "damaged" and "damage" are null for a document the
+// filter did not read; "damage" names what is wrong where "damaged" is
+// true.  A
 // path that is not valid UTF-8 has its exact bytes beside it as
 // "path_hex".  `key` names the path member; null leaves it out (a report
 // line names its input already).
@@ -77,11 +103,20 @@ struct MetaArgs {
 // line; the reason goes to standard error).
 int RunMeta(const MetaArgs &args, const std::string &filterPath);
 
-// The document for `wordmarc json`: the metadata and, as "content", the
-// text as `wordmarc text --width 0` writes it, in one JSON object.
+// The shapes `wordmarc json` writes a document in: its own keys, or (with
+// --tika) what Apache Tika's /rmeta endpoint gives for one document.
+enum class JsonShape { Own, Tika };
+
+// Writes the document for `wordmarc json` into `out` as it is read: the
+// metadata known before the text, as "content" the text as `wordmarc text
+// --width 0` writes it, then the checksum, the damage and the figures as
+// the last members; one line.  In Tika's shape, a one-element array of one
+// object with Tika's keys, every value a string.  Nothing reaches `out`'s
+// file before the filter has opened the document.  Returns the metadata.
 // Throws HostError as ConvertFile does.
-std::string JsonDocument(const FilterLibrary &filter, const CharTable &chars,
-                         const std::string &input);
+DocumentMetadata WriteJsonDocument(const FilterLibrary &filter, const CharTable &chars,
+                                   HostFileObject &file, const std::string &input, JsonShape shape,
+                                   Output &out);
 
 }  // namespace wordmarc::host
 

@@ -111,6 +111,8 @@ uint32_t Document::Rebuild() {
 void Document::Close() { driver_.Close(); }
 
 bool Document::Convert(const DriveOptions &options) {
+    InputWatch *watch = file_.watch();
+    if (watch) driver_.Watch(watch->bytes);
     if (Open() != wordmarc::hostkit::FilterDriver::kOpened) {
         Close();
         return false;
@@ -127,6 +129,14 @@ bool Document::Convert(const DriveOptions &options) {
     case ReadResult::Stopped: break;
     }
     Close();
+    if (watch) {
+        if (!driver_.ReadRest()) {
+            CheckFile();
+            throw HostError(Status::CannotRead, file_.path() + ": cannot read it to its end");
+        }
+        watch->framing = driver_.Framing();
+        watch->checked = true;
+    }
     return true;
 }
 

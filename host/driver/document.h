@@ -7,6 +7,9 @@
 #define WORDMARC_HOST_DRIVER_DOCUMENT_H
 
 #include <cstdint>
+#include <string>
+
+#include "common/sha256.h"
 
 #include "driver/filter_library.h"
 #include "driver/host_file.h"
@@ -24,6 +27,18 @@ struct DriveOptions {
     // filter fault; 0 for no limit.  Each read call ends at a break, so a
     // sound filter needs at most one per input byte and a few more.
     uint64_t maxReadCalls = 0;
+};
+
+// Takes the checksum of the bytes a conversion reads (InputWatch::bytes).
+class ChecksumWatcher : public wordmarc::hostkit::ByteWatcher {
+public:
+    // A new reading: what was taken is thrown away (Finish starts afresh).
+    void Restart() override { sum_.Finish(); }
+    void Take(const uint8_t *data, size_t size) override { sum_.Update(data, size); }
+    std::string Hex() { return sum_.Finish(); }
+
+private:
+    Sha256Stream sum_;
 };
 
 class Document : private wordmarc::hostkit::DriverClient {
@@ -44,7 +59,10 @@ public:
     void Close();
 
     // Open, Section and reads to the end.  Returns false (and reads
-    // nothing) when the file is not WordMARC.
+    // nothing) when the file is not WordMARC.  When the file has a watch
+    // (HostFileObject::setWatch), the bytes the filter reads are watched,
+    // the rest of the file is read after the end of the document, and the
+    // watch gets the framing verdict of the whole file.
     bool Convert(const DriveOptions &options);
 
 private:

@@ -6,14 +6,15 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <type_traits>
-#include <vector>
 
 #include "common/error.h"
 #include "files/interrupt.h"
@@ -55,11 +56,10 @@ HostFileObject::HostFileObject(const std::string &path) : path_(path) {
 }
 
 void HostFileObject::OpenPath(const std::string &path) {
-    // Looked at before opening: opening a FIFO for reading waits for a
-    // writer, and opening a device can do things of its own.
+    // The one lookup of the path.  Without blocking, so that a FIFO is not
+    // waited on for a writer, and without becoming a terminal's; what was
+    // opened is then looked at through the descriptor.
     struct stat st;
-    if (stat(path.c_str(), &st) == 0) RefuseUnlessRegular(path, st);
-    // Non-blocking in case it was swapped for a FIFO since.
     fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd_ < 0) {
         int err = errno;
@@ -76,6 +76,10 @@ void HostFileObject::OpenPath(const std::string &path) {
         fd_ = -1;
         RefuseUnlessRegular(path, st);
     }
+    // A regular file: reads may block as reads of files do (on a network
+    // file system, say) rather than fail with EAGAIN.
+    int flags = fcntl(fd_, F_GETFL);
+    if (flags >= 0) fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
     SetSize(static_cast<unsigned long long>(st.st_size));
 }
 
@@ -141,7 +145,8 @@ void WriteAll(const std::string &name, int fd, const uint8_t *data, size_t size)
     }
 }
 
-// A temporary file without a name, in TMPDIR or /tmp.
+// A temporary file without a name, in TMPDIR or /tmp; where none can be
+// made there, a file in memory.
 int AnonymousFile(const std::string &name) {
     const char *env = getenv("TMPDIR");
     std::string dir = env && *env ? env : "/tmp";
@@ -152,6 +157,8 @@ int AnonymousFile(const std::string &name) {
     fd = CreateTempFile(dir + "/.wordmarc-XXXXXX", &path);
     if (fd < 0) {
         int err = errno;
+        fd = memfd_create("wordmarc-standard-input", MFD_CLOEXEC);
+        if (fd >= 0) return fd;
         throw HostError(Status::CannotRead,
                         name + ": cannot make a temporary file in " + dir + ": " + ErrnoText(err));
     }
@@ -164,46 +171,30 @@ int AnonymousFile(const std::string &name) {
 }  // namespace
 
 void HostFileObject::Spool() {
-    std::vector<uint8_t> memory;
-    size_t got = 0;
-    // Into memory while it fits.
-    for (;;) {
-        if (memory.size() - got < kSpoolChunk) memory.resize(got + kSpoolChunk);
-        size_t n = ReadSome(path_, memory.data() + got, memory.size() - got);
-        if (n == 0) break;
-        got += n;
-        if (got >= kSpoolInMemory) break;
-    }
-    if (got < kSpoolInMemory) {
-        Buffer &b = buffers_[0];
-        b.data = new uint8_t[got ? got : 1];
-        std::memcpy(b.data, memory.data(), got);
-        b.start = 0;
-        b.len = static_cast<uint32_t>(got);
-        whole_ = true;
-        size_ = static_cast<uint32_t>(got);
-        return;
-    }
-    // Too much for memory: all of it into a file.
+    // Written once, as it comes, into a file without a name, and read from
+    // there by position like any file: memory stays small however much
+    // comes.
     fd_ = AnonymousFile(path_);
-    unsigned long long total = got;
-    WriteAll(path_, fd_, memory.data(), got);
+    std::unique_ptr<uint8_t[]> chunk(new uint8_t[kSpoolChunk]);
+    unsigned long long total = 0;
     for (;;) {
-        size_t n = ReadSome(path_, memory.data(), memory.size());
+        size_t n = ReadSome(path_, chunk.get(), kSpoolChunk);
         if (n == 0) break;
         if (total + n > kLargestVisible) {
             // The filter cannot see past this; what follows is not read.
             n = static_cast<size_t>(kLargestVisible - total);
             truncated_ = true;
         }
-        WriteAll(path_, fd_, memory.data(), n);
+        WriteAll(path_, fd_, chunk.get(), n);
         total += n;
         if (truncated_) break;
     }
     size_ = static_cast<uint32_t>(total);
+    fullSize_ = total;
 }
 
 void HostFileObject::SetSize(unsigned long long size) {
+    fullSize_ = size;
     truncated_ = size > kLargestVisible;
     size_ = truncated_ ? static_cast<uint32_t>(kLargestVisible) : static_cast<uint32_t>(size);
 }
@@ -247,11 +238,6 @@ int32_t HostFileObject::StartBlock() {
     uint32_t whole = left < kReadAhead ? left : kReadAhead;
     blockStart_ = position_;
     blockLen_ = 0;
-    if (whole_) {
-        // Spooled standard input is all in memory: nothing lies past it.
-        if (position_ < size_) blockLen_ = size_ - position_ < whole ? size_ - position_ : whole;
-        return 0;
-    }
     // Well inside the file, as it was when opened, the block is whole.
     if (position_ <= size_ && whole <= size_ - position_) {
         blockLen_ = whole;
@@ -285,7 +271,7 @@ const uint8_t *HostFileObject::Bytes(uint32_t position, uint32_t size, uint32_t 
             b.len = static_cast<uint32_t>(n);
             // Bytes that lay inside the file when it was opened and are gone
             // now: the file was cut short while being read.
-            if (!whole_ && b.len < want && position <= size_ && b.len < size_ - position) {
+            if (b.len < want && position <= size_ && b.len < size_ - position) {
                 readError_ = kShrank;
                 *available = 0;
                 return nullptr;
@@ -302,8 +288,12 @@ const uint8_t *HostFileObject::Bytes(uint32_t position, uint32_t size, uint32_t 
 }
 
 long HostFileObject::ReadAt(uint8_t *into, size_t size, uint64_t offset) {
-    if (offset >= size_) return 0;
-    if (size > size_ - offset) size = static_cast<size_t>(size_ - offset);
+    // A file is read past the size it had when opened, as the filter's
+    // reads are (a file whose size says 0, such as those of /proc, has
+    // bytes all the same, or fails to read), up to the last position the
+    // filter can address.
+    if (offset >= kLargestVisible) return 0;
+    if (size > kLargestVisible - offset) size = static_cast<size_t>(kLargestVisible - offset);
     for (const Buffer &b : buffers_) {
         if (!b.data || offset < b.start || offset - b.start >= b.len) continue;
         size_t take = static_cast<size_t>(b.start + b.len - offset);
@@ -311,7 +301,6 @@ long HostFileObject::ReadAt(uint8_t *into, size_t size, uint64_t offset) {
         std::memcpy(into, b.data + (offset - b.start), take);
         return static_cast<long>(take);
     }
-    if (whole_) return 0;  // spooled standard input: all of it is in memory
     for (;;) {
         ssize_t n = pread(fd_, into, size, base_ + static_cast<off_t>(offset));
         if (n >= 0 || errno != EINTR) return static_cast<long>(n);

@@ -5,13 +5,32 @@
 #ifndef WORDMARC_HOST_DRIVER_HOST_FILE_H
 #define WORDMARC_HOST_DRIVER_HOST_FILE_H
 
+#include <array>
 #include <cstdint>
 #include <string>
 
 #include "common/error.h"
+#include "hostkit/detect/framing_check.h"
+#include "hostkit/driver/watched_file.h"
 #include "wordmarc/wordmarc.h"
 
 namespace wordmarc::host {
+
+// What the conversions of one file learn of it on the way, from the bytes
+// the filter reads: asked for by the command that opened the file
+// (HostFileObject::setWatch) and filled by each conversion of it; the last
+// one's stands.
+struct InputWatch {
+    // Sees every byte of the file once, in order (a checksum); null for none.
+    wordmarc::hostkit::ByteWatcher *bytes = nullptr;
+    // A conversion has read the whole file: `framing` holds.
+    bool checked = false;
+    wordmarc::detect::FramingVerdict framing;
+    // The characters each reading took, by byte value (counted afresh at
+    // each), where the sink counts them (the editable formats', in the
+    // readings that keep the text); null for none.
+    std::array<unsigned long long, 256> *characters = nullptr;
+};
 
 // Sees every call the filter makes on the file, for `wordmarc raw --io`.
 class IoObserver {
@@ -27,8 +46,6 @@ public:
     // Largest read the filter ever asks for.
     static constexpr uint32_t kMaxRead = 2048;
 
-    // Standard input that cannot seek is kept in memory up to this size.
-    static constexpr uint32_t kSpoolInMemory = 64u << 20;
     // The path that stands for standard input.
     static constexpr const char *kStandardInput = "-";
 
@@ -36,9 +53,9 @@ public:
     // file when it cannot be opened or is not a regular file; a FIFO or a
     // device is refused without waiting on it.  "-" reads standard input:
     // a regular file is read where it is; anything else (a pipe, a
-    // terminal) is read to its end first, since the filter seeks: into
-    // memory up to kSpoolInMemory bytes, beyond that into a temporary file
-    // that has no name (nothing is left behind).
+    // terminal) is read to its end first, since the filter seeks: written
+    // once into a temporary file that has no name (in TMPDIR; nothing is
+    // left behind), or a file in memory where none can be made there.
     explicit HostFileObject(const std::string &path);
     ~HostFileObject();
     HostFileObject(const HostFileObject &) = delete;
@@ -51,11 +68,16 @@ public:
     // Each read gives at most `limit` bytes (1 to 2048).
     void setReadLimit(uint32_t limit) { readLimit_ = limit; }
     void setObserver(IoObserver *observer) { observer_ = observer; }
+    // What conversions of this file are to learn on the way; null for nothing.
+    void setWatch(InputWatch *watch) { watch_ = watch; }
+    InputWatch *watch() const { return watch_; }
 
     uint32_t position() const { return position_; }
     // The size the filter can see: positions are 32-bit, so a larger file
     // ends, for the filter, at 4 GiB - 1.
     uint32_t size() const { return size_; }
+    // The size of the whole file, also past what the filter sees.
+    unsigned long long fullSize() const { return fullSize_; }
     // True when the file goes on past what the filter can see.
     bool truncated() const { return truncated_; }
     // The first read that failed, as errno, 0 when none.  Once set, every
@@ -73,9 +95,9 @@ public:
     const std::string &path() const { return path_; }
 
     // Up to `size` of the file's bytes from `offset` on, for a look at the
-    // file besides the filter's (the judge's, after a conversion): from the
-    // bytes already read where they hold them, else read afresh; never past
-    // the size the filter sees.  Leaves the filter's position and buffers
+    // file besides the filter's (the judge's): from the bytes already read
+    // where they hold them, else read afresh; never past what the filter
+    // can address.  Leaves the filter's position and buffers
     // as they are.  The count, 0 at the end, or -1 with errno set.
     long ReadAt(uint8_t *into, size_t size, uint64_t offset);
 
@@ -107,9 +129,10 @@ private:
     uint32_t readLimit_ = kMaxRead;
     int readError_ = 0;
     bool truncated_ = false;
-    bool whole_ = false;  // the whole file is in buffers_[0] (spooled standard input)
-    off_t base_ = 0;      // where the file starts in the descriptor
+    off_t base_ = 0;  // where the file starts in the descriptor
     IoObserver *observer_ = nullptr;
+    InputWatch *watch_ = nullptr;
+    unsigned long long fullSize_ = 0;
     std::string path_;
     // The filter reads 2048 bytes at a time; the file is read ahead in
     // larger blocks so that a document costs few system calls.  A read
@@ -133,6 +156,20 @@ private:
     };
     Buffer buffers_[2] = {};
     int lastUsed_ = 0;
+};
+
+// While one lives, `file`'s conversions fill `watch`.
+class InputWatchScope {
+public:
+    InputWatchScope(HostFileObject &file, InputWatch *watch) : file_(file) {
+        file_.setWatch(watch);
+    }
+    ~InputWatchScope() { file_.setWatch(nullptr); }
+    InputWatchScope(const InputWatchScope &) = delete;
+    InputWatchScope &operator=(const InputWatchScope &) = delete;
+
+private:
+    HostFileObject &file_;
 };
 
 }  // namespace wordmarc::host

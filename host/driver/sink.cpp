@@ -221,6 +221,17 @@ SinkRegistration::~SinkRegistration() {
     if (detail::tFast == sink_) SetFast(tRegistered.empty() ? nullptr : tRegistered.back());
 }
 
+FastSinkScope::FastSinkScope(Sink *sink)
+    : fast_(detail::tFast), key_(detail::tFastKey), char_(detail::tFastChar) {
+    SetFast(sink);
+}
+
+FastSinkScope::~FastSinkScope() {
+    detail::tFast = fast_;
+    detail::tFastKey = key_;
+    detail::tFastChar = char_;
+}
+
 bool TakeForeignCall(const Sink *sink) {
     if (gForeignPending.load() == 0) return false;
     std::lock_guard<std::mutex> lock(gAllMutex);

@@ -128,6 +128,23 @@ private:
     Sink *sink_;
 };
 
+// While one lives, `sink`, which must be registered on this thread, is the
+// thread's fast sink, so that its own routines take their fast paths when
+// called with its user values; the fast sink before comes back after.  For
+// a sink that hands calls on to another (a tee).
+class FastSinkScope {
+public:
+    explicit FastSinkScope(Sink *sink);
+    ~FastSinkScope();
+    FastSinkScope(const FastSinkScope &) = delete;
+    FastSinkScope &operator=(const FastSinkScope &) = delete;
+
+private:
+    Sink *fast_;
+    uint64_t key_;
+    SoCharRoutine char_;
+};
+
 // True once a routine was called, on a thread that has registered sinks,
 // with user values that are not those of one of them; cleared by the call.
 bool TakeStrayCall(uint32_t *user1, uint32_t *user2);

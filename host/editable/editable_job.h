@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // What the tool and its editable module (wordmarc-editable.so) hand each
 // other.  The module holds what only the odt and epub commands need
-// (librevenge, zlib, the OpenDocument writer and the zip writer) and is loaded only by
-// them, so that the other commands start without it.  Both sides are
-// built from the same sources in one build; nothing here is a stable
-// interface.
+// (librevenge, ISA-L's deflate, the OpenDocument writer and the zip
+// writer) and is loaded only by them, so that the other commands start
+// without it.  Both sides are built from the same sources in one build;
+// nothing here is a stable interface.
 #ifndef WORDMARC_HOST_EDITABLE_EDITABLE_JOB_H
 #define WORDMARC_HOST_EDITABLE_EDITABLE_JOB_H
 

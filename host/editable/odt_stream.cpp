@@ -43,22 +43,34 @@ constexpr const char *kTabStops = "style:tab-stops";
 // Text is handed to the package in pieces of about this size.
 constexpr size_t kChunk = 64 * 1024;
 
+// Which bytes EscapeInto must look at: the end of the text, the markup
+// characters and the C0 controls that XML has no place for.
+struct EscapeTable {
+    std::array<bool, 256> special{};
+    EscapeTable() {
+        for (unsigned c = 0; c < 0x20; ++c) special[c] = c != '\t' && c != '\n' && c != '\r';
+        for (unsigned char c : {'&', '<', '>', '"'}) special[c] = true;
+    }
+};
+
 void EscapeInto(std::string &out, const char *text, bool attribute) {
-    for (const char *p = text; *p; ++p) {
-        unsigned char c = static_cast<unsigned char>(*p);
-        switch (c) {
+    static const EscapeTable table;
+    const char *p = text;
+    for (;;) {
+        // The plain stretch up to the next byte to look at, in one append.
+        const char *plain = p;
+        while (!table.special[static_cast<unsigned char>(*p)]) ++p;
+        out.append(plain, static_cast<size_t>(p - plain));
+        switch (*p) {
+        case '\0': return;
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
         case '>': out += "&gt;"; break;
         case '"': out += attribute ? "&quot;" : "\""; break;
-        default:
-            // XML has no place for the other C0 controls.
-            if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
-                out += "\xEF\xBF\xBD";  // U+FFFD, the replacement character
-            } else {
-                out += static_cast<char>(c);
-            }
+        // XML has no place for the other C0 controls.
+        default: out += "\xEF\xBF\xBD"; break;  // U+FFFD, the replacement character
         }
+        ++p;
     }
 }
 
@@ -340,10 +352,7 @@ private:
         for (const TextCollector::Piece &piece : pieces) {
             if (!spanOpen || piece.attrs != spanAttrs) {
                 if (spanOpen) text_ += "</text:span>";
-                text_ += "<text:span text:style-name=\"T";
-                text_ += std::to_string(
-                    std::max<uint32_t>(1, styles_.spanNumber[piece.attrs % kBitSets]));
-                text_ += "\">";
+                text_ += SpanTag(piece.attrs);
                 spanOpen = true;
                 spanAttrs = piece.attrs;
             }
@@ -368,6 +377,16 @@ private:
         if (spanOpen) text_ += "</text:span>";
     }
 
+    // The start tag of a span with `attrs`, made once for each set.
+    const std::string &SpanTag(uint8_t attrs) {
+        std::string &tag = spanTags_[attrs % kBitSets];
+        if (tag.empty())
+            tag = "<text:span text:style-name=\"T" +
+                  std::to_string(std::max<uint32_t>(1, styles_.spanNumber[attrs % kBitSets])) +
+                  "\">";
+        return tag;
+    }
+
     // Hands what is held to the package once it is a chunk's worth.
     void Pace() {
         if (text_.size() < kChunk) return;
@@ -379,6 +398,7 @@ private:
     StyleGatherer &styles_;
     StyleNumbers numbers_;
     std::string text_;
+    std::array<std::string, kBitSets> spanTags_;
     bool open_ = false;     // a paragraph that came in parts is open
     uint64_t ordinal_ = 0;  // the paragraph's number from 0
 };

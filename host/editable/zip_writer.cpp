@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "editable/zip_writer.h"
 
+#include <isa-l/crc.h>
+#include <isa-l/igzip_lib.h>
+
 #include <ctime>
 #include <limits>
+#include <new>
 
 #include "common/error.h"
 
@@ -21,8 +25,6 @@ constexpr uint16_t kFlagUtf8 = 1 << 11;             // names are UTF-8
 constexpr uint16_t kStored = 0;
 constexpr uint16_t kDeflated = 8;
 constexpr uint32_t kRegularFileMode = 0100644;
-constexpr int kRawDeflate = -15;  // window bits: no zlib header, a 32 KiB window
-constexpr int kMemLevel = 8;
 constexpr size_t kBufferSize = 64 * 1024;
 // Without the ZIP64 extension, offsets, sizes and counts are 32 and 16 bits.
 constexpr uint64_t kLargest = std::numeric_limits<uint32_t>::max();
@@ -57,9 +59,7 @@ ZipWriter::ZipWriter(ByteSink &out, int64_t time) : out_(out), buffer_(kBufferSi
     }
 }
 
-ZipWriter::~ZipWriter() {
-    if (zipReady_) deflateEnd(&zip_);
-}
+ZipWriter::~ZipWriter() = default;
 
 void ZipWriter::Emit(const void *data, size_t size) {
     if (written_ + size > kLargest) TooLarge();
@@ -93,8 +93,7 @@ void ZipWriter::LocalHeader(const Entry &e) {
 
 void ZipWriter::AddStored(const char *name, const std::string &data) {
     Entry e{name, kFlagUtf8, kStored, 0, 0, 0, static_cast<uint32_t>(written_)};
-    e.crc = static_cast<uint32_t>(
-        crc32(0, reinterpret_cast<const Bytef *>(data.data()), static_cast<uInt>(data.size())));
+    e.crc = crc32_gzip_refl(0, reinterpret_cast<const unsigned char *>(data.data()), data.size());
     e.compressed = e.size = static_cast<uint32_t>(data.size());
     LocalHeader(e);
     Emit(data.data(), data.size());
@@ -102,14 +101,18 @@ void ZipWriter::AddStored(const char *name, const std::string &data) {
 }
 
 void ZipWriter::BeginEntry(const char *name) {
-    if (!zipReady_) {
-        if (deflateInit2(&zip_, kDeflateLevel, Z_DEFLATED, kRawDeflate, kMemLevel,
-                         Z_DEFAULT_STRATEGY) != Z_OK)
-            throw std::bad_alloc();
-        zipReady_ = true;
-    } else {
-        deflateReset(&zip_);
+    if (!zip_) {
+        zip_ = std::make_unique<isal_zstream>();
+        levelBuffer_.resize(ISAL_DEF_LVL3_DEFAULT);
     }
+    // Every entry is a raw deflate stream of its own, with the whole
+    // 32 KiB window that zip readers allow.
+    isal_deflate_init(zip_.get());
+    zip_->level = kDeflateLevel;
+    zip_->level_buf = levelBuffer_.data();
+    zip_->level_buf_size = static_cast<uint32_t>(levelBuffer_.size());
+    zip_->gzip_flag = IGZIP_DEFLATE;
+    zip_->flush = NO_FLUSH;
     Entry e{name,
             static_cast<uint16_t>(kFlagUtf8 | kFlagDescriptor),
             kDeflated,
@@ -120,32 +123,41 @@ void ZipWriter::BeginEntry(const char *name) {
     LocalHeader(e);
     entries_.push_back(e);
     in_ = outBytes_ = 0;
-    crc_ = static_cast<uint32_t>(crc32(0, nullptr, 0));
+    crc_ = 0;
 }
 
-void ZipWriter::Deflate(int flush) {
-    do {
-        zip_.next_out = buffer_.data();
-        zip_.avail_out = static_cast<uInt>(buffer_.size());
-        int r = deflate(&zip_, flush);
-        if (r == Z_STREAM_ERROR) throw HostError(Status::CannotWrite, "deflate failed");
-        size_t made = buffer_.size() - zip_.avail_out;
+// Runs the deflate over the input it holds, writing what it makes, until
+// it has taken all of it; with `last`, until the stream's end is written.
+// igzip copies what it keeps of the input into its own window, so the
+// caller's bytes need not outlive the call.
+void ZipWriter::Deflate(bool last) {
+    isal_zstream &z = *zip_;
+    z.end_of_stream = last ? 1 : 0;
+    for (;;) {
+        z.next_out = buffer_.data();
+        z.avail_out = static_cast<uint32_t>(buffer_.size());
+        if (isal_deflate(&z) != COMP_OK) throw HostError(Status::CannotWrite, "deflate failed");
+        size_t made = buffer_.size() - z.avail_out;
         if (made) {
             Emit(buffer_.data(), made);
             outBytes_ += made;
         }
-        if (flush == Z_FINISH && r == Z_STREAM_END) return;
-    } while (zip_.avail_out == 0 || flush == Z_FINISH);
+        // A full buffer may have left more to write.
+        if (z.avail_out == 0) continue;
+        if (last ? z.internal_state.state == ZSTATE_END : z.avail_in == 0) return;
+    }
 }
 
 void ZipWriter::Take(const char *data, size_t size) {
     while (size > 0) {
-        // zlib counts in 32 bits.
-        uInt piece = size > kBufferSize ? static_cast<uInt>(kBufferSize) : static_cast<uInt>(size);
-        crc_ = static_cast<uint32_t>(crc32(crc_, reinterpret_cast<const Bytef *>(data), piece));
-        zip_.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
-        zip_.avail_in = piece;
-        Deflate(Z_NO_FLUSH);
+        // igzip counts in 32 bits.
+        uint32_t piece = size > kBufferSize ? static_cast<uint32_t>(kBufferSize)
+                                            : static_cast<uint32_t>(size);
+        const auto *bytes = reinterpret_cast<const uint8_t *>(data);
+        crc_ = crc32_gzip_refl(crc_, bytes, piece);
+        zip_->next_in = const_cast<uint8_t *>(bytes);
+        zip_->avail_in = piece;
+        Deflate(false);
         in_ += piece;
         if (in_ > kLargest) TooLarge();
         data += piece;
@@ -154,9 +166,9 @@ void ZipWriter::Take(const char *data, size_t size) {
 }
 
 void ZipWriter::EndEntry() {
-    zip_.next_in = nullptr;
-    zip_.avail_in = 0;
-    Deflate(Z_FINISH);
+    zip_->next_in = nullptr;
+    zip_->avail_in = 0;
+    Deflate(true);
     Entry &e = entries_.back();
     e.crc = crc_;
     e.compressed = static_cast<uint32_t>(outBytes_);

@@ -1,25 +1,29 @@
 // SPDX-License-Identifier: MIT
-// A zip file written front to back with zlib: entries are deflated as
-// their bytes arrive and followed by a data descriptor with their CRC and
-// sizes, so that nothing is held and the output need not be seekable.
+// A zip file written front to back: entries are deflated as their bytes
+// arrive (with ISA-L's igzip, a streaming deflate made for speed) and
+// followed by a data descriptor with their CRC and sizes, so that nothing
+// is held and the output need not be seekable.
 #ifndef WORDMARC_HOST_EDITABLE_ZIP_WRITER_H
 #define WORDMARC_HOST_EDITABLE_ZIP_WRITER_H
 
-#include <zlib.h>
-
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "editable/editable_job.h"
 
+struct isal_zstream;  // <isa-l/igzip_lib.h>
+
 namespace wordmarc::host {
 
-// The deflate level, chosen by measurement on the content.xml of 16 MiB
-// generated documents (plain, attributes, tables): level 5 took 30-50% of
-// level 6's time for 2-22% more bytes, and level 9 took 1.3-2.9 times
-// level 6's for 1-2% fewer.
-constexpr int kDeflateLevel = 5;
+// igzip's deflate level, chosen by measurement on the members of the
+// packages of 16 MiB generated documents of the bench's four kinds
+// (docs/benchmarks.md): its highest level took 14-29% of the time of
+// zlib's level 5, the deflate used before, for 6-25% more bytes; its lower
+// levels saved little more time for up to 55% more bytes, and zlib's
+// levels 1 to 3 still took 51-90% of level 5's time.
+constexpr int kDeflateLevel = 3;
 
 class ZipWriter : public PackageWriter {
 public:
@@ -47,14 +51,16 @@ private:
     void Emit(const void *data, size_t size);
     void PutEntryFields(std::string &header, const Entry &entry) const;
     void LocalHeader(const Entry &entry);
-    void Deflate(int flush);
+    void Deflate(bool last);
 
     ByteSink &out_;
     uint16_t dosTime_ = 0, dosDate_ = 0;
     uint64_t written_ = 0;
     std::vector<Entry> entries_;
-    z_stream zip_{};
-    bool zipReady_ = false;
+    // igzip's state (some 80 KiB with its window) and the work space its
+    // level needs, made once and reused by every entry.
+    std::unique_ptr<isal_zstream> zip_;
+    std::vector<uint8_t> levelBuffer_;
     uint64_t in_ = 0, outBytes_ = 0;
     uint32_t crc_ = 0;
     std::vector<unsigned char> buffer_;

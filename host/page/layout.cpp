@@ -373,7 +373,11 @@ void Layout::Tab() {
     if (!lineStarted_) StartLine();
     ResolveAligned();
     Commit(runLen_);
-    ColumnStop next = wordmarc::hostkit::NextTabStop(stops_.data(), stops_.size(), runColumn_);
+    if (nextStopsStale_) {
+        nextStops_.Build(stops_.data(), stops_.size());
+        nextStopsStale_ = false;
+    }
+    ColumnStop next = nextStops_.At(runColumn_);
     if (wordmarc::hostkit::TabEndsLine(next.column, width_)) {
         // The stop is past the line's end: the line ends here, as where it
         // wraps.  On a line with nothing on it yet the tab is dropped, so
@@ -416,6 +420,7 @@ void Layout::OnSpecial(uint16_t code) {
 
 void Layout::ApplyRuler(std::vector<TabStopRecord> &records) {
     stops_.clear();
+    nextStopsStale_ = true;
     for (size_t i = 0; i < records.size(); ++i) {
         const TabStopRecord &r = records[i];
         int32_t mark = marks_.Take(i, r);
@@ -434,6 +439,7 @@ void Layout::OnTabStop(const TabStopRecord &stop) {
         bool aligned = stop.type == TabStopAligned;
         stops_.push_back(ColumnStop{ColumnOf(stop.position), aligned,
                                     static_cast<uint16_t>(aligned ? stop.alignChar : 0)});
+        nextStopsStale_ = true;
     }
 }
 

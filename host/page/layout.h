@@ -184,6 +184,10 @@ private:
     uint8_t attrs_ = 0;
 
     std::vector<wordmarc::hostkit::ColumnStop> stops_;
+    // The stop of a tab at each column, made from stops_ at the first tab
+    // after they change.
+    wordmarc::hostkit::NextStopTable nextStops_;
+    bool nextStopsStale_ = true;
     bool collecting_ = false;
     std::vector<TabStopRecord> pending_;
     wordmarc::hostkit::AlignedMarks marks_;

@@ -3,19 +3,11 @@
 
 #include <algorithm>
 
+#include "hostkit/detect/framing_check.h"
+
 namespace wordmarc::detect {
 
 namespace {
-
-// Record framing: two length bytes, high first, that count the whole record
-// including themselves and a two-byte trailer.
-constexpr size_t kLengthBytes = 2;
-constexpr size_t kTrailerBytes = 2;
-// The largest length has high byte 5; a larger high byte is no length a
-// writer gives (the filter reads it as 0).
-constexpr uint8_t kMaxLengthHigh = 5;
-// Lengths, trailer included, of a record that holds at least one byte.
-constexpr size_t kMinRecordLength = kLengthBytes + 1 + kTrailerBytes;
 
 // Escape sequences: the escape byte, a count, a code, then parameters.
 constexpr uint8_t kEscape = 27;
@@ -92,17 +84,29 @@ bool TakesRestOfRecord(uint8_t code) {
 class Walker {
 public:
     Walker(const uint8_t *data, const Printable &charset, WalkFacts &facts)
-        : data_(data), charset_(charset), facts_(facts) {}
+        : data_(data), charset_(charset), facts_(facts) {
+        for (int b = 0; b < 256; ++b) {
+            uint8_t byte = static_cast<uint8_t>(b);
+            kind_[b] = IsControl(byte) ? kNotText : charset_(byte) ? kPrintable : kOtherText;
+        }
+    }
 
     // The data bytes [begin, end) of record number `record`; `cut` when the
     // record runs on past the bytes judged.
     void Record(size_t begin, size_t end, size_t record, bool cut) {
         size_t p = begin;
         while (p < end) {
-            uint8_t byte = data_[p];
-            if (byte != kEscape) {
-                Text(byte);
-                ++p;
+            if (data_[p] != kEscape) {
+                // The text up to the next escape, counted by the table of
+                // what each byte is.
+                size_t text = 0, printable = 0;
+                for (; p < end && data_[p] != kEscape; ++p) {
+                    uint8_t kind = kind_[data_[p]];
+                    text += kind != kNotText;
+                    printable += kind == kPrintable;
+                }
+                facts_.textBytes += text;
+                facts_.printableBytes += printable;
                 continue;
             }
             if (end - p < kEscapeHead) {
@@ -242,6 +246,10 @@ private:
     const uint8_t *data_;
     const Printable &charset_;
     WalkFacts &facts_;
+    // What each byte value is: a control byte of the format, or text that
+    // is printable or not in the character set.
+    static constexpr uint8_t kNotText = 0, kPrintable = 1, kOtherText = 2;
+    uint8_t kind_[256];
 };
 
 }  // namespace
@@ -262,11 +270,10 @@ WalkFacts WalkRecords(const uint8_t *data, size_t size, bool complete, const Pri
         }
         uint8_t high = data[pos];
         size_t length = static_cast<size_t>(high) << 8 | data[pos + 1];
-        if (high > kMaxLengthHigh || length < kMinRecordLength) {
+        std::string fault = LengthFault(high, data[pos + 1]);
+        if (!fault.empty()) {
             facts.breakOffset = pos;
-            facts.breakWhy = high > kMaxLengthHigh
-                                 ? "length high byte " + std::to_string(high) + " above 5"
-                                 : "record length " + std::to_string(length) + " below 5";
+            facts.breakWhy = fault;
             return facts;
         }
         if (length > size - pos) {

@@ -31,9 +31,20 @@ void InstallOutputRoutines(XfSetSoRtnEntry setSoRtn, FilterProc *proc,
 uint64_t MaxReadCalls(uint64_t size) { return size + kSpareReadCalls; }
 
 FilterDriver::FilterDriver(const FilterEntries &xf, HostFile *file, DriverClient &client)
-    : xf_(xf), file_(file), client_(client) {}
+    : xf_(xf), file_(file), host_(file), client_(client) {}
 
 FilterDriver::~FilterDriver() { Close(); }
+
+void FilterDriver::Watch(ByteWatcher *also) {
+    watched_ = std::make_unique<WatchedFile>(host_, also);
+    file_ = watched_->hostFile();
+}
+
+bool FilterDriver::ReadRest() { return watched_ && watched_->ReadRest(); }
+
+wordmarc::detect::FramingVerdict FilterDriver::Framing() const {
+    return watched_ ? watched_->Framing() : wordmarc::detect::FramingVerdict{};
+}
 
 SetUpResult FilterDriver::SetUp() {
     proc_ = xf_.allocProc();

@@ -9,7 +9,9 @@
 #define WORDMARC_HOSTKIT_DRIVER_FILTER_DRIVER_H
 
 #include <cstdint>
+#include <memory>
 
+#include "hostkit/driver/watched_file.h"
 #include "wordmarc/wordmarc.h"
 
 namespace wordmarc::hostkit {
@@ -109,6 +111,18 @@ public:
     FilterDriver(const FilterDriver &) = delete;
     FilterDriver &operator=(const FilterDriver &) = delete;
 
+    // From now on the filter reads through a WatchedFile over the file:
+    // the framing is checked, and `also` (null for none) sees the bytes,
+    // as the filter reads them.  Call before SetUp.
+    void Watch(ByteWatcher *also);
+    // With Watch: reads what the filter left unread, so that the framing
+    // and `also` cover the whole file; false when a read failed.  After
+    // the reading.
+    bool ReadRest();
+    // With Watch: the framing of the bytes seen (the whole file after
+    // ReadRest).
+    wordmarc::detect::FramingVerdict Framing() const;
+
     // XfAllocProc, XfLocalUp, the routines and the user values.
     SetUpResult SetUp();
     // XfStreamOpen on what SetUp made; kOpened when the file is WordMARC.
@@ -131,10 +145,12 @@ public:
 
 private:
     const FilterEntries &xf_;
-    HostFile *file_;
+    HostFile *file_;  // what the filter reads: the host's file, or the watched one over it
+    HostFile *host_;  // the host's file
     DriverClient &client_;
     FilterProc *proc_ = nullptr;
     LocalStream *stream_ = nullptr;
+    std::unique_ptr<WatchedFile> watched_;
 };
 
 }  // namespace wordmarc::hostkit

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace wordmarc::hostkit {
 
@@ -38,6 +39,24 @@ struct ColumnStop {
 // column; a tab to it is resolved by AlignedTabBlanks once the text after
 // it is known, any other by PlainTabBlanks.
 ColumnStop NextTabStop(const ColumnStop *stops, size_t count, int column);
+
+// NextTabStop's answers for one ruler, made once for every column a tab
+// can stand at below kMaxPadColumn, so that a tab costs one lookup rather
+// than a pass over the stops.  Made again only after the stops change.
+class NextStopTable {
+public:
+    // Takes `count` stops in the order NextTabStop would be given them.
+    void Build(const ColumnStop *stops, size_t count);
+    // NextTabStop(stops, count, column) for the stops of the last Build.
+    ColumnStop At(int column) const {
+        if (column >= 0 && static_cast<size_t>(column) < next_.size()) return next_[column];
+        return NextTabStop(stops_.data(), stops_.size(), column);
+    }
+
+private:
+    std::vector<ColumnStop> stops_;
+    std::vector<ColumnStop> next_;  // by column, 0 to kMaxPadColumn - 1
+};
 
 // Whether a tab to the stop at `stopColumn` ends the line instead, on a
 // page whose lines are `width` columns wide (0 for lines as long as their

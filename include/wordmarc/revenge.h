@@ -110,7 +110,11 @@ public:
                           or read (a read gave no bytes before the stream's end) */
         BadEncoding, /* options.encoding is unknown, empty or not a single-byte set */
         OutOfMemory, /* the filter could not make its record or stream */
-        FilterError  /* the filter misbehaved (it never ended the document) */
+        FilterError, /* the filter misbehaved (it never ended the document) */
+        Damaged      /* as Ok, all that could be read went to the interface, but
+                        the stream is damaged: its records do not chain to its
+                        end (cut short, a record length that cannot be, or
+                        bytes after the last record) */
     };
 
     /* Tells how sure it is that `input` holds a WordMARC document, from the
@@ -131,7 +135,8 @@ public:
      * `document`: startDocument, setDocumentMetaData (the generator), one
      * page span, its paragraphs and spans, endDocument.  Every open call is
      * matched by its close and spans never cross a paragraph, also when the
-     * document is damaged; a damaged document is read as far as it goes.
+     * document is damaged; a damaged document is read as far as it goes
+     * and gives Damaged instead of Ok.
      * On NotWordMarc, BadEncoding, OutOfMemory and a null argument nothing
      * is called on `document`.  StreamError after a WordMARC open and
      * FilterError come with a complete, closed document that lacks text:

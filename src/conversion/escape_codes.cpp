@@ -69,17 +69,15 @@ void SendFlaggedChar(LocalStream *stream, FilterProc *proc) {
 
 // Code 8: a run of count - 2 characters under attribute 11 (level below 7)
 // or 10 (level above 7); level 7 sends them plain.
-void SendLevelRun(LocalStream *stream, FilterProc *proc, int16_t count) {
-    int16_t level = Signed(ReadRecordByte(stream, proc));
+// The attribute that a level run's level switches on, before its
+// characters, and off after them.
+inline void StartLevelRun(FilterProc *proc, int16_t level) {
     SavedState &saved = proc->saved;
-    if (level != -1) {
-        if (level < kLevelPlain) SwitchOn(proc, saved.attrOn11, AttributeSubscript);
-        if (level > kLevelPlain) SwitchOn(proc, saved.attrOn10, AttributeSuperscript);
-    }
-    for (int i = 0; i < count - 2; ++i) {
-        uint16_t character = ReadRecordByte(stream, proc);
-        if (character != kEndOfData) SendChar(proc, character);
-    }
+    if (level < kLevelPlain) SwitchOn(proc, saved.attrOn11, AttributeSubscript);
+    if (level > kLevelPlain) SwitchOn(proc, saved.attrOn10, AttributeSuperscript);
+}
+inline void EndLevelRun(FilterProc *proc) {
+    SavedState &saved = proc->saved;
     if (saved.attrOn11) {
         SendFormat(proc, FormatAttr, AttributeSubscript, 0);
     } else if (saved.attrOn10) {
@@ -87,6 +85,16 @@ void SendLevelRun(LocalStream *stream, FilterProc *proc, int16_t count) {
     }
     saved.attrOn10 = 0;
     saved.attrOn11 = 0;
+}
+
+void SendLevelRun(LocalStream *stream, FilterProc *proc, int16_t count) {
+    int16_t level = Signed(ReadRecordByte(stream, proc));
+    if (level != -1) StartLevelRun(proc, level);
+    for (int i = 0; i < count - 2; ++i) {
+        uint16_t character = ReadRecordByte(stream, proc);
+        if (character != kEndOfData) SendChar(proc, character);
+    }
+    EndLevelRun(proc);
 }
 
 // Code 10: a big-endian 16-bit number printed in decimal.
@@ -126,8 +134,15 @@ int16_t NumberToDigits(uint16_t value, uint8_t digits[5]) {
     return length;
 }
 
-void HandleEscape(LocalStream *stream, FilterProc *proc, ReadCallState *state, uint16_t count,
-                  uint16_t code) {
+namespace {
+
+// Every escape code, its parameters read byte by byte through the record
+// layer, which frames them wherever they fall: across windows, into the
+// record's last data byte, past the end of the data.  Out of line, so that
+// the common escapes do not pay for the registers its cases need.
+__attribute__((noinline)) void HandleEscapeStepwise(LocalStream *stream, FilterProc *proc,
+                                                    ReadCallState *state, uint16_t count,
+                                                    uint16_t code) {
     int16_t n = Signed(count);
     SavedState &saved = proc->saved;
     switch (code) {
@@ -176,6 +191,117 @@ void HandleEscape(LocalStream *stream, FilterProc *proc, ReadCallState *state, u
         }
         break;
     }
+}
+
+// Code 8 with its level and characters at `bytes`, already taken.  Out of
+// line: its loop needs registers that the other common escapes would
+// otherwise save and restore.
+// The common kinds of escape, each with the parameters it reads taken
+// straight from the window when all of them lie there before their
+// record's last data byte: reading them one by one would only lower the two
+// counts (as for the plain characters of the read loop).  The calls, their
+// order and what is left of the record are those of HandleEscapeStepwise;
+// the bytes are taken before the calls that follow them, so the stream
+// stands where it would.  When the parameters are not all there, each hands
+// the sequence to HandleEscapeStepwise, having taken and sent nothing.
+//
+// Each kind is a routine of its own with HandleEscape's parameters, so that
+// HandleEscape only jumps to it and each saves no more registers than its
+// own calls need.
+#define WORDMARC_ESCAPE_ARGS \
+    LocalStream *stream, FilterProc *proc, ReadCallState *state, uint16_t count, uint16_t code
+#define WORDMARC_STEPWISE HandleEscapeStepwise(stream, proc, state, count, code)
+
+__attribute__((noinline)) void AttrSwitchEscape(WORDMARC_ESCAPE_ARGS) {
+    ReadCursor at = CursorAt(stream, proc);
+    int skipped = Signed(count) >= 2 ? 1 : 0;
+    if (RecordBytesInWindow(at) < skipped) return WORDMARC_STEPWISE;
+    TakeRecordBytes(stream, proc, at, skipped);
+    SavedState &saved = proc->saved;
+    if (code == kEscAttrOn) {
+        SwitchOn(proc, saved.attrOn4, AttributeBold);
+    } else {
+        if (saved.attrOn4) SendFormat(proc, FormatAttr, AttributeBold, 0);
+        saved.attrOn4 = 0;
+    }
+}
+
+__attribute__((noinline)) void LiteralCharEscape(WORDMARC_ESCAPE_ARGS) {
+    ReadCursor at = CursorAt(stream, proc);
+    if (RecordBytesInWindow(at) < 1) return WORDMARC_STEPWISE;
+    TakeRecordBytes(stream, proc, at, 1);
+    SendChar(proc, at.next[0]);
+}
+
+__attribute__((noinline)) void FlaggedCharEscape(WORDMARC_ESCAPE_ARGS) {
+    ReadCursor at = CursorAt(stream, proc);
+    if (RecordBytesInWindow(at) < 2) return WORDMARC_STEPWISE;
+    TakeRecordBytes(stream, proc, at, 2);
+    SavedState &saved = proc->saved;
+    uint8_t flags = at.next[0];
+    if (flags & kFlagAttr40) SwitchOn(proc, saved.attrOn2, AttributeUnderline);
+    if (flags & kFlagAttr20) SwitchOn(proc, saved.attrOn3, AttributeItalic);
+    SendChar(proc, at.next[1]);
+    AfterEmit(proc);
+}
+
+__attribute__((noinline)) void MarkedCharEscape(WORDMARC_ESCAPE_ARGS) {
+    ReadCursor at = CursorAt(stream, proc);
+    if (RecordBytesInWindow(at) < 2) return WORDMARC_STEPWISE;
+    TakeRecordBytes(stream, proc, at, 2);
+    const uint8_t *bytes = at.next;
+    SendFormat(proc, FormatAttr, AttributeOverstrike, 1);
+    SendChar(proc, bytes[1]);
+    SendFormat(proc, FormatAttr, AttributeOverstrike, 0);
+    SkipRecordBytes(stream, proc, bytes[0] - 1);
+}
+
+__attribute__((noinline)) void LevelRunEscape(WORDMARC_ESCAPE_ARGS) {
+    ReadCursor at = CursorAt(stream, proc);
+    int characters = Signed(count) - 2 > 0 ? Signed(count) - 2 : 0;
+    if (RecordBytesInWindow(at) < 1 + characters) return WORDMARC_STEPWISE;
+    TakeRecordBytes(stream, proc, at, 1 + characters);
+    const uint8_t *bytes = at.next;
+    StartLevelRun(proc, bytes[0]);
+    // The routine and the user values are taken once for the run, as for
+    // the plain characters of the read loop: no other call for the document
+    // runs while the host's does.
+    SoCharRoutine soChar = RoutineAt<SoCharRoutine>(proc, SoChar);
+    uint32_t user1 = proc->user1;
+    uint32_t user2 = proc->user2;
+    for (int i = 1; i <= characters; ++i) soChar(bytes[i], user1, user2);
+    EndLevelRun(proc);
+}
+
+#undef WORDMARC_STEPWISE
+#undef WORDMARC_ESCAPE_ARGS
+
+// The routine of every code a byte can hold: one load and one jump for an
+// escape, where a switch over the codes takes a range test and a table of
+// offsets as well.
+using EscapeRoutine = void (*)(LocalStream *, FilterProc *, ReadCallState *, uint16_t, uint16_t);
+constexpr std::size_t kByteCodes = 256;
+struct EscapeRoutineTable {
+    EscapeRoutine routine[kByteCodes];
+    constexpr EscapeRoutineTable() : routine() {
+        for (EscapeRoutine &r : routine) r = &HandleEscapeStepwise;
+        routine[kEscAttrOn] = &AttrSwitchEscape;
+        routine[kEscAttrOff] = &AttrSwitchEscape;
+        routine[kEscLiteralChar] = &LiteralCharEscape;
+        routine[kEscFlaggedChar] = &FlaggedCharEscape;
+        routine[kEscMarkedChar] = &MarkedCharEscape;
+        routine[kEscLevelRun] = &LevelRunEscape;
+    }
+};
+constexpr EscapeRoutineTable kEscapeRoutines;
+
+}  // namespace
+
+void HandleEscape(LocalStream *stream, FilterProc *proc, ReadCallState *state, uint16_t count,
+                  uint16_t code) {
+    // A code read past the end of the data is kEndOfData, above every byte.
+    if (code >= kByteCodes) return HandleEscapeStepwise(stream, proc, state, count, code);
+    return kEscapeRoutines.routine[code](stream, proc, state, count, code);
 }
 
 }  // namespace wordmarc

@@ -67,59 +67,6 @@ constexpr PlainByteTable kPlainBytes;
 
 inline bool IsPlain(uint8_t byte) { return kPlainBytes.plain[byte]; }
 
-constexpr std::ptrdiff_t kPlainRunUnroll = 4;
-constexpr std::ptrdiff_t kPlainRunPrelude = 16;
-
-// Sends the plain characters from `next` up to `stop` or the first byte that
-// is not one, and returns where it stopped.
-inline const uint8_t *SendWhilePlain(const uint8_t *next, const uint8_t *stop, SoCharRoutine soChar,
-                                     uint32_t user1, uint32_t user2) {
-    // The loop is laid out with the plain byte as the straight path.
-    while (next != stop) {
-        uint8_t byte = *next;
-        if (__builtin_expect(!IsPlain(byte), 0)) break;
-        soChar(byte, user1, user2);
-        ++next;
-    }
-    return next;
-}
-
-// Sends the plain characters from `next` up to `end` or the first byte that
-// is not one, and returns where it stopped.  Kept out of line so that its
-// loop has the registers to itself: the routine and the user values are
-// taken once, since no other call for the document runs while it does.
-//
-// A run that outlasts its first kPlainRunPrelude bytes (running text, not a
-// word between escapes or a table cell) goes on four bytes at a time while
-// all four are plain: one test for four calls.  Short runs never reach that
-// loop, whose test would only cost them.  The bytes are the filter's own,
-// which no routine can change.
-__attribute__((noinline)) const uint8_t *SendPlainChars(const uint8_t *next, const uint8_t *end,
-                                                        const FilterProc *proc) {
-    SoCharRoutine soChar = RoutineAt<SoCharRoutine>(proc, SoChar);
-    uint32_t user1 = proc->user1;
-    uint32_t user2 = proc->user2;
-    const uint8_t *preludeEnd = end - next > kPlainRunPrelude ? next + kPlainRunPrelude : end;
-    next = SendWhilePlain(next, preludeEnd, soChar, user1, user2);
-    if (next != preludeEnd) return next;
-    while (end - next >= kPlainRunUnroll) {
-        uint8_t b0 = next[0];
-        uint8_t b1 = next[1];
-        uint8_t b2 = next[2];
-        uint8_t b3 = next[3];
-        // One branch for the four: the tests are combined without short cuts.
-        unsigned plain = unsigned{IsPlain(b0)} & unsigned{IsPlain(b1)} & unsigned{IsPlain(b2)} &
-                         unsigned{IsPlain(b3)};
-        if (!plain) break;
-        soChar(b0, user1, user2);
-        soChar(b1, user1, user2);
-        soChar(b2, user1, user2);
-        soChar(b3, user1, user2);
-        next += kPlainRunUnroll;
-    }
-    return SendWhilePlain(next, end, soChar, user1, user2);
-}
-
 // Every byte that is not plain lies below kFirstAlwaysPlain or is the
 // escape byte: what lets a word of text be judged at once.
 constexpr int kFirstAlwaysPlain = 14;
@@ -171,6 +118,67 @@ inline const uint8_t *PlainRunEnd(const uint8_t *next, const uint8_t *end) {
     }
     while (next != end && IsPlain(*next)) ++next;
     return next;
+}
+
+constexpr std::ptrdiff_t kPlainRunUnroll = 8;
+constexpr std::ptrdiff_t kPlainRunPrelude = 16;
+
+// Sends the plain characters from `next` up to `stop` or the first byte that
+// is not one, and returns where it stopped.
+inline const uint8_t *SendWhilePlain(const uint8_t *next, const uint8_t *stop, SoCharRoutine soChar,
+                                     uint32_t user1, uint32_t user2) {
+    // The loop is laid out with the plain byte as the straight path.
+    while (next != stop) {
+        uint8_t byte = *next;
+        if (__builtin_expect(!IsPlain(byte), 0)) break;
+        soChar(byte, user1, user2);
+        ++next;
+    }
+    return next;
+}
+
+// The rest of a long run of plain characters from `next`, up to `end` or the
+// first byte that is not one; returns where it stopped.  The run's end is
+// found first, eight bytes a test, and the characters up to it are then
+// sent eight calls a turn with no test between them: as tight as a loop
+// that knew every byte was plain.  Out of line, so that the short runs'
+// loop keeps its registers.
+__attribute__((noinline)) const uint8_t *SendLongPlainRun(const uint8_t *next, const uint8_t *end,
+                                                          SoCharRoutine soChar, uint32_t user1,
+                                                          uint32_t user2) {
+    const uint8_t *stop = PlainRunEnd(next, end);
+    for (; stop - next >= kPlainRunUnroll; next += kPlainRunUnroll) {
+        soChar(next[0], user1, user2);
+        soChar(next[1], user1, user2);
+        soChar(next[2], user1, user2);
+        soChar(next[3], user1, user2);
+        soChar(next[4], user1, user2);
+        soChar(next[5], user1, user2);
+        soChar(next[6], user1, user2);
+        soChar(next[7], user1, user2);
+    }
+    for (; next != stop; ++next) soChar(*next, user1, user2);
+    return stop;
+}
+
+// Sends the plain characters from `next` up to `end` or the first byte that
+// is not one, and returns where it stopped.  Kept out of line so that its
+// loop has the registers to itself: the routine and the user values are
+// taken once, since no other call for the document runs while it does.
+//
+// A run that outlasts its first kPlainRunPrelude bytes (running text, not a
+// word between escapes or a table cell) goes on through SendLongPlainRun.
+// Short runs never reach it, whose set-up would only cost them.  The bytes
+// are the filter's own, which no routine can change.
+__attribute__((noinline)) const uint8_t *SendPlainChars(const uint8_t *next, const uint8_t *end,
+                                                        const FilterProc *proc) {
+    SoCharRoutine soChar = RoutineAt<SoCharRoutine>(proc, SoChar);
+    uint32_t user1 = proc->user1;
+    uint32_t user2 = proc->user2;
+    const uint8_t *preludeEnd = end - next > kPlainRunPrelude ? next + kPlainRunPrelude : end;
+    next = SendWhilePlain(next, preludeEnd, soChar, user1, user2);
+    if (next != preludeEnd || next == end) return next;
+    return SendLongPlainRun(next, end, soChar, user1, user2);
 }
 
 // The same run for a host with a run routine: one call for all of it,

@@ -150,8 +150,16 @@ inline int16_t ReadToken(LocalStream *stream, uint16_t *code, uint16_t *count, F
 // Throws away the rest of the current record, trailer included.
 void SkipRecord(LocalStream *stream, FilterProc *proc);
 
-// Reads and drops n record bytes; n of 0 or less reads nothing.
+// Reads and drops n record bytes; n of 0 or less reads nothing.  Bytes
+// that all lie in the window before the record's last data byte are taken
+// at once.
 inline void SkipRecordBytes(LocalStream *stream, FilterProc *proc, int n) {
+    if (n <= 0) return;
+    ReadCursor at = CursorAt(stream, proc);
+    if (RecordBytesInWindow(at) >= n) {
+        TakeRecordBytes(stream, proc, at, n);
+        return;
+    }
     for (int i = 0; i < n; ++i) ReadRecordByte(stream, proc);
 }
 

@@ -7,13 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <random>
 #include <string>
 
 #include "hostkit/detect/confidence.h"
+#include "hostkit/detect/framing_check.h"
+#include "hostkit/driver/watched_file.h"
 #include "detect/corpus.h"
+#include "detect/generated_documents.h"
 #include "hostkit/detect/judge_file.h"
 #include "reliability/documents.h"
 #include "support/records.h"
@@ -286,6 +290,160 @@ TEST(DetectGenerated, OtherSuitesDocumentsAreLikelyOrBetter) {
         wordmarc::detect::Verdict v = Judge(bytes);
         EXPECT_GE(v.level, Level::Likely) << name << "\n" << Reasons(v);
     }
+}
+
+using wordmarc::detect::Damage;
+using wordmarc::detect::FramingCheck;
+using wordmarc::detect::FramingVerdict;
+
+// The framing of `bytes` given to the check in pieces of `piece` bytes.
+FramingVerdict Framing(const Bytes &bytes, size_t piece) {
+    FramingCheck check;
+    for (size_t at = 0; at < bytes.size(); at += piece)
+        check.Take(bytes.data() + at, std::min(piece, bytes.size() - at));
+    return check.Finish();
+}
+
+TEST(DetectFraming, EachDamageIsNamedWithItsPlace) {
+    const Bytes doc = Cat({Record(Cat({kSpacing, kHello})), Record(Text(30))});
+    const uint64_t end = doc.size();
+    Bytes cut(doc.begin(), doc.end() - 3);
+    const uint64_t lastRecord = Record(Cat({kSpacing, kHello})).size();
+    struct Case {
+        const char *name;
+        Bytes bytes;
+        Damage damage;
+        uint64_t offset;
+        const char *says;  // part of the reason
+    };
+    const Case cases[] = {
+        {"intact", doc, Damage::None, 0, ""},
+        {"empty", {}, Damage::None, 0, ""},
+        {"cut inside the last record", cut, Damage::CutShort, lastRecord,
+         "runs 3 bytes past the end"},
+        {"cut between the length bytes", Cat({doc, {0}}), Damage::Trailing, end, "1 byte after"},
+        {"zero padding", Cat({doc, Bytes(100, 0)}), Damage::Trailing, end, "100 bytes of padding"},
+        {"^Z padding", Cat({doc, Bytes(7, 26)}), Damage::Trailing, end, "(byte 26)"},
+        {"high byte above 5", Cat({doc, {6, 0}, Text(10)}), Damage::BadLength, end,
+         "high byte 6 above 5"},
+        {"length below 5", Cat({doc, {0, 3}, Text(10)}), Damage::BadLength, end,
+         "record length 3 below 5"},
+        {"padding that turns into text", Cat({doc, Bytes(8, 0), Text(3)}), Damage::BadLength, end,
+         "record length 0 below 5"},
+    };
+    for (const Case &c : cases) {
+        for (size_t piece : {size_t{1}, size_t{3}, size_t{2048}}) {
+            FramingVerdict v = Framing(c.bytes, piece);
+            EXPECT_EQ(v.damage, c.damage) << c.name << ", pieces of " << piece << ": " << v.reason;
+            EXPECT_EQ(v.damaged(), c.damage != Damage::None) << c.name;
+            if (c.damage == Damage::None) {
+                EXPECT_EQ(v.reason, "") << c.name;
+                continue;
+            }
+            EXPECT_EQ(v.offset, c.offset) << c.name;
+            EXPECT_EQ(v.reason.rfind(wordmarc::detect::DamageName(c.damage), 0), 0u) << v.reason;
+            EXPECT_NE(v.reason.find(c.says), std::string::npos) << c.name << ": " << v.reason;
+            EXPECT_NE(v.reason.find("offset " + std::to_string(c.offset)), std::string::npos)
+                << v.reason;
+        }
+    }
+}
+
+TEST(DetectFraming, GeneratedDocumentsAreIntact) {
+    for (uint32_t seed = 1; seed <= 300; ++seed) {
+        Bytes doc = GeneratedDocument(seed);
+        FramingVerdict v = Framing(doc, 2048);
+        EXPECT_FALSE(v.damaged()) << "seed " << seed << ": " << v.reason;
+    }
+}
+
+// A HostFile over bytes in memory, read as the filter reads: any size at a
+// time, seeking anywhere.
+struct MemoryFile {
+    HostFile file{};  // first
+    const Bytes *bytes = nullptr;
+    uint32_t position = 0;
+    static MemoryFile *From(HostFile *f) { return reinterpret_cast<MemoryFile *>(f); }
+    explicit MemoryFile(const Bytes &b) : bytes(&b) {
+        file.read = [](HostFile *f, uint8_t *into, uint32_t size, uint32_t *count) -> int32_t {
+            MemoryFile *self = From(f);
+            uint32_t left = self->position < self->bytes->size()
+                                ? static_cast<uint32_t>(self->bytes->size()) - self->position
+                                : 0;
+            *count = std::min(size, left);
+            std::copy_n(self->bytes->data() + self->position, *count, into);
+            self->position += *count;
+            return 0;
+        };
+        file.seek = [](HostFile *f, int32_t, uint32_t offset) -> int32_t {
+            From(f)->position = offset;
+            return 0;
+        };
+        file.tell = [](HostFile *f, uint32_t *at) -> int32_t {
+            *at = From(f)->position;
+            return 0;
+        };
+    }
+};
+
+struct Collect : wordmarc::hostkit::ByteWatcher {
+    Bytes seen;
+    int restarts = 0;
+    void Restart() override {
+        seen.clear();
+        ++restarts;
+    }
+    void Take(const uint8_t *data, size_t size) override {
+        seen.insert(seen.end(), data, data + size);
+    }
+};
+
+TEST(DetectFraming, WatchedFileSeesEveryByteOnceInOrder) {
+    Bytes doc = Cat(
+        {Record(Cat({kSpacing, kHello})), Record(Text(900)), Record(Text(700)), Record(Text(40))});
+    // Reads as the filter makes them: on from the start, back to the start
+    // (its open), ahead past bytes not read (a seek forward), back again (a
+    // ruler re-read), then to the end; what is never read comes with ReadRest.
+    struct Step {
+        bool seek;
+        uint32_t value;  // the offset of a seek, or the size of a read
+    };
+    const Step steps[] = {{false, 100}, {true, 0},  {false, 50},  {true, 1000}, {false, 30},
+                          {true, 10},   {false, 5}, {true, 1500}, {false, 2048}};
+    MemoryFile inner(doc);
+    Collect collect;
+    wordmarc::hostkit::WatchedFile watched(&inner.file, &collect);
+    HostFile *f = watched.hostFile();
+    uint8_t buffer[2048];
+    for (const Step &step : steps) {
+        uint32_t count = 0;
+        if (step.seek)
+            ASSERT_EQ(f->seek(f, 0, step.value), 0);
+        else
+            ASSERT_EQ(f->read(f, buffer, step.value, &count), 0);
+        // The reader's own position is kept whatever the watcher read.
+        uint32_t position = 0;
+        ASSERT_EQ(f->tell(f, &position), 0);
+        ASSERT_EQ(position, inner.position);
+    }
+    // The last read stopped at 1500 + 2048 > the end: the watcher has all.
+    EXPECT_EQ(collect.seen, doc);
+    ASSERT_TRUE(watched.ReadRest());
+    EXPECT_EQ(collect.seen, doc);
+    EXPECT_EQ(collect.restarts, 1);
+    EXPECT_FALSE(watched.Framing().damaged()) << watched.Framing().reason;
+
+    // Stopped early: ReadRest brings the rest, and the framing covers it.
+    Bytes padded = Cat({doc, Bytes(12, 0)});
+    MemoryFile inner2(padded);
+    Collect again;
+    wordmarc::hostkit::WatchedFile early(&inner2.file, &again);
+    uint32_t count = 0;
+    ASSERT_EQ(early.hostFile()->read(early.hostFile(), buffer, 64, &count), 0);
+    EXPECT_EQ(again.seen.size(), 64u);
+    ASSERT_TRUE(early.ReadRest());
+    EXPECT_EQ(again.seen, padded);
+    EXPECT_EQ(early.Framing().damage, Damage::Trailing);
 }
 
 }  // namespace

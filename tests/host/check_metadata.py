@@ -156,9 +156,13 @@ def main():
     sums = sha256sums(inputs, scratch)
 
     # The text of each document, as the word counts and json's content
-    # are checked against it.
-    run([tool, "text", "-w", "0", "-q", "--encoding", "ASCII", "--output-dir", "text"] + documents,
-        scratch)
+    # are checked against it; no intact document is warned of as damaged.
+    r = subprocess.run([tool, "text", "-w", "0", "--encoding", "ASCII", "--output-dir", "text"] +
+                       documents, cwd=scratch, capture_output=True)
+    if r.returncode != 0:
+        fail(f"text of the documents: status {r.returncode}: {r.stderr.decode(errors='replace')}")
+    if b"damaged" in r.stderr:
+        fail(f"an intact document warned of as damaged: {r.stderr.decode(errors='replace')}")
     text = {}
     for p in documents:
         with open(os.path.join(scratch, "text", p[:-len(".wmc")] + ".txt"), "rb") as f:
@@ -186,6 +190,9 @@ def main():
         obj = meta[path]
         if not obj["wordmarc"]:
             fail(f"{path} was not taken for WordMARC: {obj['reasons']}")
+        # Every example and generated document is intact.
+        if obj["damaged"] is not False or obj["damage"] is not None:
+            fail(f"{path}: an intact document called damaged: {obj['damage']}")
         if obj["size"] > TRACE_LIMIT:
             continue
         answers = "0," * (obj["size"] + 16) + "1"
@@ -233,6 +240,16 @@ def main():
         check(report_v, e, f"report line for {e['input']}")
         if "sha256" in e and e["sha256"] != sums[e["input"]]:
             fail(f"report {e['input']}: sha256 {e['sha256']}")
+        if e["status"] == "converted" and e["damaged"] is not False:
+            fail(f"report {e['input']}: an intact document called damaged")
+        # The figures of a converted input come from its conversion's own
+        # reading (a tee beside the layout); they are meta's (meta read them in
+        # ASCII, so the figures that hang on the character set are left out).
+        if e["status"] == "converted":
+            for key in ("paragraphs", "words", "characters", "attributes", "rulers",
+                        "aligned_tabs"):
+                if e[key] != meta[e["input"]][key]:
+                    fail(f"report {e['input']}: {key} {e[key]}, meta says {meta[e['input']][key]}")
         if e["status"] == "converted" and e["output_sha256"] != out_sums[e["output"]]:
             fail(f"report {e['input']}: output_sha256 {e['output_sha256']}, "
                  f"sha256sum says {out_sums[e['output']]}")

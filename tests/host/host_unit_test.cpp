@@ -320,6 +320,35 @@ TEST(Layout, TabsGoToTheNextStopOrTheNextEighthColumn) {
     EXPECT_EQ(d.w.out, "a...b.....c.....d|....x|");
 }
 
+// The table a layout looks tabs up in gives NextTabStop's answer at every
+// column, for rulers out of order, with equal stops of both kinds, stops at
+// and past the last padded column, and none at all; and after it is made
+// again for other stops.
+TEST(NextStopTable, AnswersAsNextTabStopAtEveryColumn) {
+    using wordmarc::hostkit::ColumnStop;
+    using wordmarc::hostkit::kMaxPadColumn;
+    const std::vector<std::vector<ColumnStop>> rulers = {
+        {},
+        {{4, false, 0}, {10, false, 0}},
+        {{30, true, '.'}, {12, false, 0}, {20, true, ','}},
+        {{16, true, '.'}, {16, false, 0}, {8, false, 0}, {16, true, ','}},
+        {{0, false, 0}, {1, true, '.'}, {kMaxPadColumn - 1, true, '.'}},
+        {{kMaxPadColumn, true, '.'}, {kMaxPadColumn + 40, false, 0}},
+    };
+    wordmarc::hostkit::NextStopTable table;
+    for (size_t r = 0; r < rulers.size(); ++r) {
+        const std::vector<ColumnStop> &stops = rulers[r];
+        table.Build(stops.data(), stops.size());
+        for (int column = -2; column <= kMaxPadColumn + 20; ++column) {
+            ColumnStop want = wordmarc::hostkit::NextTabStop(stops.data(), stops.size(), column);
+            ColumnStop got = table.At(column);
+            ASSERT_EQ(got.column, want.column) << "ruler " << r << ", column " << column;
+            ASSERT_EQ(got.aligned, want.aligned) << "ruler " << r << ", column " << column;
+            ASSERT_EQ(got.alignChar, want.alignChar) << "ruler " << r << ", column " << column;
+        }
+    }
+}
+
 TEST(Layout, AlignedStopPutsTheAlignmentCharacterOnTheStop) {
     Doc d;
     d.Ruler({Aligned(8, '.'), Aligned(16, '.')});

@@ -62,9 +62,44 @@ TEST(Parse, ADamagedTailStillEndsTheDocument) {
             EXPECT_TRUE(recorder.lines().empty()) << size;
             continue;
         }
-        EXPECT_EQ(result, Document::Result::Ok) << size;
+        // Cut inside a record: the whole of what was read, and said to be
+        // damaged.
+        EXPECT_EQ(result, Document::Result::Damaged) << size;
         EXPECT_EQ(recorder.fault(), "") << size;
         EXPECT_TRUE(recorder.complete()) << size;
+    }
+}
+
+TEST(Parse, DamageIsToldAndIntactDocumentsAreOk) {
+    std::vector<unsigned char> report = ReadExample("report.wmc");
+    ASSERT_GT(report.size(), 300u);
+    std::vector<unsigned char> cut(report.begin(), report.begin() + 300);
+    std::vector<unsigned char> padded = report;
+    padded.insert(padded.end(), 40, 0);  // a disk block's padding after the last record
+    std::vector<unsigned char> badLength = report;
+    badLength.insert(badLength.end(), {9, 0, 'A', 'B', 'C', 'D', 'E'});  // high byte above 5
+    struct Case {
+        const char *name;
+        const std::vector<unsigned char> *bytes;
+        Document::Result want;
+    };
+    std::vector<unsigned char> letter = ReadExample("letter.wmc");
+    std::vector<unsigned char> table = ReadExample("table.wmc");
+    const Case cases[] = {
+        {"report", &report, Document::Result::Ok},
+        {"letter", &letter, Document::Result::Ok},
+        {"table", &table, Document::Result::Ok},
+        {"cut", &cut, Document::Result::Damaged},
+        {"padded", &padded, Document::Result::Damaged},
+        {"bad length", &badLength, Document::Result::Damaged},
+    };
+    for (const Case &c : cases) {
+        librevenge::RVNGStringStream input(c.bytes->data(), static_cast<unsigned>(c.bytes->size()));
+        RevengeRecorder recorder;
+        EXPECT_EQ(Document::parse(&input, &recorder), c.want) << c.name;
+        EXPECT_TRUE(recorder.complete()) << c.name;
+        // The text read is delivered whole, damaged or not.
+        EXPECT_NE(recorder.lines().size(), 0u) << c.name;
     }
 }
 

@@ -3,7 +3,9 @@
 // properties and tab stops, spans, and the characters inside them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -304,6 +306,15 @@ const TabCase kTabCases[] = {
      {kBreak, kKept}},
     {"the_indent_is_where_lines_start", {At(10)}, 4, "ab\t1234.5", {kSpace}},
     {"a_soft_hyphen_takes_no_column", {At(10)}, 0, "abcd\tAB~CDE.5", {kKept}},
+    // Before the tab too: two columns, one blank before the stop (three
+    // columns would leave none).
+    {"a_soft_hyphen_before_a_tab_takes_no_column", {At(10)}, 0, "a~b\t1234567.5", {kKept}},
+    {"a_two_byte_character_takes_one_column", {At(10)}, 0, "a\xE9\t1234567.5", {kKept}},
+    {"two_byte_characters_take_a_column_each",
+     {At(20)},
+     0,
+     "\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9\t1234567890.5",
+     {kKept}},
     // A word processor would align "12-05" on its hyphen: the page's three
     // blanks are written instead.
     {"a_segment_a_word_processor_aligns_otherwise",
@@ -385,6 +396,139 @@ TEST(TextCollector, AnOpenTabWaitsForItsSegmentAcrossParts) {
     EXPECT_EQ(tabs, 0u);
     EXPECT_EQ(spaces, 1u) << "the tab's segment fits with no blank: a space";
 }
+
+// Plain characters taken in runs make what they make one by one: the same
+// pieces (a space kept as a space where OnChar keeps it, a run split
+// anywhere), and a paragraph too long to hold comes in the same parts,
+// whether the text is kept or skipped.
+struct RunCase {
+    const char *name;
+    std::string text;  // plain characters; '|' switches bold
+    size_t run;        // the characters of a run, the last one shorter
+    bool direct;       // to a paragraph sink, else to the text interface
+    bool skipText;
+    bool inParts;  // the paragraph comes in parts
+};
+void PrintTo(const RunCase &c, std::ostream *os) { *os << c.name; }
+
+// What a collector made of `text`, fed one character at a time or in runs.
+std::string Collect(const RunCase &c, bool runs) {
+    struct Recorded : TextCollector::ParagraphSink {
+        void Part(const TextCollector::Shape &,
+                  const std::vector<TextCollector::Piece> &p) override {
+            Add("part", p);
+        }
+        void Paragraph(const TextCollector::Shape &,
+                       const std::vector<TextCollector::Piece> &p) override {
+            Add("paragraph", p);
+        }
+        void Add(const char *what, const std::vector<TextCollector::Piece> &pieces) {
+            log += what;
+            for (const TextCollector::Piece &p : pieces)
+                log += " " + std::to_string(static_cast<int>(p.kind)) + "/" +
+                       std::to_string(p.attrs) + "/" + std::to_string(p.count) + "[" + p.text + "]";
+            log += "\n";
+        }
+        std::string log;
+    } sink;
+    CharSet chars;
+    if (!chars.Build("ISO-8859-1")) return "no ISO-8859-1";
+    RevengeRecorder recorder;
+    TextCollector collector(recorder, chars, PageSize::Letter);
+    if (c.direct) collector.DirectTo(&sink);
+    collector.SkipText(c.skipText);
+    collector.Begin();
+    bool bold = false;
+    std::string pending;
+    auto flush = [&] {
+        const auto *bytes = reinterpret_cast<const uint8_t *>(pending.data());
+        for (size_t at = 0; at < pending.size(); at += c.run) {
+            uint32_t n = static_cast<uint32_t>(std::min(c.run, pending.size() - at));
+            if (runs) {
+                collector.OnRun(bytes + at, n);
+            } else {
+                for (uint32_t i = 0; i < n; ++i) collector.OnChar(bytes[at + i]);
+            }
+        }
+        pending.clear();
+    };
+    for (char ch : c.text) {
+        if (ch != '|') {
+            pending += ch;
+            continue;
+        }
+        flush();
+        bold = !bold;
+        Attr(collector, 4, bold);
+    }
+    flush();
+    collector.OnBreak(BreakEndOfInput);
+    collector.End();
+    return sink.log + (c.direct ? "" : ::testing::PrintToString(recorder.BodyLines()));
+}
+
+// A paragraph over the held bytes, with two-byte glyphs and spaces kept as
+// spaces spread through it, so that parts end inside runs.
+std::string LongText() {
+    std::string text;
+    for (int i = 0; i < 9000; ++i) text += i % 7 == 0 ? "ab\xE9  cd \xFF" : "word\xE0 ";
+    return text;
+}
+std::string Repeated(const std::string &text, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i) all += text;
+    return all;
+}
+// A paragraph of so many pieces that it comes in parts by their number,
+// the last before a part a text of two characters that it ends inside.
+std::string ManyPieces() {
+    std::string text = " ";
+    for (int i = 0; i < 5000; ++i) text += "a  ";
+    return text;
+}
+
+// Printable ASCII in words of every alignment, with single, double and
+// triple spaces, a tilde, DEL, a control byte and bytes above it.
+std::string AsciiText() {
+    std::string text;
+    const char *words[] = {"The",   "quick",  "brown~fox", "\x7F",
+                           "jumps", "{over}", "\x1F",      "\xE9t\xE9"};
+    const char *gaps[] = {" ", "  ", " ", "   ", " "};
+    for (int i = 0; i < 400; ++i) text += std::string(words[i % 8]) + gaps[i % 5];
+    return text;
+}
+
+class RunTest : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(RunTest, MakesWhatCharactersMake) {
+    const std::string one = Collect(GetParam(), false);
+    EXPECT_NE(one, "") << "nothing was collected";
+    EXPECT_EQ(one.find("part ") != std::string::npos, GetParam().inParts);
+    EXPECT_EQ(Collect(GetParam(), true), one);
+}
+
+const RunCase kRunCases[] = {
+    {"spaces_kept_and_folded", "  a b  c   d ", 100, true, false, false},
+    {"a_run_split_at_every_character", "  a b  c   d ", 1, true, false, false},
+    {"a_run_split_between_two_spaces", "ab  cd", 3, true, false, false},
+    {"glyphs_of_two_and_three_bytes", "caf\xE9 \x80\x9F \xFF", 4, true, false, false},
+    {"attributes_between_runs", "one |two|  three| |x", 100, true, false, false},
+    {"to_the_text_interface", "ab  c|d\xE9 |e", 2, false, false, false},
+    {"ascii_words", AsciiText(), 1000, true, false, false},
+    {"ascii_words_in_short_runs", AsciiText(), 13, true, false, false},
+    {"ascii_words_to_the_text_interface", " " + AsciiText(), 97, false, false, false},
+    {"a_long_paragraph_in_parts", LongText(), 1000, true, false, true},
+    {"a_long_paragraph_skipped", LongText(), 777, true, true, true},
+    // One stretch of text a run, across the held bytes' limit.
+    {"a_long_ascii_paragraph_in_parts", Repeated("abcdefghij ", 7000), 1000, true, false, true},
+    {"a_long_ascii_paragraph_skipped", Repeated("abcdefghij ", 7000), 999, true, true, true},
+    {"many_pieces_in_parts", ManyPieces(), 1000, true, false, true},
+    {"many_pieces_skipped", ManyPieces(), 999, true, true, true},
+};
+
+std::string RunCaseName(const ::testing::TestParamInfo<RunCase> &param) { return param.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Runs, RunTest, ::testing::ValuesIn(kRunCases), RunCaseName);
 
 TEST(TextCollector, FramesTheDocumentWithMetadataAndOnePageSpan) {
     CharSet chars;

@@ -9,7 +9,7 @@ _wordmarc_global_options="-h --help --version --filter"
 # Options shared by the converting commands: the output, and the batches.
 _wordmarc_convert_options="-h --help -o --output --force --fsync --encoding"
 _wordmarc_batch_options="--output-dir -j --jobs -r --recursive --files-from -0 --null
-    --skip-existing -q --quiet --report --not-wordmarc-ok --remove-temporaries-of"
+    --skip-existing -q --quiet --report --not-wordmarc-ok --remove-temporaries-of --timeout"
 # Subcommands and their options.
 declare -gA _wordmarc_options=(
     [text]="$_wordmarc_convert_options --filter -w --width --unicode --line-spacing $_wordmarc_batch_options"
@@ -21,19 +21,20 @@ declare -gA _wordmarc_options=(
     [info]="-h --help --filter"
     [probe]="-h --help --confidence --mime-type -b --brief -v --verbose --encoding --filter"
     [meta]="-h --help --encoding --filter"
+    [report]="-h --help --files-from -0 --null --latest"
 )
 # What the argument of an option is: file, dir, library, encoding, page, or
 # any other word for a value that cannot be guessed (a number, a list, a
 # language tag).
 declare -gA _wordmarc_arguments=(
     [-o]=file [--output]=file [--output-dir]=dir [--filter]=library
-    [--files-from]=file [--report]=file
-    [-j]=number [--jobs]=number [-w]=number [--width]=number [--read-limit]=number
+    [--files-from]=file [--report]=file [--latest]=file
+    [-j]=number [--jobs]=number [--timeout]=number [-w]=number [--width]=number [--read-limit]=number
     [--encoding]=encoding [--page-size]=page [--lang]=tag [--answers]=list
     [--remove-temporaries-of]=owner
 )
 # Subcommands whose operands are documents (directories too, with -r).
-_wordmarc_takes_files="text html odt epub json raw probe meta"
+_wordmarc_takes_files="text html odt epub json raw probe meta report"
 
 _wordmarc() {
     local cur prev words cword

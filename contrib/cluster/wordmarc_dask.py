@@ -7,10 +7,14 @@
 Each chunk (a file of NUL-separated names in CHUNKS) is converted by
 wordmarc-chunk in a subprocess, so that a fault in the filter ends that
 process and never the worker.  A chunk whose worker is lost is run again
-elsewhere and goes on from what was finished.  Without an address, a local
-cluster is started.  Exits 0 when every chunk ran to its end; the files
-that failed are in the reports."""
+elsewhere and goes on from what was finished; the subprocess does not
+outlive its worker (it gets SIGTERM when the worker dies, and its process
+group is ended when the task ends any other way), and a second attempt of
+a chunk waits for the first (wordmarc-chunk's lock) and is retried later.
+Without an address, a local cluster is started.  Exits 0 when every chunk
+ran to its end; the files that failed are in the reports."""
 import os
+import signal
 import subprocess
 import sys
 
@@ -18,10 +22,27 @@ from dask.distributed import Client, LocalCluster
 
 CHUNK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "wordmarc-chunk")
 RETRIES = 3
+# wordmarc-chunk's status when another attempt of the chunk still runs.
+RETRY_LATER = 75
 
 
 def convert(chunk, out, reports):
-    return subprocess.run([CHUNK, chunk, out, reports]).returncode
+    # SIGTERM when the worker thread that started it ends (a worker killed
+    # outright), so that wordmarc-chunk ends its tool, which removes its
+    # temporary files; and a process group of its own, ended whatever way
+    # this task ends.
+    child = subprocess.Popen(["setpriv", "--pdeathsig", "TERM", CHUNK, chunk, out, reports],
+                             start_new_session=True)
+    try:
+        status = child.wait()
+    finally:
+        if child.poll() is None:
+            os.killpg(child.pid, signal.SIGTERM)
+            child.wait()
+    if status == RETRY_LATER:
+        # An exception, not a status: Dask runs the task again.
+        raise RuntimeError(f"{chunk}: an earlier attempt still runs; retry later")
+    return status
 
 
 def main():

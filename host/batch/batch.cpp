@@ -2,11 +2,15 @@
 #include "batch/batch.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -36,6 +40,19 @@ constexpr std::chrono::milliseconds kRedrawInterval(100);
 constexpr char kReasonUpToDate[] = "output is newer than the input";
 constexpr char kReasonNotWordMarc[] = "not a WordMARC document";
 constexpr char kReasonSameFile[] = "same file as ";
+constexpr char kReasonTimedOut[] = "timed out";
+
+// One worker's document in hand, watched for --timeout.
+struct WorkerSlot {
+    static constexpr int kIdle = 0;
+    static constexpr int kBusy = 1;
+    static constexpr int kAbandoned = 2;  // timed out: its thread is left to itself
+    std::atomic<int> state{kIdle};
+    std::atomic<bool> abandoned{false};  // the same, for the temporary files' lock
+    std::atomic<size_t> item{0};
+    std::atomic<size_t> run{0};
+    std::atomic<Clock::rep> since{0};  // when the item was taken
+};
 
 // Shared by the workers and the progress display.
 struct Progress {
@@ -99,6 +116,18 @@ void DescribeKeptOutput(OutputDirectories &dirs, const BatchItem &item, ReportEn
     }
 }
 
+// Whether a failure is the run's rather than the document's: the output's
+// file system is full, read-only or failing, which a later attempt (with
+// room, on another node) may not meet.  An output that is a directory or
+// a link out of the tree fails the same at every attempt: not these.
+bool FailedForTheRun(const HostError &e) {
+    if (e.status() != Status::CannotWrite) return false;
+    const std::string message = e.what();
+    for (int err : {ENOSPC, EDQUOT, EROFS, EIO})
+        if (message.find(": " + ErrnoText(err)) != std::string::npos) return true;
+    return false;
+}
+
 // A conversion the filter refused, with --not-wordmarc-ok: a skip.
 bool SkipsAsNotWordMarc(const BatchOptions &options, const HostError &e, ReportEntry &entry) {
     if (!options.notWordMarcOk || e.status() != Status::NotWordMarc) return false;
@@ -107,9 +136,13 @@ bool SkipsAsNotWordMarc(const BatchOptions &options, const HostError &e, ReportE
     return true;
 }
 
-// Converts one item of the plan; fills in what the report says of it.
+// Converts one item of the plan; fills in what the report says of it, and
+// sets `outputFailed` when it failed on the output's side (the disk is
+// full or read-only, a write failed), which is the run's fault rather than
+// the document's.
 void Carry(const FilterLibrary &filter, const CharTable &chars, const BatchOptions &options,
-           OutputDirectories &dirs, const BatchItem &item, ReportEntry &entry, bool reported) {
+           OutputDirectories &dirs, const BatchItem &item, ReportEntry &entry, bool reported,
+           bool &outputFailed) {
     entry.input = item.input;
     entry.output = item.output;
     entry.bytesIn = item.inputBytes;
@@ -161,6 +194,7 @@ void Carry(const FilterLibrary &filter, const CharTable &chars, const BatchOptio
             return;
         }
         entry.error = e.what();
+        outputFailed = FailedForTheRun(e);
     } catch (const std::bad_alloc &) {
         entry.error = item.input + ": out of memory";
     } catch (const std::exception &e) {
@@ -236,12 +270,9 @@ int ExecuteBatch(const FilterLibrary &filter, const CharTable &chars, const Batc
     OutputDirectories dirs(options.outputDir, options.goneWriters);
     Progress progress;
     std::atomic<size_t> nextRun{0};
-    auto doItem = [&](size_t i) {
-        const BatchItem &item = plan.items[i];
-        ReportEntry entry;
-        Carry(filter, chars, options, dirs, item, entry, report != nullptr);
-        if (report) report->Add(entry);
-        std::lock_guard<std::mutex> lock(progress.mutex);
+    std::atomic<bool> outputsFailed{false};
+    // Counts an item done and says why it failed; with progress.mutex held.
+    auto count = [&](const BatchItem &item, const ReportEntry &entry) {
         ++progress.done;
         if (item.action == BatchAction::Convert) progress.bytesDone += item.inputBytes;
         if (!entry.error.empty()) {
@@ -255,29 +286,102 @@ int ExecuteBatch(const FilterLibrary &filter, const CharTable &chars, const Batc
         // wake-up, not every file.
         if (progress.done == total) progress.changed.notify_all();
     };
-    // Each worker takes a whole run of items bound for one directory.
-    auto worker = [&] {
+    // Returns false when the batch gave up on the item meanwhile (its
+    // thread is to stop: another goes on with its run).
+    auto doItem = [&](WorkerSlot &slot, size_t i) {
+        const BatchItem &item = plan.items[i];
+        ReportEntry entry;
+        slot.item = i;
+        slot.since = Clock::now().time_since_epoch().count();
+        slot.state = WorkerSlot::kBusy;
+        // An output placed is reported even when an interrupt comes
+        // meanwhile: the interrupt waits for its line (interrupt.h).
+        BeginSettling();
+        bool outputFailed = false;
+        Carry(filter, chars, options, dirs, item, entry, report != nullptr, outputFailed);
+        int busy = WorkerSlot::kBusy;
+        if (!slot.state.compare_exchange_strong(busy, WorkerSlot::kIdle)) {
+            // Timed out: its line says so already.  An output that was
+            // placed all the same is reported as it is, after that line.
+            const bool placed = std::strcmp(entry.status, "converted") == 0;
+            if (placed && report) report->Add(entry);
+            EndSettling();
+            std::lock_guard<std::mutex> lock(progress.mutex);
+            if (placed) --progress.failed;
+            return false;
+        }
+        if (outputFailed) outputsFailed = true;
+        if (report) report->Add(entry);
+        EndSettling();
+        std::lock_guard<std::mutex> lock(progress.mutex);
+        count(item, entry);
+        return true;
+    };
+    // Each worker takes a whole run of items bound for one directory;
+    // one that takes over from a worker given up on starts part-way
+    // through that worker's run.
+    auto worker = [&](WorkerSlot *slot, size_t r, size_t from) {
+        SetAbandonFlag(&slot->abandoned);
         for (;;) {
-            size_t r = nextRun.fetch_add(1);
-            if (r >= runs.size()) return;
-            for (size_t i = runs[r].begin; i < runs[r].end; ++i) {
+            if (r >= runs.size()) {
+                r = nextRun.fetch_add(1);
+                if (r >= runs.size()) return;
+                from = runs[r].begin;
+            }
+            slot->run = r;
+            for (size_t i = from; i < runs[r].end; ++i) {
                 // An interrupt ends the run as soon as the files in hand
                 // are settled: no new one is started meanwhile.
                 if (Interrupted()) return;
-                doItem(i);
+                if (!doItem(*slot, i)) return;
             }
+            r = runs.size();
+        }
+    };
+    // With --timeout: a document in hand too long fails as timed out; its
+    // worker is left to itself and another takes its run on.  With
+    // progress.mutex held.
+    std::deque<WorkerSlot> slots;
+    std::vector<std::thread> threads;
+    bool gaveUp = false;
+    auto giveUpLate = [&](Clock::time_point now) {
+        const auto limit = std::chrono::seconds(options.timeoutSeconds);
+        for (size_t k = 0; k < slots.size(); ++k) {
+            WorkerSlot &slot = slots[k];
+            const auto since = Clock::time_point(Clock::duration(slot.since.load()));
+            if (slot.state != WorkerSlot::kBusy || now - since < limit) continue;
+            int busy = WorkerSlot::kBusy;
+            if (!slot.state.compare_exchange_strong(busy, WorkerSlot::kAbandoned)) continue;
+            slot.abandoned = true;
+            const BatchItem &item = plan.items[slot.item];
+            ReportEntry entry;
+            entry.input = item.input;
+            entry.output = item.output;
+            entry.bytesIn = item.inputBytes;
+            entry.status = "failed";
+            entry.error = item.input + ": " + kReasonTimedOut;
+            entry.seconds = std::chrono::duration<double>(now - since).count();
+            if (report) report->Add(entry);
+            count(item, entry);
+            threads[k].detach();
+            gaveUp = true;
+            slots.emplace_back();
+            threads.emplace_back(worker, &slots.back(), slot.run.load(), slot.item + 1);
         }
     };
 
     auto start = Clock::now();
-    std::vector<std::thread> threads;
-    for (unsigned j = 0; j < jobs; ++j) threads.emplace_back(worker);
+    for (unsigned j = 0; j < jobs; ++j) {
+        slots.emplace_back();
+        threads.emplace_back(worker, &slots.back(), runs.size(), 0);
+    }
     {
         auto lastDraw = start - std::chrono::seconds(1);
         std::unique_lock<std::mutex> lock(progress.mutex);
         while (progress.done < total) {
             progress.changed.wait_for(lock, kRedrawInterval);
             auto now = Clock::now();
+            if (options.timeoutSeconds) giveUpLate(now);
             if (options.progress && now - lastDraw >= kRedrawInterval) {
                 DrawBar(progress, plan, std::chrono::duration<double>(now - start).count());
                 lastDraw = now;
@@ -285,13 +389,19 @@ int ExecuteBatch(const FilterLibrary &filter, const CharTable &chars, const Batc
         }
         ClearBar(progress);
     }
-    for (std::thread &t : threads) t.join();
+    for (std::thread &t : threads)
+        if (t.joinable()) t.join();
 
     const size_t converted = total - progress.failed - progress.skipped;
     if (!options.quiet)
         std::fprintf(stderr, "wordmarc: %s\n",
                      SummaryLine(total, converted, progress.skipped, progress.failed).c_str());
-    int status = progress.failed ? static_cast<int>(Status::NotWordMarc) : 0;
+    // A failure of the output side fails the run, so that a scheduler
+    // retries it once the disk has room; a document that fails is only
+    // reported.
+    int status = outputsFailed     ? static_cast<int>(Status::CannotWrite)
+                 : progress.failed ? static_cast<int>(Status::NotWordMarc)
+                                   : 0;
     if (report) {
         try {
             report->Finish();
@@ -299,6 +409,15 @@ int ExecuteBatch(const FilterLibrary &filter, const CharTable &chars, const Batc
             std::fprintf(stderr, "wordmarc: %s\n", e.what());
             status = static_cast<int>(e.status());
         }
+    }
+    if (gaveUp) {
+        // Threads given up on may still be in a read that never returns:
+        // their temporary files go, and the process ends without waiting
+        // for them (or running anything that they might still be using).
+        RemoveTempFilesForGood();
+        std::fflush(stdout);
+        std::fflush(stderr);
+        _exit(status);
     }
     return status;
 }

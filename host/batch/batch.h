@@ -19,7 +19,8 @@ namespace wordmarc::host {
 // goes on; skipped files are only counted.  Ends with a summary line,
 // unless options.quiet.
 // Returns the exit status: 0 when nothing failed, NotWordMarc (1) when a
-// file failed, CannotWrite (5) when the report could not be written.
+// file failed, CannotWrite (5) when an output failed on the output's side
+// (no space, read-only, a write error) or the report could not be written.
 // Throws HostError only before converting anything: the output directory
 // cannot be made or the report cannot be opened.
 int ExecuteBatch(const FilterLibrary &filter, const CharTable &chars, const BatchPlan &plan,

@@ -33,6 +33,9 @@ struct BatchOptions {
     // Writers of earlier attempts known to have ended on other hosts:
     // their temporary files in the directories written to are removed.
     std::vector<TempOwner> goneWriters;
+    // Seconds one document may take before it fails as timed out; 0 for
+    // no limit.
+    unsigned timeoutSeconds = 0;
     // What counts as text when judging the files a recursive batch finds.
     wordmarc::detect::Printable charset = wordmarc::detect::Printable::Latin1();
 };

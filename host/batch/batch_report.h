@@ -5,7 +5,6 @@
 #ifndef WORDMARC_HOST_BATCH_BATCH_REPORT_H
 #define WORDMARC_HOST_BATCH_BATCH_REPORT_H
 
-#include <cstdio>
 #include <mutex>
 #include <string>
 
@@ -38,12 +37,19 @@ struct ReportEntry {
 // in hexadecimal as "input_hex" or "output_hex".
 std::string ReportLine(const ReportEntry &entry);
 
+// Several runs may append to one report at once (the attempts of a batch,
+// or batches that share a report).  Each line goes out in one write(2) on
+// a descriptor opened with O_APPEND, under an exclusive flock(2) of the
+// report, so that no line is split or mixed with another whatever its
+// length; a line cut short by a full disk is taken away again, under the
+// same lock, before the next run appends (MendReport).
 class BatchReport {
 public:
     // Opens `path` ("-" for standard output) to append to it: a file that
     // exists keeps the lines of earlier runs, so that a retried batch
-    // adds to the report of the attempt before it.
-    // Throws HostError (CannotWrite) when it cannot be opened.
+    // adds to the report of the attempt before it.  A last line without
+    // its newline is removed first.
+    // Throws HostError (CannotWrite) when it cannot be opened or mended.
     explicit BatchReport(const std::string &path);
     ~BatchReport();
     BatchReport(const BatchReport &) = delete;
@@ -57,14 +63,23 @@ public:
     void Finish();
 
 private:
-    void EndLastLine(const std::string &path);
+    // Writes all of `data` while holding the report's lock (a file's) and
+    // mutex_; returns 0 or the errno of the failure.
+    int WriteLocked(const std::string &data);
 
     std::mutex mutex_;
-    std::FILE *file_ = nullptr;
+    int fd_ = -1;
     bool owned_ = false;
+    bool lockable_ = false;  // a regular file, which flock(2) guards
     int error_ = 0;
     std::string name_;
 };
+
+// With the report's lock held: cuts the report open at `fd` back to the
+// end of its last complete line, so that a line a run left without its
+// newline (a full disk, a kill mid-write) is gone rather than joined to the
+// next run's first line.  Returns 0 or the errno of the failure.
+int MendReport(int fd);
 
 }  // namespace wordmarc::host
 

@@ -10,6 +10,7 @@
 #include "commands/convert.h"
 #include "commands/info.h"
 #include "commands/metadata.h"
+#include "batch/report_merge.h"
 #include "commands/probe.h"
 #include "commands/raw.h"
 #include "driver/filter_library.h"
@@ -23,6 +24,8 @@ namespace wordmarc::cli {
 namespace {
 
 constexpr unsigned kMaxJobs = 1024;
+// A week: longer than any document takes, short enough for the clock.
+constexpr unsigned kMaxTimeout = 7 * 24 * 3600;
 
 // An option or argument whose value may not be empty: "" would name no file
 // or set, and is most often a variable left unset (-o "$OUT").  Without the
@@ -92,6 +95,12 @@ void AddConvertOptions(CLI::App &sub, ConvertArgs &a, ToolOptions &tool) {
         ->group(batch);
     sub.add_flag("--not-wordmarc-ok", a.notWordMarcOk,
                  "skip inputs that are not WordMARC documents without failing the run")
+        ->needs(dir)
+        ->group(batch);
+    sub.add_option("--timeout", a.timeout,
+                   "fail a file as timed out after SECONDS, even if its read never returns")
+        ->type_name("SECONDS")
+        ->transform(WholeNumberIn(1, kMaxTimeout))
         ->needs(dir)
         ->group(batch);
     sub.add_option("--remove-temporaries-of", a.goneWriters,
@@ -250,6 +259,24 @@ CommandRun WireMeta(CLI::App &sub, ToolOptions &tool) {
     return [args, &tool] { return RunMeta(*args, tool.filterPath); };
 }
 
+CommandRun WireReport(CLI::App &sub, ToolOptions &) {
+    auto args = std::make_shared<ReportArgs>();
+    sub.add_option("REPORT", args->reports,
+                   "batch reports (--report) to read as one; - for standard input")
+        ->required()
+        ->type_name("REPORT...");
+    sub.add_option("--files-from", args->filesFrom,
+                   "the inputs that should have a line, one a line (- for standard input)")
+        ->type_name("FILE")
+        ->check(NonEmpty);
+    sub.add_flag("-0,--null", args->nullSeparated, "the --files-from names end with NUL");
+    sub.add_option("--latest", args->latest,
+                   "write the last line of each input to FILE (- for standard output)")
+        ->type_name("FILE")
+        ->check(NonEmpty);
+    return [args] { return RunReport(*args); };
+}
+
 }  // namespace
 
 void AddFilterOption(CLI::App &app, ToolOptions &tool) {
@@ -282,6 +309,8 @@ const std::vector<Command> &Commands() {
         {"probe", "tell for each file whether it is WordMARC", "wordmarc probe *.wmc", WireProbe},
         {"meta", "one JSON line of metadata and checksum per document", "wordmarc meta *.wmc",
          WireMeta},
+        {"report", "the last status of every input in batch reports, counted",
+         "wordmarc report reports/*.jsonl --files-from all.list -0", WireReport},
     };
     return commands;
 }

@@ -532,6 +532,7 @@ int RunConvert(Format format, const ConvertArgs &args, const std::string &filter
     options.charset = PrintableIn(chars);
     options.jobs = args.jobs ? args.jobs : UsableCpus();
     options.notWordMarcOk = args.notWordMarcOk;
+    options.timeoutSeconds = args.timeout;
     for (const std::string &text : args.goneWriters) {
         TempOwner owner;
         if (!ParseTempOwner(text, owner))

@@ -124,6 +124,7 @@ struct ConvertArgs {
     std::string report;          // one JSON line per input into this file
     bool notWordMarcOk = false;  // inputs that are not WordMARC are skipped, not failed
     std::vector<std::string> goneWriters;  // HOST-PID of ended writers whose temporaries go
+    unsigned timeout = 0;                  // --timeout: seconds per document, 0 for none
     bool force = false;                    // --force: replace outputs that are write-protected
     bool fsync = false;                    // --fsync: outputs durable before they are reported
     bool quiet = false;              // -q: errors only (no weak-framing warning, no batch summary)

@@ -13,6 +13,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -54,6 +57,18 @@ constexpr int kCreateAttempts = 100;
 constexpr char kTemplateEnd[] = "XXXXXX";
 constexpr size_t kTemplateEndLength = sizeof kTemplateEnd - 1;
 
+// Outputs placed and not yet reported, and whether this thread's item
+// counts among them.
+std::mutex gSettleMutex;
+std::condition_variable gSettled;
+size_t gUnsettled = 0;
+thread_local bool tSettling = false;
+thread_local bool tPlaced = false;
+thread_local const std::atomic<bool> *tAbandoned = nullptr;
+// Long enough to write a report line, short enough that a report on a
+// hung file system does not keep the process from ending.
+constexpr std::chrono::seconds kSettleWait(5);
+
 [[noreturn]] void RemoveTempFilesAndDie(int sig) {
     // Never unlocked: nothing may be renamed into place after the removal.
     // Held alone, so no one else touches the list.  The flag first: the
@@ -62,6 +77,11 @@ constexpr size_t kTemplateEndLength = sizeof kTemplateEnd - 1;
     gInterrupted = true;
     gMutex.lock();
     for (const auto &file : gTempFiles) unlinkat(file.first, file.second.c_str(), 0);
+    {
+        // Nothing more is placed now; those placed already get their line.
+        std::unique_lock<std::mutex> settle(gSettleMutex);
+        gSettled.wait_for(settle, kSettleWait, [] { return gUnsettled == 0; });
+    }
     // Die of the signal itself, so that the parent sees what happened.
     signal(sig, SIG_DFL);
     sigset_t one;
@@ -152,7 +172,7 @@ void CatchInterrupts() {
 std::shared_lock<std::shared_mutex> LockTempFiles() {
     // Signals are blocked in every thread but by sigwait, so the sleep
     // lasts until the interrupt ends the process.
-    while (gInterrupted) pause();
+    while (gInterrupted || (tAbandoned && *tAbandoned)) pause();
     std::shared_lock<std::shared_mutex> lock(gMutex);
     return lock;
 }
@@ -207,6 +227,35 @@ int CreateTempFile(int dirFd, std::string *name) {
     }
     errno = EEXIST;
     return -1;
+}
+
+void SetAbandonFlag(const std::atomic<bool> *flag) { tAbandoned = flag; }
+
+void RemoveTempFilesForGood() {
+    gInterrupted = true;
+    gMutex.lock();
+    for (const auto &file : gTempFiles) unlinkat(file.first, file.second.c_str(), 0);
+    gTempFiles.clear();
+}
+
+void BeginSettling() {
+    tSettling = true;
+    tPlaced = false;
+}
+
+void NotePlaced() {
+    if (!tSettling || tPlaced) return;
+    std::lock_guard<std::mutex> lock(gSettleMutex);
+    tPlaced = true;
+    ++gUnsettled;
+}
+
+void EndSettling() {
+    tSettling = false;
+    if (!tPlaced) return;
+    tPlaced = false;
+    std::lock_guard<std::mutex> lock(gSettleMutex);
+    if (--gUnsettled == 0) gSettled.notify_all();
 }
 
 int CreateTempFile(const std::string &templ, std::string *path) {

@@ -8,6 +8,7 @@
 #ifndef WORDMARC_HOST_FILES_INTERRUPT_H
 #define WORDMARC_HOST_FILES_INTERRUPT_H
 
+#include <atomic>
 #include <shared_mutex>
 #include <string>
 
@@ -54,6 +55,26 @@ int CreateTempFile(int dirFd, std::string *name);
 // (a spool that is removed as soon as it is made), registered by its path.
 int CreateTempFile(const std::string &templ, std::string *path);
 void DropTempFile(const std::string &path);
+
+// A batch's item whose output is in place is reported before the process
+// ends: an interrupt waits (a few seconds at most) for every thread that
+// placed an output since its BeginSettling to reach EndSettling.  A thread
+// that never calls BeginSettling (a single conversion) is never waited for.
+void BeginSettling();
+// Called by the writer with the lock held, as an output takes its name.
+void NotePlaced();
+void EndSettling();
+
+// A batch gives up on a document that takes too long and leaves its
+// thread behind, perhaps in a read that never returns.  Once `*flag` is
+// true, the calling thread never gets the lock again (it waits for the
+// process to end), so it neither makes nor places an output.  Null for a
+// thread never given up.
+void SetAbandonFlag(const std::atomic<bool> *flag);
+// For a batch that gave up on some threads, when every other thread is
+// done: removes every temporary file still in flight (theirs) and takes
+// the lock for good.  Nothing may make an output after it.
+void RemoveTempFilesForGood();
 
 // Takes the lock that marks a temporary file as in use on `fd`, waiting
 // for a sweep that holds it; false with errno set where it cannot be had

@@ -512,6 +512,7 @@ void Output::Commit() {
         struct stat missing {};
         GuardOutput(name_, dirFd_, base_, false, &missing);
         if (LinkAnonymous()) {
+            NotePlaced();
             int failed = close(fd_);
             int err = errno;
             fd_ = -1;
@@ -568,6 +569,7 @@ void Output::Commit() {
             Fail("cannot rename into place", errno);
         Sync(dirFd_);
     }
+    NotePlaced();
     DropTempFile(dirFd_, tempName_);
     committed_ = true;
 }

@@ -9,6 +9,9 @@
 # 2. The GNU parallel recipe and the Dask example each convert the corpus;
 #    the outputs equal a local run's, and the reports account for every
 #    input exactly once.
+# 4. A Dask worker killed outright leaves no chunk process running.
+# 1b between them: a second attempt of a running chunk waits and gives up
+#    (status 75) touching nothing; a chunk past its time limit is stopped.
 set -euo pipefail
 wm=$(realpath "$1") wmcgen=$(realpath "$2") slow=$(realpath "$3") contrib=$(realpath "$4")
 work=$(realpath -m "$5")
@@ -22,13 +25,19 @@ check() { python3 "$here/check_cluster_run.py" "$work/all.list" "$work/ref" "$@"
 (cd "$work/in" && "$wm" text --files-from "$work/all.list" -0 --output-dir "$work/ref" \
   --not-wordmarc-ok -j 2 2>/dev/null)
 
+# An older output ("stale") of every input in $1, as after the inputs
+# changed.
+stale_outputs() {
+  (cd "$work/ref" && find . -type d -exec mkdir -p "$work/$1/{}" \; &&
+    find . -type f -exec sh -c 'echo stale >"$1/$2" && touch -d @1 "$1/$2"' - "$work/$1" {} \;)
+}
+
 # 1. Killed and run again.  A new output is written to a file without a
 # name, which a kill leaves nothing of; the outputs replaced, older than
 # their inputs (a run again after the inputs changed), go through named
 # temporary files.
 chunk=$work/chunks/chunk.0001
-(cd "$work/ref" && find . -type d -exec mkdir -p "$work/kill-out/{}" \; &&
-  find . -type f -exec sh -c 'echo stale >"$1/$2" && touch -d @1 "$1/$2"' - "$work/kill-out" {} \;)
+stale_outputs kill-out
 (cd "$work/in" && exec "$contrib/wordmarc-chunk" "$chunk" "$work/kill-out" "$work/kill-reports" \
   -j 1 --filter "$slow" 2>/dev/null) &
 runner=$!
@@ -50,6 +59,42 @@ done
 [ "$(wc -l <"$work/kill-reports/chunk.0001.writers")" -eq 2 ] ||
   { echo "each attempt should name its writer" >&2; exit 1; }
 
+# 1b. One attempt per chunk: while an attempt runs (the slow filter holds
+# it on its first document), a second one waits for the lock, gives up
+# with status 75 and touches nothing: no writer added, no temporary
+# removed.  Then the first one meets its time limit: stopped by SIGTERM,
+# it leaves no temporary; its progress lines came meanwhile.
+stale_outputs lock-out
+(cd "$work/in" && WORDMARC_CHUNK_LIMIT=4 WORDMARC_PROGRESS=1 exec "$contrib/wordmarc-chunk" \
+  "$chunk" "$work/lock-out" "$work/lock-reports" -j 1 --filter "$slow" 2>"$work/first-errors") &
+first=$!
+for ((i = 0; i < 100; i++)); do
+  [ -n "$(find "$work/lock-out" -name '.wordmarc-*' 2>/dev/null)" ] && break
+  sleep 0.1
+done
+held=$(find "$work/lock-out" -name '.wordmarc-*')
+[ -n "$held" ] || { echo "the first attempt made no temporary file" >&2; exit 1; }
+status=0
+# (Bounded: a second attempt that does not wait would hang on the slow filter.)
+(cd "$work/in" && WORDMARC_LOCK_WAIT=1 timeout 20 "$contrib/wordmarc-chunk" "$chunk" "$work/lock-out" \
+  "$work/lock-reports" -j 2 2>"$work/second-errors") || status=$?
+[ "$status" -eq 75 ] || { echo "a second attempt ended with $status, not 75" >&2; exit 1; }
+grep -q "another attempt still runs" "$work/second-errors" ||
+  { echo "the second attempt said: $(cat "$work/second-errors")" >&2; exit 1; }
+[ "$(wc -l <"$work/lock-reports/chunk.0001.writers")" -eq 1 ] ||
+  { echo "the second attempt named itself a writer" >&2; exit 1; }
+for f in $held; do
+  [ -e "$f" ] || { echo "the second attempt removed $f" >&2; exit 1; }
+done
+status=0
+wait "$first" || status=$?
+[ "$status" -eq 143 ] || { echo "the chunk past its limit ended with $status, not 143" >&2; exit 1; }
+grep -q "stopped at its limit of 4s" "$work/first-errors" &&
+  grep -q "chunk.0001: 0 of 40 inputs done after [0-9]*s" "$work/first-errors" ||
+  { echo "the attempt past its limit said: $(cat "$work/first-errors")" >&2; exit 1; }
+[ -z "$(find "$work/lock-out" -name '.wordmarc-*')" ] ||
+  { echo "the attempt stopped at its limit left temporaries" >&2; exit 1; }
+
 # 2. GNU parallel, two chunks at a time; run from the input directory, as
 # the chunks name files relative to it.
 (cd "$work/in" && "$contrib/wordmarc-parallel" "$work/chunks" "$work/par-out" "$work/par-reports" \
@@ -63,4 +108,35 @@ dask_python=/usr/bin/python3
 (cd "$work/in" && "$dask_python" "$contrib/wordmarc_dask.py" "$work/chunks" "$work/dask-out" \
   "$work/dask-reports" 2>"$work/dask-errors") || { cat "$work/dask-errors" >&2; exit 1; }
 check "$work/dask-out" "$work/dask-reports"
+
+# 4. A Dask worker killed outright (SIGKILL) while its chunk converts (the
+# slow filter holds it): the chunk's processes end with it, none is left.
+printf '#!/bin/sh\nexec "%s" "$@" --filter "%s"\n' "$wm" "$slow" >"$work/slow-wordmarc"
+chmod +x "$work/slow-wordmarc"
+(cd "$work/in" && WORDMARC=$work/slow-wordmarc exec "$dask_python" "$contrib/wordmarc_dask.py" \
+  "$work/chunks" "$work/orphan-out" "$work/orphan-reports" 2>"$work/orphan-errors") &
+dask=$!
+tool=
+for ((i = 0; i < 300; i++)); do
+  tool=$(pgrep -f -- "--output-dir $work/orphan-out" | head -1) && [ -n "$tool" ] && break
+  sleep 0.1
+done
+[ -n "$tool" ] || { echo "no chunk started under Dask" >&2; exit 1; }
+chunk_pid=$(ps -o ppid= -p "$tool" | tr -d ' ')
+worker=$(ps -o ppid= -p "$chunk_pid" | tr -d ' ')
+case $(ps -o args= -p "$worker") in
+  *python*) ;;
+  *) echo "the chunk's parent is not a Dask worker: $(ps -o args= -p "$worker")" >&2; exit 1 ;;
+esac
+kill -KILL "$worker"
+for ((i = 0; i < 100; i++)); do
+  kill -0 "$tool" 2>/dev/null || kill -0 "$chunk_pid" 2>/dev/null || break
+  sleep 0.1
+done
+orphans=$(ps -o pid=,args= -p "$tool,$chunk_pid" || true)
+# The run itself, with the attempts it started again elsewhere, ends here.
+kill -TERM "$dask" 2>/dev/null || true
+for p in $(pgrep -f -- "$work/orphan-out"); do kill -TERM "$p" 2>/dev/null || true; done
+wait "$dask" 2>/dev/null || true
+[ -z "$orphans" ] || { echo "left running after their worker was killed: $orphans" >&2; exit 1; }
 rm -rf "$work"

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # A two-node cluster in network namespaces on this one machine, running the
 # recipes of contrib/cluster as they run on a real one:
-#   namespace_cluster.sh WORDMARC WMCGEN SLOW_FILTER CONTRIB WORK
+#   namespace_cluster.sh WORDMARC WMCGEN SLOW_FILTER CONTRIB WORK FAIL_READ
 #
 # Namespaces (each held by a process of ours, ended by its PID): a switch
 # with a bridge, a controller "ctl" (10.213.0.1) and nodes "n1", "n2"
@@ -11,14 +11,27 @@
 # serves all three; slurmctld runs in ctl, a slurmd and an sshd (host and
 # client keys made here, no passwords) in each node.
 #
-# 1. The Slurm array job converts the corpus: outputs equal a local run's,
-#    the reports account for every input once, no temporary is left.
+# 1. The Slurm array jobs convert the corpus (MaxArraySize is 5, so its 8
+#    chunks go in two arrays): outputs equal a local run's, the reports
+#    account for every input once, and merged (`wordmarc report`) list
+#    every input once, converted or skipped; no temporary is left.
 # 2. Again, into a tree of older outputs, with one task's tool stopped part-way through
 #    its chunk (it converts half, then hangs writing a file) and the node
 #    running it killed outright (SIGKILL to every process in it): the
 #    task is requeued on the other node, and the checks of 1 still hold.
 # 3. The GNU parallel recipe over ssh to the two nodes (n1 started again),
 #    with the same kind of host killed mid-run.
+#
+# 4. Slurm again, with a node stopped (SIGSTOP to all of it) while its task
+#    has the chunk's lock, past the task's requeue, and resumed while the
+#    retry waits: no input converted twice, no "failed" line.
+# 5. Slurm with the output tree on a full file system: tasks fail; with
+#    room again, submitted again, every task completes.
+# 6. GNU parallel with one host unreachable for its first seconds: the
+#    host is left out, or its chunks run again, and nothing is abandoned.
+# 7. Slurm with a read of one input that never returns (a preload): that
+#    input fails as timed out, every task completes, no temporary is left.
+# Phases 1 to 6 are checked as 1 is, and their reports merged.
 #
 # Slurm's timeouts are cut so that a dead node is noticed in seconds:
 # SlurmdTimeout=4, MessageTimeout=2, KillWait=1, InactiveLimit=0, cred_expire=5
@@ -30,7 +43,7 @@
 # make namespaces.
 set -euo pipefail
 wm=$(realpath "$1") wmcgen=$(realpath "$2") slow=$(realpath "$3") contrib=$(realpath "$4")
-work=$(realpath -m "$5")
+work=$(realpath -m "$5") fail_read=$(realpath "$6")
 here=$(cd "$(dirname "$0")" && pwd)
 if [ "$(id -u)" -ne 0 ] || ! unshare --net --uts true 2>/dev/null; then
   echo "namespace_cluster: needs root and network namespaces; skipped" >&2
@@ -66,8 +79,10 @@ kill_namespace() {
   local p
   for p in $(in_namespace "$1"); do kill -KILL "$p" 2>/dev/null || true; done
 }
+mounted=
 cleanup() {
   local name p
+  [ -z "$mounted" ] || umount "$mounted" || true
   for name in "${!holder[@]}"; do kill_namespace "${holder[$name]}"; done
   for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null || true; done
   for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
@@ -129,6 +144,7 @@ munged -F --force --socket="$s/munge.sock" --key-file="$s/munge.key" \
 pids+=($!)
 await 10 test -S "$s/munge.sock"
 
+max_array=5
 cat >"$s/slurm.conf" <<EOF
 ClusterName=wmtest
 SlurmctldHost=ctl($net.1)
@@ -168,6 +184,8 @@ TCPTimeout=2
 KillWait=1
 InactiveLimit=0
 MinJobAge=600
+# Fewer array tasks than chunks: the recipe submits several arrays.
+MaxArraySize=$max_array
 NodeName=n1 NodeAddr=$net.2 CPUs=4 RealMemory=1000 State=UNKNOWN
 NodeName=n2 NodeAddr=$net.3 CPUs=4 RealMemory=1000 State=UNKNOWN
 PartitionName=test Nodes=n1,n2 Default=YES MaxTime=INFINITE State=UP
@@ -228,12 +246,22 @@ await 30 nodes_idle 2
 nchunks=$(find "$work/chunks" -type f | wc -l)
 (cd "$work/in" && "$wm" text --files-from "$work/all.list" -0 --output-dir "$work/ref" \
   --not-wordmarc-ok -j 2 2>/dev/null)
-check() { python3 "$here/check_cluster_run.py" "$work/all.list" "$work/ref" "$@"; }
+# The outputs, the temporaries and the reports of a run (OUT REPORTS); and
+# the reports merged: every input once, with its last status.
+check() {
+  python3 "$here/check_cluster_run.py" "$work/all.list" "$work/ref" "$@"
+  "$wm" report "$2"/*.jsonl --files-from "$work/all.list" -0 --latest "$s/latest.jsonl" \
+    >"$s/counts" || { cat "$s/counts" >&2; return 1; }
+  [ "$(wc -l <"$s/latest.jsonl")" -eq "$(tr -cd '\0' <"$work/all.list" | wc -c)" ] ||
+    { echo "namespace_cluster: the merged report of $2 is not one line per input" >&2; return 1; }
+}
 
 # The tool as the nodes run it: the first run of chunk 0003 of a tree
 # converts half of it, then hangs writing a file, so that its host can be
 # killed with the task part-way through.
 victim=$work/chunks/chunk.0003
+# The input of the victim whose read never returns in phase 7.
+blocked=$(head -zn 1 "$victim" | tr -d '\0')
 cat >"$s/wordmarc" <<EOF
 #!/usr/bin/env bash
 args=("\$@")
@@ -244,6 +272,19 @@ for ((i = 0; i < \${#args[@]}; i++)); do
   for ((o = 0; o < \${#args[@]}; o++)); do
     [ "\${args[o]}" = --output-dir ] && TREE=\$(basename "\${args[o+1]}" -out)
   done
+  # A read of one input that never returns, in the tree "block".
+  [ "\$TREE" = block ] &&
+    exec env LD_PRELOAD=$fail_read WORDMARC_BLOCK_READ_OF=${blocked#.} "$wm" "\$@"
+  if [ -e "$s/stop-\$TREE" ] && mkdir "$s/stopped-\$TREE" 2>/dev/null; then
+    # Stops itself (with the chunk's lock held) once half is done; when
+    # resumed, does the rest.
+    head -z -n 20 "$victim" >"$s/half-\$TREE"
+    args[i+1]=$s/half-\$TREE
+    "$wm" "\${args[@]}"
+    echo \$\$ >"$s/stopped-\$TREE/pid"
+    kill -STOP \$\$
+    exec "$wm" "\$@"
+  fi
   [ -e "$s/hang-\$TREE" ] || continue
   mkdir "$s/hung-\$TREE" 2>/dev/null || continue
   head -z -n 20 "$victim" >"$s/half-\$TREE"
@@ -257,21 +298,23 @@ exec "$wm" "\$@"
 EOF
 chmod +x "$s/wordmarc"
 
-# Submits the array job for tree $1 and waits for it; echoes its seconds.
+# Submits the array jobs for tree $1 (more chunks than MaxArraySize allows
+# in one array: wordmarc-submit makes several) and records their IDs.
 slurm_run() {
   local tree=$1
   shift
-  local t0=$EPOCHREALTIME job
-  job=$(cd "$work/in" && on ctl sbatch --parsable --array=0-$((nchunks - 1)) -c 2 \
-    --chdir "$work/in" -o "$s/job-%A_%a.out" "$@" \
-    --export=ALL,WORDMARC=$s/wordmarc,WORDMARC_CHUNK=$contrib/wordmarc-chunk \
-    "$contrib/wordmarc-array.sbatch" "$work/chunks" "$work/$tree-out" "$work/$tree-reports")
-  echo "$job" >"$s/job-$tree"
+  (cd "$work/in" && on ctl env WORDMARC="$s/wordmarc" WORDMARC_LOCK_WAIT=3 \
+    "$contrib/wordmarc-submit" "$work/chunks" "$work/$tree-out" "$work/$tree-reports" \
+    -c 2 --chdir "$work/in" -o "$s/job-%A_%a.out" "$@") >"$s/job-$tree"
+  [ "$(wc -l <"$s/job-$tree")" -gt 1 ] ||
+    { echo "namespace_cluster: $nchunks chunks went in one array" >&2; return 1; }
 }
-slurm_done() { [ -z "$(on ctl squeue -h -j "$(cat "$s/job-$1")" -o %i)" ]; }
+jobs_of() { paste -sd, "$s/job-$1"; }
+slurm_done() { [ -z "$(on ctl squeue -h -j "$(jobs_of "$1")" -o %i)" ]; }
 all_completed() {
   local states
-  states=$(on ctl scontrol show job "$(cat "$s/job-$1")" | grep -o 'JobState=[A-Z]*' | sort | uniq -c)
+  states=$(while read -r job; do on ctl scontrol show job "$job"; done <"$s/job-$1" |
+    grep -o 'JobState=[A-Z]*' | sort | uniq -c)
   [ "$(echo "$states" | wc -l)" -eq 1 ] && echo "$states" | grep -q "$nchunks JobState=COMPLETED" || {
     echo "namespace_cluster: the tasks of $1 ended as: $states" >&2
     return 1
@@ -346,4 +389,91 @@ echo "   $dead killed; parallel ended with status $status" \
   "$(awk -v a="$t_kill" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }') s later"
 [ "$status" -eq 0 ] || { cat "$s/parallel.out" >&2; exit 1; }
 check "$work/par-out" "$work/par-reports"
+
+restart_dead() {
+  start_node "$dead" "$([ "$dead" = n1 ] && echo $net.2 || echo $net.3)"
+  await 30 nodes_idle 2
+}
+signal_namespace() {
+  local p
+  for p in $(in_namespace "$2"); do kill "-$1" "$p" 2>/dev/null || true; done
+}
+# No input of chunk 0003 of tree $1 converted twice, and no line "failed".
+once_each() {
+  python3 - "$work/$1-reports/chunk.0003.jsonl" <<'PY'
+import collections, json, sys
+lines = [json.loads(l) for l in open(sys.argv[1], "rb")]
+converted = collections.Counter(e["input"] for e in lines if e["status"] == "converted")
+twice = [n for n, c in converted.items() if c > 1]
+failed = [e for e in lines if e["status"] == "failed"]
+if twice or failed or not converted:
+    sys.exit(f"namespace_cluster: converted twice {twice[:3]}, failed {failed[:1]}, "
+             f"{len(converted)} converted")
+PY
+}
+
+echo "4. Slurm, a node stalled past its task's requeue and resumed during the retry"
+restart_dead
+touch "$s/stop-stall"
+slurm_run stall
+await 60 test -s "$s/stopped-stall/pid"
+stalled=$(writer_host "$victim" stall)
+# The whole node stops, its slurmd too, as in a network cut on a hard mount.
+signal_namespace STOP "${holder[$stalled]}"
+# The retry runs elsewhere, finds the chunk locked, and goes back in the queue.
+await 60 sh -c "grep -l 'chunk.0003: another attempt still runs' '$s'/job-*.out"
+signal_namespace CONT "${holder[$stalled]}"
+await 180 slurm_done stall
+all_completed stall
+check "$work/stall-out" "$work/stall-reports"
+once_each stall
+echo "   the stalled attempt on $stalled resumed; the retry waited for its lock"
+
+echo "5. Slurm, a full output disk, then room again"
+await 30 nodes_idle 2
+mkdir -p "$work/full-out"
+mount -t tmpfs -o size=256k tmpfs "$work/full-out"
+mounted=$work/full-out
+slurm_run full
+await 120 slurm_done full
+states=$(while read -r job; do on ctl scontrol show job "$job"; done <"$s/job-full" |
+  grep -o 'JobState=[A-Z]*' | sort | uniq -c)
+echo "$states" | grep -q FAILED ||
+  { echo "namespace_cluster: on a full disk the tasks ended as: $states" >&2; exit 1; }
+mount -o remount,size=64m "$work/full-out"
+slurm_run full
+await 120 slurm_done full
+all_completed full
+check "$work/full-out" "$work/full-reports"
+echo "   $(echo "$states" | grep FAILED | awk '{ print $1 }') tasks failed on the full disk;" \
+  "all completed with room"
+umount "$work/full-out"
+mounted=
+
+echo "6. GNU parallel, a host unreachable for its first seconds"
+on n2 ip link set eth0 down
+(sleep 4 && on n2 ip link set eth0 up) &
+pids+=($!)
+status=0
+on ctl env WORDMARC="$s/wordmarc" WORDMARC_PARALLEL_PAUSE=2 bash -c 'cd "$1" && exec "${@:2}"' - \
+  "$work/in" "$contrib/wordmarc-parallel" "$work/chunks" "$work/down-out" "$work/down-reports" \
+  --will-cite --ssh "ssh -F $s/ssh_config" -S "1/$net.2,1/$net.3" >"$s/parallel-down.out" 2>&1 ||
+  status=$?
+[ "$status" -eq 0 ] || { cat "$s/parallel-down.out" >&2; exit 1; }
+check "$work/down-out" "$work/down-reports"
+echo "   every chunk ran to its end"
+
+echo "7. Slurm, an input whose read never returns"
+WORDMARC_TIMEOUT=2 slurm_run block
+await 120 slurm_done block
+all_completed block
+grep -q "\"input\":\"$blocked\".*\"status\":\"failed\".*\"error\":\"[^\"]*: timed out\"" \
+  "$work/block-reports/chunk.0003.jsonl" ||
+  { echo "namespace_cluster: $blocked has no line \"timed out\"" >&2; exit 1; }
+[ -z "$(find "$work/block-out" -name '.wordmarc-*')" ] ||
+  { echo "namespace_cluster: temporaries left by the blocked read" >&2; exit 1; }
+"$wm" report "$work/block-reports"/*.jsonl --files-from "$work/all.list" -0 >"$s/counts" || true
+grep -qx "  timed out: 1" "$s/counts" && grep -qx "missing from the list: 0" "$s/counts" ||
+  { cat "$s/counts" >&2; exit 1; }
+echo "   $blocked failed as timed out; every task completed"
 rm -rf "$work"

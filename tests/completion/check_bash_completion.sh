@@ -29,7 +29,7 @@ complete_line() {
 
 # Command line, then the completions expected, in sorted order.
 cases=(
-    "wordmarc |--filter --help --version -h epub html info json meta odt probe raw text "
+    "wordmarc |--filter --help --version -h epub html info json meta odt probe raw report text "
     "wordmarc pr|probe "
     "wordmarc --filter ./libwordmarc.so.1 pr|probe "
     "wordmarc text --enc|--encoding "

@@ -39,7 +39,7 @@ complete_line() {
 
 # Command line, then the completions expected.
 cases=(
-    "wordmarc |epub html info json meta odt probe raw text"
+    "wordmarc |epub html info json meta odt probe raw report text"
     "wordmarc -|--filter --help --version -h"
     "wordmarc --filter ./libwordmarc.so.1 pr|probe"
     "wordmarc odt --page-size |a4 letter"

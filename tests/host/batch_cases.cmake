@@ -265,7 +265,7 @@ elseif(CASE STREQUAL "retry")
   # A batch run again after one that was killed: the temporary files the
   # dead run left in an output directory go, those of live processes,
   # other hosts and other names stay; the report keeps the first attempt's
-  # lines, and those of the outputs left alone carry their size and
+  # lines (a line cut short before it is removed), and those of the outputs left alone carry their size and
   # digest; an input that is not WordMARC need not fail the run.
   place(letter a/x.wmc)
   place(table a/y.wmc)
@@ -312,9 +312,9 @@ elseif(CASE STREQUAL "retry")
   execute_process(COMMAND ${PY} -c [=[
 import hashlib, json, os, sys
 lines = open("r.jsonl", "rb").read().split(b"\n")
-assert lines[0] == b'{"input":"cut', lines[0]
+assert not lines[0].startswith(b'{"input":"cut'), "the cut line was kept"
 assert lines[-1] == b"", "no newline at the end"
-got = [(e["input"], e["status"], e.get("reason")) for e in map(json.loads, lines[1:-1])]
+got = [(e["input"], e["status"], e.get("reason")) for e in map(json.loads, lines[:-1])]
 new, notwm = "output is newer than the input", "not a WordMARC document"
 want = [("a/x.wmc", "converted", None), ("a/y.wmc", "converted", None),
         ("b/p.wmc", "skipped", notwm), ("a/x.wmc", "skipped", new),
@@ -322,7 +322,7 @@ want = [("a/x.wmc", "converted", None), ("a/y.wmc", "converted", None),
         ("a/x.wmc", "converted", None), ("b/p.wmc", "failed", None)]
 assert sorted(got[0:3]) == want[0:3] and sorted(got[3:6]) == want[3:6] and \
     sorted(got[6:]) == want[6:], got
-for e in map(json.loads, lines[4:7]):
+for e in map(json.loads, lines[3:6]):
     if e["input"] == "b/p.wmc":
         continue
     data = open(e["output"], "rb").read()

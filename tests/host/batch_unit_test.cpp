@@ -13,6 +13,7 @@
 #include "batch/file_list.h"
 #include "batch/output_tree.h"
 #include "batch/progress_bar.h"
+#include "batch/report_merge.h"
 #include "common/error.h"
 #include "common/json.h"
 
@@ -210,6 +211,84 @@ TEST(FileList, RefusesNulBytesInALineListAndAMissingList) {
     } catch (const HostError &e) {
         EXPECT_EQ(e.status(), Status::CannotRead);
         EXPECT_NE(std::string(e.what()).find("/nonexistent/list"), std::string::npos);
+    }
+}
+
+TEST(ReportMerge, ReadsTheLinesTheReportWritesAndNothingCutShort) {
+    ReportEntry odd;
+    odd.input = std::string("n\xFF\n\"q\".wmc");
+    odd.output = "out/n.txt";
+    odd.status = "failed";
+    odd.error = odd.input + ": cannot read: Input/output error";
+    odd.document = "\"reasons\":[\"a, b\",{\"x\":[1,2]}],\"words\":null";
+    const std::string line = ReportLine(odd);
+    struct Case {
+        std::string line;
+        bool ok;
+        const char *input;
+        const char *status;
+    } cases[] = {
+        {line, true, odd.input.c_str(), "failed"},
+        {line.substr(0, line.size() - 1), false, "", ""},  // cut before its brace
+        {line.substr(0, line.size() / 2), false, "", ""},
+        {R"({"input":"\u00e9\ud83d\ude00 a","status":"converted"})", true,
+         "\xC3\xA9\xF0\x9F\x98\x80 a", "converted"},
+        {R"({"input":"a","status":"skipped"} {})", false, "", ""},  // more after the object
+        {R"({"status":"skipped"})", false, "", ""},                 // no input
+        {R"({"input":1,"status":"skipped"})", false, "", ""},       // not a string
+        {R"({"input":"a\x","status":"skipped"})", false, "", ""},   // no such escape
+        {"", false, "", ""},
+    };
+    for (const Case &c : cases) {
+        ReportFacts facts;
+        ASSERT_EQ(ParseReportLine(c.line, facts), c.ok) << c.line;
+        if (!c.ok) continue;
+        EXPECT_EQ(facts.input, c.input) << c.line;
+        EXPECT_EQ(facts.status, c.status) << c.line;
+    }
+    ReportFacts facts;
+    ASSERT_TRUE(ParseReportLine(line, facts));
+    EXPECT_EQ(FailureReason(facts), "cannot read: Input/output error");
+}
+
+TEST(ReportMerge, TheLastLineOfAnInputCountsAcrossReports) {
+    auto entry = [](const char *input, const char *status, const char *why) {
+        ReportEntry e;
+        e.input = input;
+        e.output = std::string("out/") + input;
+        e.status = status;
+        if (std::string(status) == "failed")
+            e.error = e.output + ": " + why;
+        else
+            e.reason = why;
+        return ReportLine(e) + "\n";
+    };
+    // The first attempt failed a.wmc on a full disk and was cut off
+    // mid-line; the retry converted it; b.wmc is skipped in both.
+    ListFile first(entry("a.wmc", "failed", "cannot write: No space left on device") +
+                   entry("b.wmc", "skipped", "not a WordMARC document") +
+                   entry("c.wmc", "failed", "not a WordMARC document") + "{\"input\":\"d.w");
+    ListFile second(entry("a.wmc", "converted", "") +
+                    entry("b.wmc", "skipped", "not a WordMARC document"));
+    ReportMerge merge;
+    merge.AddReport(first.path(), false);
+    merge.AddReport(second.path(), false);
+    EXPECT_EQ(merge.Inputs(), 3u);
+    EXPECT_EQ(merge.UnreadableLines(), 1u);
+    std::string counts;
+    for (const ReportMerge::Count &status : merge.Counts()) {
+        counts += status.name + "=" + std::to_string(status.count) + ";";
+        for (const ReportMerge::Count &reason : status.reasons)
+            counts += " " + reason.name + "=" + std::to_string(reason.count) + ";";
+    }
+    EXPECT_EQ(counts,
+              "converted=1; =1;skipped=1; not a WordMARC document=1;failed=1; not a WordMARC "
+              "document=1;");
+    try {
+        merge.AddReport("/nonexistent/report", false);
+        ADD_FAILURE() << "a missing report was read";
+    } catch (const HostError &e) {
+        EXPECT_EQ(e.status(), Status::CannotRead);
     }
 }
 

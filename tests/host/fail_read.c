@@ -2,12 +2,15 @@
 /* Preloaded into the tool to make reading a file go wrong part-way: every
  * pread at or past the offset in WORDMARC_FAIL_READ_AT fails with EIO, as
  * a bad sector would; with WORDMARC_SHRINK_READ_AT instead, reads find the
- * file ending at that offset, as when it is cut short while being read. */
+ * file ending at that offset, as when it is cut short while being read;
+ * with WORDMARC_BLOCK_READ_OF, a read of a file whose path holds that text
+ * never returns, as on a file system that has stopped answering. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
 #include <stdlib.h>
 #include <string.h>
+#include <stdio.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -39,8 +42,22 @@ static size_t Shrunk(off_t offset, size_t size) {
     return (off_t)size > end - offset ? (size_t)(end - offset) : size;
 }
 
+/* Whether reads of `fd` are to block. */
+static void BlockIfAsked(int fd) {
+    const char *part = getenv("WORDMARC_BLOCK_READ_OF");
+    if (!part || !*part) return;
+    char link[64], path[4096];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    ssize_t n = readlink(link, path, sizeof path - 1);
+    if (n < 0) return;
+    path[n] = '\0';
+    if (!strstr(path, part)) return;
+    for (;;) pause();
+}
+
 ssize_t pread(int fd, void *buffer, size_t size, off_t offset) {
     static PreadFn real;
+    BlockIfAsked(fd);
     if (ShouldFail(offset)) return -1;
     if (!real) real = Next("pread");
     return real(fd, buffer, Shrunk(offset, size), offset);
@@ -48,6 +65,7 @@ ssize_t pread(int fd, void *buffer, size_t size, off_t offset) {
 
 ssize_t pread64(int fd, void *buffer, size_t size, off_t offset) {
     static PreadFn real;
+    BlockIfAsked(fd);
     if (ShouldFail(offset)) return -1;
     if (!real) real = Next("pread64");
     return real(fd, buffer, Shrunk(offset, size), offset);

@@ -5,8 +5,8 @@
 // options, by the same tool and filter, and is still the size it was
 // written at.  A file system without extended attributes keeps no record:
 // its outputs are made again.
-#ifndef WORDMARC_HOST_SOURCE_RECORD_H
-#define WORDMARC_HOST_SOURCE_RECORD_H
+#ifndef WORDMARC_HOST_BATCH_SOURCE_RECORD_H
+#define WORDMARC_HOST_BATCH_SOURCE_RECORD_H
 
 #include <string>
 

@@ -18,6 +18,9 @@ import sys
 from pathlib import Path
 
 
+ENTRY = re.compile(r"^  (\S+)")
+
+
 def help_options(tool, *command):
     """The option names a --help page lists in its option column."""
     out = subprocess.run([tool, *command, "--help"], capture_output=True, text=True)
@@ -25,9 +28,11 @@ def help_options(tool, *command):
         sys.exit(f"'{tool} {' '.join(command)} --help' failed: {out.stderr.strip()}")
     names = set()
     for line in out.stdout.split("\n"):
-        fields = line.split()
-        if fields and fields[0].startswith("-"):
-            names.update(fields[0].split(","))
+        # Entry lines stand two columns in; a description wrapped under
+        # itself stands further in and names nothing.
+        entry = ENTRY.match(line)
+        if entry and entry.group(1).startswith("-"):
+            names.update(entry.group(1).split(","))
     if "--help" not in names:
         sys.exit(f"'{tool} {' '.join(command)} --help' lists no option")
     return names
@@ -41,8 +46,8 @@ def help_commands(tool):
             on = True
         elif on and not line.strip():
             break
-        elif on:
-            commands.append(line.split()[0])
+        elif on and ENTRY.match(line):
+            commands.append(ENTRY.match(line).group(1))
     if not commands:
         sys.exit(f"'{tool} --help' lists no command")
     return commands

@@ -21,6 +21,7 @@
 #include "batch/output_dirs.h"
 #include "batch/output_tree.h"
 #include "batch/progress_bar.h"
+#include "batch/source_record.h"
 #include "commands/metadata.h"
 #include "common/error.h"
 #include "common/escape.h"
@@ -37,7 +38,6 @@ using Clock = std::chrono::steady_clock;
 // The bar is redrawn at most this often.
 constexpr std::chrono::milliseconds kRedrawInterval(100);
 
-constexpr char kReasonUpToDate[] = "output is newer than the input";
 constexpr char kReasonNotWordMarc[] = "not a WordMARC document";
 constexpr char kReasonSameFile[] = "same file as ";
 constexpr char kReasonTimedOut[] = "timed out";
@@ -140,18 +140,15 @@ bool SkipsAsNotWordMarc(const BatchOptions &options, const HostError &e, ReportE
 // sets `outputFailed` when it failed on the output's side (the disk is
 // full or read-only, a write failed), which is the run's fault rather than
 // the document's.
+// `maker` is what the batch's outputs record of their making
+// (SourceMaker), for --skip-existing.
 void Carry(const FilterLibrary &filter, const CharTable &chars, const BatchOptions &options,
-           OutputDirectories &dirs, const BatchItem &item, ReportEntry &entry, bool reported,
-           bool &outputFailed) {
+           const std::string &maker, OutputDirectories &dirs, const BatchItem &item,
+           ReportEntry &entry, bool reported, bool &outputFailed) {
     entry.input = item.input;
     entry.output = item.output;
     entry.bytesIn = item.inputBytes;
     switch (item.action) {
-    case BatchAction::SkipUpToDate:
-        entry.status = "skipped";
-        entry.reason = kReasonUpToDate;
-        DescribeKeptOutput(dirs, item, entry);
-        return;
     case BatchAction::SkipNotWordMarc:
         entry.status = "skipped";
         entry.reason = kReasonNotWordMarc;
@@ -176,8 +173,29 @@ void Carry(const FilterLibrary &filter, const CharTable &chars, const BatchOptio
         ConversionFacts facts;
         if (judge) facts.judgeWith = &options.charset;
         facts.describe = reported;
-        UndefinedTally tally = ConvertFile(filter, chars, options.render, item.input, place.place(),
-                                           &facts);
+        UndefinedTally tally;
+        if (options.skipExisting) {
+            // The input's checksum decides, from the file opened once for
+            // it and its conversion; the output's record says what made it.
+            HostFileObject file(item.input);
+            const std::string head = SourceRecordHead(maker, InputChecksum(file));
+            unsigned long long size = 0;
+            const std::string record = ReadSourceRecord(place.place().dirFd, place.place().name,
+                                                        &size);
+            if (SourceMatches(record, head, size)) {
+                entry.status = "skipped";
+                entry.reason = kReasonUpToDate;
+                DescribeKeptOutput(dirs, item, entry);
+                return;
+            }
+            if (file.hostFile()->seek(file.hostFile(), 0, 0) != 0)
+                throw HostError(Status::CannotRead, item.input + ": cannot seek to 0");
+            OutputPlace recorded = place.place();
+            recorded.sourceRecord = head;
+            tally = ConvertFile(filter, chars, options.render, file, item.input, recorded, &facts);
+        } else {
+            tally = ConvertFile(filter, chars, options.render, item.input, place.place(), &facts);
+        }
         if (facts.judged)
             WarnIfWeak(item.input, facts);
         else if (judge)
@@ -268,6 +286,7 @@ int ExecuteBatch(const FilterLibrary &filter, const CharTable &chars, const Batc
     if (jobs > total) jobs = static_cast<unsigned>(total);
     const std::vector<ItemRun> runs = RunsByDirectory(plan, jobs);
     OutputDirectories dirs(options.outputDir, options.goneWriters);
+    const std::string maker = SourceMaker(filter, options.render, chars.name());
     Progress progress;
     std::atomic<size_t> nextRun{0};
     std::atomic<bool> outputsFailed{false};
@@ -298,7 +317,7 @@ int ExecuteBatch(const FilterLibrary &filter, const CharTable &chars, const Batc
         // meanwhile: the interrupt waits for its line (interrupt.h).
         BeginSettling();
         bool outputFailed = false;
-        Carry(filter, chars, options, dirs, item, entry, report != nullptr, outputFailed);
+        Carry(filter, chars, options, maker, dirs, item, entry, report != nullptr, outputFailed);
         int busy = WorkerSlot::kBusy;
         if (!slot.state.compare_exchange_strong(busy, WorkerSlot::kIdle)) {
             // Timed out: its line says so already.  An output that was

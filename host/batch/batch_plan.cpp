@@ -142,11 +142,6 @@ void MarkSameFiles(BatchPlan &plan) {
     }
 }
 
-bool Newer(const struct stat &a, const struct stat &b) {
-    if (a.st_mtim.tv_sec != b.st_mtim.tv_sec) return a.st_mtim.tv_sec > b.st_mtim.tv_sec;
-    return a.st_mtim.tv_nsec > b.st_mtim.tv_nsec;
-}
-
 }  // namespace
 
 bool BelongsInRecursiveBatch(const FilterLibrary &filter, const std::string &path,
@@ -207,14 +202,9 @@ BatchPlan PlanBatch(const FilterLibrary &filter, const std::vector<std::string> 
         if (!item.statted) continue;  // its conversion says why
         const struct stat &in = item.inputStat;
         if (S_ISREG(in.st_mode)) item.inputBytes = static_cast<unsigned long long>(in.st_size);
-        if (item.action != BatchAction::Convert) continue;
-        struct stat out;
-        if (options.skipExisting && stat(item.output.c_str(), &out) == 0 && S_ISREG(out.st_mode) &&
-            Newer(out, in)) {
-            item.action = BatchAction::SkipUpToDate;
-            continue;
-        }
-        plan.bytesToConvert += item.inputBytes;
+        // With --skip-existing, whether an output is up to date is asked
+        // of it as its item is carried out, beside the input's checksum.
+        if (item.action == BatchAction::Convert) plan.bytesToConvert += item.inputBytes;
     }
     return plan;
 }

@@ -20,13 +20,15 @@ namespace wordmarc::host {
 struct BatchOptions {
     RenderOptions render;  // the format and how its pages are laid out
     std::string outputDir;
-    bool recursive = false;     // directories stand for the WordMARC files in their tree
-    bool skipExisting = false;  // leave inputs whose output is newer than they are
-    unsigned jobs = 1;          // documents converted at a time
-    std::string reportPath;     // one JSON line per input here; "" for none
-    std::string fileList;       // the list of names read (--files-from); "" for none
-    bool progress = false;      // draw a progress bar on standard error
-    bool quiet = false;         // errors only: no summary line, no weak-framing warning
+    bool recursive = false;  // directories stand for the WordMARC files in their tree
+    // Leave inputs whose output records that it was made from the same
+    // bytes, with the same options, by this tool (source_record.h).
+    bool skipExisting = false;
+    unsigned jobs = 1;       // documents converted at a time
+    std::string reportPath;  // one JSON line per input here; "" for none
+    std::string fileList;    // the list of names read (--files-from); "" for none
+    bool progress = false;   // draw a progress bar on standard error
+    bool quiet = false;      // errors only: no summary line, no weak-framing warning
     // An input the filter finds is not WordMARC is skipped, not failed,
     // and does not make the exit status non-zero.
     bool notWordMarcOk = false;
@@ -42,7 +44,6 @@ struct BatchOptions {
 
 enum class BatchAction {
     Convert,
-    SkipUpToDate,     // --skip-existing: the output is newer than the input
     SkipNotWordMarc,  // found in a directory, but not a WordMARC document
     SkipSameFile,     // the same file (device and inode) as an earlier input
     Fail,             // cannot be converted; `error` says why

@@ -10,6 +10,10 @@
 
 namespace wordmarc::host {
 
+// Why --skip-existing left an output alone: it records that it was made
+// from the same input bytes, with the same options, by this tool.
+constexpr char kReasonUpToDate[] = "output is up to date";
+
 // What happened to one input.  `status` is "converted", "skipped" or
 // "failed"; `reason` says why one was skipped, `error` why one failed.
 struct ReportEntry {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "batch/batch_report.h"
 #include "batch/file_list.h"
 #include "common/error.h"
 #include "files/output.h"
@@ -263,6 +264,12 @@ void ReportMerge::AddReport(const std::string &path, bool keepLines) {
         auto placed = latest_.try_emplace(facts.input);
         Latest &entry = placed.first->second;
         if (placed.second) order_.push_back(&placed.first->first);
+        // An output left alone because it is up to date is the one its
+        // conversion made: an attempt stopped after that conversion's line
+        // and retried leaves the input converted, with that line.
+        if (!placed.second && statuses_[entry.status] == "converted" && facts.status == "skipped" &&
+            facts.reason == kReasonUpToDate)
+            return;
         entry.status = static_cast<unsigned char>(Intern(statuses_, statusIndex_, facts.status));
         entry.reason = Intern(reasons_, reasonIndex_, reason);
         if (keepLines) entry.line = line;

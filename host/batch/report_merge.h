@@ -33,7 +33,10 @@ bool ParseReportLine(const std::string &line, ReportFacts &facts);
 // WordMARC document" gives "not a WordMARC document".
 std::string FailureReason(const ReportFacts &facts);
 
-// The latest status of every input seen, in the order first seen.
+// The latest status of every input seen, in the order first seen.  A line
+// that skips an input because its output is up to date (kReasonUpToDate)
+// does not replace a "converted" line of the same input before it: the
+// output it leaves alone is the one that conversion made.
 class ReportMerge {
 public:
     // Adds every line of the report at `path` ("-" for standard input); a

@@ -78,7 +78,7 @@ void AddConvertOptions(CLI::App &sub, ConvertArgs &a, ToolOptions &tool) {
         ->needs(filesFrom)
         ->group(batch);
     sub.add_flag("--skip-existing", a.skipExisting,
-                 "leave out files whose output is newer than they are")
+                 "leave out files whose output was made from the same bytes and options")
         ->needs(dir)
         ->group(batch);
     sub.add_flag("--force", a.force, "replace output files that are write-protected");

@@ -430,6 +430,14 @@ UndefinedTally ConvertFile(const FilterLibrary &filter, const CharTable &chars,
     return ConvertOpened(filter, chars, render, file, input, output, facts);
 }
 
+UndefinedTally ConvertFile(const FilterLibrary &filter, const CharTable &chars,
+                           const RenderOptions &render, HostFileObject &file,
+                           const std::string &input, const OutputPlace &output,
+                           ConversionFacts *facts) {
+    if (render.format == Format::Odt || render.format == Format::Epub) LoadEditableFor(render);
+    return ConvertOpened(filter, chars, render, file, input, output, facts);
+}
+
 namespace {
 
 // `json` of several files without --output-dir: one JSON document a line

@@ -83,6 +83,12 @@ struct ConversionFacts {
 UndefinedTally ConvertFile(const FilterLibrary &filter, const CharTable &chars,
                            const RenderOptions &render, const std::string &input,
                            const OutputPlace &output, ConversionFacts *facts = nullptr);
+// The same for a file opened already (`input` is the name it was given),
+// read from where it stands: at its start.
+UndefinedTally ConvertFile(const FilterLibrary &filter, const CharTable &chars,
+                           const RenderOptions &render, HostFileObject &file,
+                           const std::string &input, const OutputPlace &output,
+                           ConversionFacts *facts = nullptr);
 
 // A one-line warning on standard error when the conversion of `input` in
 // `chars` wrote characters as U+FFFD: how many, and a character set that
@@ -120,7 +126,7 @@ struct ConvertArgs {
     bool recursive = false;      // -r: directories stand for the WordMARC files in their tree
     std::string filesFrom;       // more input names, read from this file ("-": standard input)
     bool nullSeparated = false;  // -0: those names end with NUL, not newline
-    bool skipExisting = false;   // leave inputs whose output is newer than they are
+    bool skipExisting = false;   // leave inputs whose output is up to date (source_record.h)
     std::string report;          // one JSON line per input into this file
     bool notWordMarcOk = false;  // inputs that are not WordMARC are skipped, not failed
     std::vector<std::string> goneWriters;  // HOST-PID of ended writers whose temporaries go

@@ -516,6 +516,8 @@ std::string TikaTail(const DocumentMetadata &meta) {
 
 }  // namespace
 
+std::string InputChecksum(HostFileObject &file) { return ChecksumOfBytes(file); }
+
 DocumentMetadata ReadMetadata(const FilterLibrary &filter, const CharTable &chars,
                               HostFileObject &file, const std::string &path) {
     DocumentMetadata meta = Begin(filter, chars, file, path);

@@ -67,6 +67,10 @@ DocumentMetadata ReadMetadata(const FilterLibrary &filter, const CharTable &char
 DocumentMetadata ReadMetadata(const FilterLibrary &filter, const CharTable &chars,
                               const std::string &path);
 
+// The SHA-256 of every byte of `file` the filter can see, read from its
+// start; it is left at its end.  Throws HostError (CannotRead).
+std::string InputChecksum(HostFileObject &file);
+
 // Converts `file` into `lead` (a layout) and takes the metadata from the
 // same reading: the verdict from the file's first bytes, the figures from
 // the filter's calls, the checksum and the framing from the bytes it read.

@@ -29,6 +29,7 @@ constexpr const char kAccessAcl[] = "system.posix_acl_access";
 constexpr const char *kKeptPrefixes[] = {"user.", "security."};
 
 bool Kept(const char *attribute) {
+    if (std::strcmp(attribute, kSourceAttribute) == 0) return false;
     if (std::strcmp(attribute, kAccessAcl) == 0) return true;
     for (const char *prefix : kKeptPrefixes)
         if (std::strncmp(attribute, prefix, std::strlen(prefix)) == 0) return true;

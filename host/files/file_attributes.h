@@ -12,6 +12,11 @@
 
 namespace wordmarc::host {
 
+// The extended attribute that records what made a batch's output (the
+// tool's version, its options, the input's checksum: --skip-existing).  It
+// describes the old contents only, so a replacing file never keeps it.
+constexpr char kSourceAttribute[] = "user.wordmarc.source";
+
 // Gives the new file `to` what the old file `old` (described by `st`, a
 // descriptor opened with O_PATH or for reading: its contents are not
 // read) has.  A file system that refuses an attribute costs a warning on

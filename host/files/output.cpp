@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -68,6 +69,10 @@ int OpenDirectory(int at, const char *path) {
 
 void SetSyncOutputs(bool sync) { gSyncOutputs = sync; }
 
+std::string SourceRecordWithSize(const std::string &record, unsigned long long bytes) {
+    return record + "bytes " + std::to_string(bytes) + "\n";
+}
+
 Output::Output(const OutputPlace &place) : buffer_(new char[kBufferSize]) {
     next_ = buffer_.get();
     end_ = next_ + kBufferSize;
@@ -80,6 +85,7 @@ Output::Output(const OutputPlace &place) : buffer_(new char[kBufferSize]) {
     name_ = place.path;
     Umask();  // settled before any worker thread creates a file
     if (place.digest) digest_ = std::make_unique<Sha256Stream>();
+    sourceRecord_ = place.sourceRecord;
     if (place.beneath) {
         dirFd_ = fcntl(place.dirFd, F_DUPFD_CLOEXEC, 0);
         if (dirFd_ < 0) Fail("cannot create", errno);
@@ -469,13 +475,21 @@ int Output::OpenTargetInPlace() {
         close(to);
         Fail("cannot write", err);
     }
+    // What its old record said of it stops holding at the first byte copied.
+    (void)fremovexattr(to, kSourceAttribute);
     return to;
 }
 
 void Output::CopyOverTarget(int to) {
     off_t at = CopyContents(fd_, to, to);
     // What is left of a longer old output goes only now.
-    if (ftruncate(to, at) != 0 || (gSyncOutputs && fsync(to) != 0)) {
+    if (ftruncate(to, at) != 0) {
+        int err = errno;
+        close(to);
+        Fail("cannot write", err);
+    }
+    if (!sourceRecord_.empty()) MarkSource(to);
+    if (gSyncOutputs && fsync(to) != 0) {
         int err = errno;
         close(to);
         Fail("cannot write", err);
@@ -498,6 +512,16 @@ void Output::Sync(int fd) {
     if (gSyncOutputs && fsync(fd) != 0) Fail("cannot make it durable", errno);
 }
 
+void Output::MarkSource(int fd) {
+    // A record that cannot be set (no room, no extended attributes) is
+    // only a later reconversion: never a reason to fail the output.
+    if (!sourceRecord_.empty()) {
+        const std::string value = SourceRecordWithSize(sourceRecord_, flushed_);
+        if (fsetxattr(fd, kSourceAttribute, value.data(), value.size(), 0) == 0) return;
+    }
+    (void)fremovexattr(fd, kSourceAttribute);
+}
+
 void Output::Commit() {
     Flush();
     if (digest_) sha256_ = digest_->Finish();
@@ -506,6 +530,7 @@ void Output::Commit() {
         return;
     }
     if (anonymous_) {
+        if (!sourceRecord_.empty()) MarkSource(fd_);
         Sync(fd_);
         // The lock keeps an interrupt from ending the process half-way
         // through; the link puts the complete output in place at once.
@@ -537,6 +562,7 @@ void Output::Commit() {
         committed_ = true;
         return;
     }
+    if (!sourceRecord_.empty()) MarkSource(fd_);
     Sync(fd_);
     // The lock keeps an interrupt from removing the file half-way through:
     // it comes after the output is in place, or before, when the

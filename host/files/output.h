@@ -44,7 +44,15 @@ struct OutputPlace {
     bool beneath = false;
     // Whether the SHA-256 of the bytes written is taken (Output::Sha256).
     bool digest = false;
+    // What made the output (a batch's record for --skip-existing): set as
+    // the attribute kSourceAttribute of the file, followed by its size
+    // (SourceRecordWithSize), before it takes its name.  "" for none: a
+    // record the file had goes, as its contents change.
+    std::string sourceRecord;
 };
+
+// A record of what made a file, followed by the file's size in bytes.
+std::string SourceRecordWithSize(const std::string &record, unsigned long long bytes);
 
 // Whether Commit makes each output and its directory entry durable
 // (fsync) before it returns: the tool's --fsync.
@@ -140,6 +148,9 @@ private:
     void RemoveMadeThroughLink();
     // Makes what Commit put in place durable, with --fsync.
     void Sync(int fd);
+    // Gives the file `fd` the record of what made it, or takes an old one
+    // away; a file system without extended attributes keeps none.
+    void MarkSource(int fd);
 
     std::unique_ptr<char[]> buffer_;  // left uninitialised: it is always written first
     char *next_;
@@ -161,6 +172,7 @@ private:
     std::string dirName_;   // what errors call its directory ("./" for the current one)
     std::string base_;      // its name in dirFd_, links followed
     std::string tempName_;  // the temporary file in dirFd_
+    std::string sourceRecord_;
     std::unique_ptr<Sha256Stream> digest_;
     std::string sha256_;
 };

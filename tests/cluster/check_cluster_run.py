@@ -18,7 +18,7 @@ import os
 import sys
 
 NOT_WORDMARC = "not a WordMARC document"
-UP_TO_DATE = "output is newer than the input"
+UP_TO_DATE = "output is up to date"
 
 
 def fail(message):

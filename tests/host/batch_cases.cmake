@@ -105,7 +105,7 @@ elseif(CASE STREQUAL "recursive")
   get_filename_component(data ${PLAIN} DIRECTORY)
   file(COPY_FILE ${data}/binary-with-escape.bin ${OUT}/docs/sub/blob.wmc)
   execute_process(COMMAND mkfifo ${OUT}/docs/sub/pipe)
-  batch(0 text -r docs --output-dir docs/out --report report.jsonl -j 2)
+  batch(0 text -r docs --output-dir docs/out --report report.jsonl -j 2 --skip-existing)
   says("wordmarc: 3 of 5 files converted, 2 skipped, 0 failed")
   same(docs/out/docs/letter.txt letter.txt)
   same(docs/out/docs/sub/table.txt table.txt)
@@ -155,21 +155,71 @@ elseif(CASE STREQUAL "files_from")
   says("no-such-list: cannot open the list of files")
 
 elseif(CASE STREQUAL "skip_existing")
-  # An output older than its input is made again; one newer is left alone.
+  # An output is left alone only when it records that it was made from the
+  # same input bytes with the same options by this tool: one row a run,
+  # "WHAT CHANGED BEFORE IT => STATUS OF a.wmc".  b.txt, made by hand (no
+  # record, and newer than its input), is made again at the first run.
   place(letter a.wmc)
   place(table b.wmc)
-  file(WRITE ${OUT}/out/a.txt "stale")
   file(WRITE ${OUT}/out/b.txt "kept")
-  execute_process(COMMAND touch -d "2001-01-01" ${OUT}/out/a.txt)
   execute_process(COMMAND touch -d "2099-01-01" ${OUT}/out/b.txt)
   batch(0 text a.wmc b.wmc --output-dir out --skip-existing --report r.jsonl)
-  says("wordmarc: 1 of 2 files converted, 1 skipped, 0 failed")
+  says("wordmarc: 2 of 2 files converted, 0 failed")
   same(out/a.txt letter.txt)
-  file(READ ${OUT}/out/b.txt kept)
-  if(NOT kept STREQUAL "kept")
-    message(FATAL_ERROR "an output newer than its input was overwritten")
-  endif()
-  report(r.jsonl a.wmc=converted b.wmc=skipped)
+  same(out/b.txt table.txt)
+  set(source "import os, sys; f = 'out/a.txt'; r = os.getxattr(f, 'user.wordmarc.source')")
+  foreach(row
+      "nothing => skipped"
+      "-w 60 => converted"
+      "-w 60 again => skipped"
+      "back to the default width => converted"
+      "the input, its time kept => converted"
+      "the output's recorded version => converted"
+      "the output cut short => converted"
+      "the output made again with -o -w 60 => converted"
+      "the output, linked twice, made again with -o => converted"
+      "nothing again => skipped")
+    string(REGEX REPLACE " => .*" "" what "${row}")
+    string(REGEX REPLACE ".* => " "" want "${row}")
+    set(options)
+    if(what MATCHES "^-w 60")
+      set(options -w 60)
+    elseif(what STREQUAL "the input, its time kept")
+      # Other bytes, with the old time given back.
+      execute_process(COMMAND ${PY} -c [=[
+import os, shutil
+st = os.stat("a.wmc")
+shutil.copyfile("b.wmc", "a.wmc")
+os.utime("a.wmc", ns=(st.st_atime_ns, st.st_mtime_ns))
+]=] WORKING_DIRECTORY ${OUT})
+    elseif(what STREQUAL "the output's recorded version")
+      execute_process(COMMAND ${PY} -c
+        "${source}; assert r.startswith(b'wordmarc '); os.setxattr(f, 'user.wordmarc.source', b'wordmarc 0.0.1' + r[r.index(b'\\n'):])"
+        WORKING_DIRECTORY ${OUT} RESULT_VARIABLE bad)
+      if(bad)
+        message(FATAL_ERROR "the output has no record to change")
+      endif()
+    elseif(what STREQUAL "the output cut short")
+      sh("head -c 10 out/a.txt >cut && cat cut >out/a.txt")
+    elseif(what STREQUAL "the output made again with -o -w 60")
+      # Contents that the record does not describe: it goes with them.
+      batch(0 text a.wmc -o out/a.txt -w 60)
+    elseif(what STREQUAL "the output, linked twice, made again with -o")
+      # Copied over in place, so that both names see the new contents.
+      sh("ln -f out/a.txt twice.txt")
+      batch(0 text a.wmc -o out/a.txt -w 60)
+    endif()
+    batch(0 text a.wmc --output-dir out --skip-existing --report r.jsonl ${options})
+    execute_process(COMMAND ${PY} -c [=[
+import json, sys
+last = json.loads(open("r.jsonl").read().splitlines()[-1])
+print(last["status"], end="")
+]=] WORKING_DIRECTORY ${OUT} OUTPUT_VARIABLE got)
+    if(NOT got STREQUAL want)
+      message(FATAL_ERROR "${row}: a.wmc was '${got}'")
+    endif()
+  endforeach()
+  same(out/b.txt table.txt)
   # Without the option, every output is made again.
   batch(0 text a.wmc b.wmc --output-dir out)
   same(out/b.txt table.txt)
@@ -285,7 +335,8 @@ elseif(CASE STREQUAL "retry")
   endforeach()
   # A report whose last line a full disk cut short.
   file(WRITE ${OUT}/r.jsonl "{\"input\":\"cut")
-  batch(0 text a/x.wmc a/y.wmc b/p.wmc --output-dir out --report r.jsonl --not-wordmarc-ok)
+  batch(0 text a/x.wmc a/y.wmc b/p.wmc --output-dir out --report r.jsonl --not-wordmarc-ok
+    --skip-existing)
   says("wordmarc: 2 of 3 files converted, 1 skipped, 0 failed")
   if(EXISTS ${OUT}/out/a/${stale})
     message(FATAL_ERROR "the dead run's temporary file ${stale} was left")
@@ -315,7 +366,7 @@ lines = open("r.jsonl", "rb").read().split(b"\n")
 assert not lines[0].startswith(b'{"input":"cut'), "the cut line was kept"
 assert lines[-1] == b"", "no newline at the end"
 got = [(e["input"], e["status"], e.get("reason")) for e in map(json.loads, lines[:-1])]
-new, notwm = "output is newer than the input", "not a WordMARC document"
+new, notwm = "output is up to date", "not a WordMARC document"
 want = [("a/x.wmc", "converted", None), ("a/y.wmc", "converted", None),
         ("b/p.wmc", "skipped", notwm), ("a/x.wmc", "skipped", new),
         ("a/y.wmc", "skipped", new), ("b/p.wmc", "skipped", notwm),

@@ -159,7 +159,8 @@ merged_reports)
     # Older than any output, however coarse the clock of file times.
     touch -d @1000000000 in*.wmc plain.wmc
     printf 'in1.wmc\0in2.wmc\0in3.wmc\0plain.wmc\0' >list
-    "$WM" text in1.wmc plain.wmc --output-dir out -q --report first.jsonl 2>/dev/null
+    "$WM" text in1.wmc plain.wmc --output-dir out -q --skip-existing --report first.jsonl \
+        2>/dev/null
     printf '{"input":"in2.wmc","output":"out/in2.t' >>first.jsonl
     "$WM" report first.jsonl --files-from list -0 >counts
     [ $? = 1 ] || fail "inputs missing from the reports: not status 1"
@@ -170,14 +171,17 @@ merged_reports)
         --not-wordmarc-ok --report second.jsonl
     "$WM" report first.jsonl second.jsonl --files-from list -0 --latest latest.jsonl >counts ||
         fail "all inputs done: not status 0: $(cat counts)"
-    printf 'converted: 2\nskipped: 2\n  %s: 1\n  %s: 1\nfailed: 0\n%s\n%s\n' \
-        "not a WordMARC document" "output is newer than the input" \
-        "missing from the list: 0" "unreadable lines: 1" >want
+    # in1.wmc, converted by the first and left alone by the second as up
+    # to date, counts as converted, with the first one's line.
+    printf 'converted: 3\nskipped: 1\n  %s: 1\nfailed: 0\n%s\n%s\n' \
+        "not a WordMARC document" "missing from the list: 0" "unreadable lines: 1" >want
     cmp -s counts want || fail "counts of both attempts: $(cat counts)"
     every_line_json latest.jsonl 4
     [ "$(grep -c '"input":"in1.wmc"' latest.jsonl)" = 1 ] || fail "in1.wmc is not once in --latest"
-    grep -q '"input":"in1.wmc".*"status":"skipped"' latest.jsonl ||
-        fail "--latest does not hold the last line of in1.wmc"
+    grep -q '"input":"in1.wmc".*"status":"skipped"' second.jsonl ||
+        fail "in1.wmc was not left alone as up to date: $(cat second.jsonl)"
+    grep '"input":"in1.wmc"' latest.jsonl >in1.line
+    grep -qxFf in1.line first.jsonl || fail "--latest does not hold the converted line of in1.wmc"
     "$WM" report missing.jsonl 2>stderr
     [ $? = 3 ] || fail "a missing report: not status 3"
     ;;

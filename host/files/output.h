@@ -46,6 +46,12 @@ struct OutputPlace {
     bool digest = false;
 };
 
+// Throws HostError (CannotWrite) when the symbolic link `link` (what
+// fstatat said of it, not following it) in the directory `dirFd` is one
+// that no output follows: another user's link in a sticky directory that
+// anyone may write.  `name` is what the message calls it.
+void RefuseProtectedLink(const std::string &name, int dirFd, const struct stat &link);
+
 // Whether Commit makes each output and its directory entry durable
 // (fsync) before it returns: the tool's --fsync.
 void SetSyncOutputs(bool sync);

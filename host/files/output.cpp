@@ -112,6 +112,21 @@ Output::Output(const OutputPlace &place) : buffer_(new char[kBufferSize]) {
     }
 }
 
+bool Output::WritesRegularFileAsItGoes() const {
+    struct stat now;
+    return !sink_ && dirFd_ < 0 && fstat(fd_, &now) == 0 && S_ISREG(now.st_mode);
+}
+
+bool Output::Changes(const struct stat &st) const {
+    if (sink_) return false;
+    if (dirFd_ < 0) {
+        struct stat now;
+        return fstat(fd_, &now) == 0 && S_ISREG(now.st_mode) && SameFile(now, st);
+    }
+    return (targetDevice_ != 0 || targetInode_ != 0) && st.st_dev == targetDevice_ &&
+           st.st_ino == targetInode_;
+}
+
 void Output::OpenDirectoryOf(const std::string &path) {
     dirName_ = DirectoryPart(path);
     base_ = path.substr(dirName_.size());

@@ -108,6 +108,14 @@ public:
     unsigned long long written() const {
         return flushed_ + static_cast<size_t>(next_ - buffer_.get());
     }
+    // Whether this output changes the regular file that `st` describes:
+    // it is the file written to as the bytes come (standard output, a
+    // descriptor), or the file Commit replaces.
+    bool Changes(const struct stat &st) const;
+    // Whether the bytes land in a regular file as they are written
+    // (standard output or a descriptor that a shell made one), rather
+    // than in a file that takes its place at Commit.
+    bool WritesRegularFileAsItGoes() const;
     // After Commit, with OutputPlace::digest: the SHA-256 of the bytes
     // written, in lower-case hexadecimal; "" otherwise.
     const std::string &sha256() const { return sha256_; }

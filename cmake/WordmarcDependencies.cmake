@@ -1,16 +1,32 @@
 # SPDX-License-Identifier: MIT
-# wordmarc_require(OPTION <option> DEBIAN <package> <find_package arguments>...)
-#
-# Finds a dependency of an optional part of the build.  When the part is on
-# but the dependency is missing, configuring stops with one line that names
-# the Debian package to install and the option that turns the part off.
+# Each part of the build that is on finds what it needs through these, so
+# that a missing dependency stops the configure with one line naming the
+# Debian package to install and the option that turns the part off.  The
+# packages are those of scripts/deps.txt, which a test holds these calls to.
+
+# wordmarc_require(<find_package arguments>... OPTION <option> DEBIAN <package>)
 macro(wordmarc_require)
   cmake_parse_arguments(_wr "" "OPTION;DEBIAN" "" ${ARGN})
   list(GET _wr_UNPARSED_ARGUMENTS 0 _wr_name)
   find_package(${_wr_UNPARSED_ARGUMENTS} QUIET)
   if(NOT ${_wr_name}_FOUND)
-    message(FATAL_ERROR "${_wr_OPTION} is ON but ${_wr_name} is missing: install the "
-      "Debian package ${_wr_DEBIAN}, or configure with -D${_wr_OPTION}=OFF")
+    wordmarc_missing(${_wr_OPTION} ${_wr_name} ${_wr_DEBIAN})
+  endif()
+endmacro()
+
+# wordmarc_require_module(<prefix> <pkg-config module> OPTION <option> DEBIAN <package>)
+#
+# The same for a pkg-config module; gives the imported target
+# PkgConfig::<prefix> and pkg-config's <prefix>_* variables.
+macro(wordmarc_require_module prefix module)
+  cmake_parse_arguments(_wr "" "OPTION;DEBIAN" "" ${ARGN})
+  find_package(PkgConfig QUIET)
+  if(NOT PkgConfig_FOUND)
+    wordmarc_missing(${_wr_OPTION} pkg-config pkgconf)
+  endif()
+  pkg_check_modules(${prefix} QUIET IMPORTED_TARGET GLOBAL ${module})
+  if(NOT ${prefix}_FOUND)
+    wordmarc_missing(${_wr_OPTION} ${module} ${_wr_DEBIAN})
   endif()
 endmacro()
 
@@ -21,7 +37,12 @@ function(wordmarc_require_program variable program)
   cmake_parse_arguments(_wr "" "OPTION;DEBIAN" "" ${ARGN})
   find_program(${variable} ${program})
   if(NOT ${variable})
-    message(FATAL_ERROR "${_wr_OPTION} is ON but ${program} is missing: install the "
-      "Debian package ${_wr_DEBIAN}, or configure with -D${_wr_OPTION}=OFF")
+    wordmarc_missing(${_wr_OPTION} ${program} ${_wr_DEBIAN})
   endif()
+endfunction()
+
+# wordmarc_missing(<option> <what> <package>): the one line, and the stop.
+function(wordmarc_missing option what package)
+  message(FATAL_ERROR "${option} is ON but ${what} is missing: install the "
+    "Debian package ${package}, or configure with -D${option}=OFF")
 endfunction()

@@ -11,12 +11,12 @@ namespace wordmarc::revenge {
 namespace {
 
 using hostkit::AlignedMarks;
-using hostkit::kAttrBold;
-using hostkit::kAttrItalic;
-using hostkit::kAttrOverstrike;
-using hostkit::kAttrSubscript;
-using hostkit::kAttrSuperscript;
-using hostkit::kAttrUnderline;
+using hostkit::kBitBold;
+using hostkit::kBitItalic;
+using hostkit::kBitOverstrike;
+using hostkit::kBitSubscript;
+using hostkit::kBitSuperscript;
+using hostkit::kBitUnderline;
 using hostkit::kMaxPadPosition;
 
 constexpr double kUnitsPerInch = 1440.0;
@@ -150,7 +150,7 @@ int TextCollector::IndentColumn(const Shape &shape) const {
 }
 
 const librevenge::RVNGPropertyList &TextCollector::SpanProperties(uint8_t attrs) {
-    size_t set = attrs % hostkit::kAttrSets;
+    size_t set = attrs % hostkit::kBitSets;
     if (!spanPropsMade_[set]) {
         spanProps_[set] = MakeSpanProperties(attrs);
         spanPropsMade_[set] = true;
@@ -164,18 +164,18 @@ librevenge::RVNGPropertyList TextCollector::MakeSpanProperties(uint8_t attrs) co
     props.insert("style:font-family-generic", "modern");
     props.insert("style:font-pitch", "fixed");
     props.insert("fo:font-size", kBodyPoints, librevenge::RVNG_POINT);
-    if (attrs & kAttrUnderline) {
+    if (attrs & kBitUnderline) {
         props.insert("style:text-underline-type", "single");
         props.insert("style:text-underline-style", "solid");
         props.insert("style:text-underline-width", "auto");
         props.insert("style:text-underline-color", "font-color");
     }
-    if (attrs & kAttrItalic) props.insert("fo:font-style", "italic");
-    if (attrs & kAttrBold) props.insert("fo:font-weight", "bold");
+    if (attrs & kBitItalic) props.insert("fo:font-style", "italic");
+    if (attrs & kBitBold) props.insert("fo:font-weight", "bold");
     // A run both raised and lowered stays on the line, as in the HTML output.
-    uint8_t raisedLowered = attrs & (kAttrSuperscript | kAttrSubscript);
-    if (raisedLowered == kAttrSuperscript || raisedLowered == kAttrSubscript) {
-        std::string position = raisedLowered == kAttrSuperscript ? "super " : "sub ";
+    uint8_t raisedLowered = attrs & (kBitSuperscript | kBitSubscript);
+    if (raisedLowered == kBitSuperscript || raisedLowered == kBitSubscript) {
+        std::string position = raisedLowered == kBitSuperscript ? "super " : "sub ";
         position += std::to_string(kRaisedPercent) + "%";
         props.insert("style:text-position", position.c_str());
         // The smaller characters are spaced out to a column each, so that
@@ -183,7 +183,7 @@ librevenge::RVNGPropertyList TextCollector::MakeSpanProperties(uint8_t attrs) co
         props.insert("fo:letter-spacing", kInchesPerColumn * (100 - kRaisedPercent) / 100.0,
                      librevenge::RVNG_INCH);
     }
-    if (attrs & kAttrOverstrike) {
+    if (attrs & kBitOverstrike) {
         props.insert("style:text-line-through-type", "single");
         props.insert("style:text-line-through-style", "solid");
     }
@@ -453,7 +453,7 @@ void TextCollector::OnFormat(uint32_t code, int32_t a, int32_t b) {
         // A paragraph is shaded or not as a whole, by the mode in force
         // where it begins, as the HTML page shades it: the mode set inside
         // a paragraph would otherwise shade text written before it was set.
-        paraMode_ = a == hostkit::kParaModeSet;
+        paraMode_ = a == ParaModeSet;
         if (!begun_) shape_.paraMode = paraMode_;
         return;
     case FormatIndent: shape_.indent = std::clamp(a, 0, kMaxPadPosition); return;

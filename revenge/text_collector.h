@@ -171,8 +171,8 @@ private:
     std::vector<TabStopRecord> pending_;
     hostkit::AlignedMarks marks_;
 
-    std::array<librevenge::RVNGPropertyList, hostkit::kAttrSets> spanProps_;
-    std::array<bool, hostkit::kAttrSets> spanPropsMade_{};
+    std::array<librevenge::RVNGPropertyList, hostkit::kBitSets> spanProps_;
+    std::array<bool, hostkit::kBitSets> spanPropsMade_{};
 };
 
 }  // namespace wordmarc::revenge

@@ -30,7 +30,11 @@
 # A task whose node fails is requeued (--requeue) and goes on where it
 # stopped.  A task that finds an earlier attempt of its chunk still running
 # (a node that stalled and came back) waits for it a while, then requeues
-# itself to try again later.  Any option after REPORTS goes to wordmarc.
+# itself to try again later.  A node that stalls while it starts or ends a
+# task can, once back, make Slurm hold that task (reason "launch failed
+# requeued held"), even one that has since run to its end elsewhere:
+# `scontrol release JOBID` queues it again, and it skips what is done.  Any
+# option after REPORTS goes to wordmarc.
 #SBATCH --job-name=wordmarc
 #SBATCH --requeue
 #SBATCH --open-mode=append

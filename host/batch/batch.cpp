@@ -24,7 +24,6 @@
 #include "commands/metadata.h"
 #include "common/error.h"
 #include "common/escape.h"
-#include "common/sha256.h"
 #include "files/clash.h"
 #include "files/interrupt.h"
 #include "files/output_guard.h"

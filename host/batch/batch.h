@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Many documents at once: `wordmarc text|html FILE... --output-dir DIR`.
 // A batch is planned whole first (batch_plan.h), then carried out here.
-#ifndef WORDMARC_HOST_BATCH_H
-#define WORDMARC_HOST_BATCH_H
+#ifndef WORDMARC_HOST_BATCH_BATCH_H
+#define WORDMARC_HOST_BATCH_BATCH_H
 
 #include <cstddef>
 #include <string>

@@ -2,8 +2,8 @@
 // The plan of a batch: every input with its output and what is to be done
 // with it, settled before anything is converted, so that skips and clashes
 // come out the same whatever order the workers later run in.
-#ifndef WORDMARC_HOST_BATCH_PLAN_H
-#define WORDMARC_HOST_BATCH_PLAN_H
+#ifndef WORDMARC_HOST_BATCH_BATCH_PLAN_H
+#define WORDMARC_HOST_BATCH_BATCH_PLAN_H
 
 #include <sys/stat.h>
 

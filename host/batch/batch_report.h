@@ -2,8 +2,8 @@
 // `--report FILE`: one JSON object per line for every input of a batch,
 // written as each one is done, so that the lines of a run that was stopped
 // are still there.
-#ifndef WORDMARC_HOST_BATCH_REPORT_H
-#define WORDMARC_HOST_BATCH_REPORT_H
+#ifndef WORDMARC_HOST_BATCH_BATCH_REPORT_H
+#define WORDMARC_HOST_BATCH_BATCH_REPORT_H
 
 #include <mutex>
 #include <string>

@@ -3,8 +3,8 @@
 // outputs go to the same directory, so that workers rarely create and
 // rename files in one directory at the same time, where they would wait
 // for each other on its lock.
-#ifndef WORDMARC_HOST_BATCH_RUNS_H
-#define WORDMARC_HOST_BATCH_RUNS_H
+#ifndef WORDMARC_HOST_BATCH_BATCH_RUNS_H
+#define WORDMARC_HOST_BATCH_BATCH_RUNS_H
 
 #include <cstddef>
 #include <vector>

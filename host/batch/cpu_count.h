@@ -3,8 +3,8 @@
 // CPU this process may run on, as the scheduler and the cgroup's quota
 // allow, not one per CPU of the machine, so that a job given a few CPUs of
 // a large node does not start a thread for every core of it.
-#ifndef WORDMARC_HOST_CPU_COUNT_H
-#define WORDMARC_HOST_CPU_COUNT_H
+#ifndef WORDMARC_HOST_BATCH_CPU_COUNT_H
+#define WORDMARC_HOST_BATCH_CPU_COUNT_H
 
 #include <string>
 

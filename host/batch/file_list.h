@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Reading the names of a batch's inputs from a file, for batches too large
 // for a command line: `--files-from FILE [-0]`.
-#ifndef WORDMARC_HOST_FILE_LIST_H
-#define WORDMARC_HOST_FILE_LIST_H
+#ifndef WORDMARC_HOST_BATCH_FILE_LIST_H
+#define WORDMARC_HOST_BATCH_FILE_LIST_H
 
 #include <string>
 #include <vector>

@@ -7,8 +7,8 @@
 // that exists already, it removes the temporary files that killed runs
 // left there, or that the writers it is told are gone left there, where
 // no live writer holds them.
-#ifndef WORDMARC_HOST_OUTPUT_DIRS_H
-#define WORDMARC_HOST_OUTPUT_DIRS_H
+#ifndef WORDMARC_HOST_BATCH_OUTPUT_DIRS_H
+#define WORDMARC_HOST_BATCH_OUTPUT_DIRS_H
 
 #include <map>
 #include <mutex>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Where a batch puts each output: under the output directory, at the
 // input's own path, so that a tree of inputs gives the same tree of outputs.
-#ifndef WORDMARC_HOST_OUTPUT_TREE_H
-#define WORDMARC_HOST_OUTPUT_TREE_H
+#ifndef WORDMARC_HOST_BATCH_OUTPUT_TREE_H
+#define WORDMARC_HOST_BATCH_OUTPUT_TREE_H
 
 #include <string>
 

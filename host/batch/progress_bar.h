@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The batch's progress bar on standard error: one line, redrawn in place,
 // that fits the terminal.
-#ifndef WORDMARC_HOST_PROGRESS_BAR_H
-#define WORDMARC_HOST_PROGRESS_BAR_H
+#ifndef WORDMARC_HOST_BATCH_PROGRESS_BAR_H
+#define WORDMARC_HOST_BATCH_PROGRESS_BAR_H
 
 #include <cstddef>
 #include <string>

@@ -3,8 +3,8 @@
 // own arguments and options into its CLI11 subcommand and hands back what
 // runs it, so the order of the table (which is the order of the help)
 // decides nothing else.
-#ifndef WORDMARC_CLI_COMMAND_TABLE_H
-#define WORDMARC_CLI_COMMAND_TABLE_H
+#ifndef WORDMARC_HOST_CLI_COMMAND_TABLE_H
+#define WORDMARC_HOST_CLI_COMMAND_TABLE_H
 
 #include <CLI/CLI.hpp>
 #include <functional>

@@ -2,8 +2,8 @@
 // How the tool's help and option values look: placeholders such as FILE...
 // and DIR instead of the option library's type names, and number checks
 // whose errors name the value that was refused.
-#ifndef WORDMARC_CLI_HELP_FORMAT_H
-#define WORDMARC_CLI_HELP_FORMAT_H
+#ifndef WORDMARC_HOST_CLI_HELP_FORMAT_H
+#define WORDMARC_HOST_CLI_HELP_FORMAT_H
 
 #include <CLI/CLI.hpp>
 #include <memory>

@@ -4,8 +4,8 @@
 //   unknown option '--bogus'; see 'wordmarc --help'
 //   text: --jobs needs a value; see 'wordmarc text --help'
 //   unknown command 'txt' (did you mean 'text'?); see 'wordmarc --help'
-#ifndef WORDMARC_CLI_USAGE_ERROR_H
-#define WORDMARC_CLI_USAGE_ERROR_H
+#ifndef WORDMARC_HOST_CLI_USAGE_ERROR_H
+#define WORDMARC_HOST_CLI_USAGE_ERROR_H
 
 #include <CLI/CLI.hpp>
 #include <string>

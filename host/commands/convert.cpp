@@ -32,7 +32,6 @@
 #include "render/printable.h"
 #include "render/text_renderer.h"
 #ifdef WORDMARC_HAVE_EDITABLE
-#include "driver/null_sink.h"
 #include "editable/editable_loader.h"
 #include "editable/epub_book.h"
 #endif

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// Converting one document file to text or HTML: the unit of work of the
-// `text` and `html` commands, alone or in a batch.
-#ifndef WORDMARC_HOST_CONVERT_H
-#define WORDMARC_HOST_CONVERT_H
+// Converting one document file to text, HTML, OpenDocument text, EPUB or
+// JSON: the unit of work of the `text`, `html`, `odt`, `epub` and `json`
+// commands, alone or in a batch.
+#ifndef WORDMARC_HOST_COMMANDS_CONVERT_H
+#define WORDMARC_HOST_COMMANDS_CONVERT_H
 
 #include <string>
 #include <vector>
@@ -21,7 +22,8 @@ namespace wordmarc::host {
 // Json: the document's metadata and its text in one JSON object.
 enum class Format { Text, Html, Odt, Epub, Json };
 
-// The page of the editable formats (odt, epub); text and HTML have none.
+// The page of an OpenDocument text; the other formats have none (epub
+// refuses --page-size).
 enum class PageSize { Letter, A4 };
 
 // The file name extension of each format's output, with its dot.
@@ -39,17 +41,11 @@ struct RenderOptions {
     unsigned width = kDefaultWidth;                    // text: columns to wrap at, 0 for none
     SpecialChars specials = SpecialChars::Searchable;  // text
     LineSpacing spacing = LineSpacing::Ignored;        // text
-    std::string lang;                                  // HTML: the page's language tag, "" for none
-    PageSize page = PageSize::Letter;                  // odt and epub: the page of the document
+    std::string lang;                                  // html, epub: the language tag, "" for none
+    PageSize page = PageSize::Letter;                  // odt: the page of the document
     JsonShape json = JsonShape::Own;                   // json: its own keys or Tika's
 };
 
-// Converts `input` into `output` ("" or "-" for standard output).  Throws
-// HostError: NotWordMarc, CannotRead, CannotWrite or FilterProblem.  A
-// named output exists afterwards only when the conversion succeeded.  Text
-// and HTML go through `filter`; odt and epub through libwordmarc-revenge,
-// which reads with the filter it is linked with.  Returns the characters
-// written as U+FFFD because `chars` leaves their bytes undefined.
 // What a conversion can tell besides its tally, from what it has in hand.
 struct ConversionFacts {
     // Asked for: the input's framing judged with these bytes taken as text,
@@ -76,6 +72,14 @@ struct ConversionFacts {
     DocumentMetadata document;
 };
 
+// Converts `input` into `output` ("" or "-" for standard output).  Throws
+// HostError: NotWordMarc, CannotRead, CannotWrite or FilterProblem.  A
+// named output exists afterwards only when the conversion succeeded.  Every
+// format reads through `filter`: text, HTML and JSON in the tool, odt and
+// epub in the editable formats' module (wordmarc-editable.so, loaded at
+// the first such conversion), which drives the filter the tool loaded.
+// Returns the characters written as U+FFFD because `chars` leaves their
+// bytes undefined; `facts`, when given, receives what else it found.
 UndefinedTally ConvertFile(const FilterLibrary &filter, const CharTable &chars,
                            const RenderOptions &render, const std::string &input,
                            const OutputPlace &output, ConversionFacts *facts = nullptr);
@@ -104,14 +108,14 @@ void WarnTruncated(const std::string &path);
 // The same when `file` is such a file.
 void WarnIfTruncated(const HostFileObject &file);
 
-// What the `text` and `html` commands are given.
+// What the `text`, `html`, `odt`, `epub` and `json` commands are given.
 struct ConvertArgs {
     std::vector<std::string> files;
     std::string output;     // -o: one output file
     std::string outputDir;  // --output-dir: a batch into this directory
     unsigned jobs = 0;      // files at a time in a batch; 0 for one per usable CPU
     std::string encoding = "ISO-8859-1";
-    PageSize page = PageSize::Letter;  // odt and epub only
+    PageSize page = PageSize::Letter;  // odt only
     // Batches only (--output-dir):
     bool recursive = false;      // -r: directories stand for the WordMARC files in their tree
     std::string filesFrom;       // more input names, read from this file ("-": standard input)
@@ -127,12 +131,12 @@ struct ConvertArgs {
     unsigned width = kDefaultWidth;  // --width (text)
     bool unicode = false;            // --unicode (text)
     bool lineSpacing = false;        // --line-spacing (text)
-    std::string lang;                // --lang (html)
+    std::string lang;                // --lang (html, epub)
     bool tika = false;               // --tika (json)
 };
 
-// Runs the `text` or `html` command: one file to `output` or standard
-// output, or a batch.  Returns the exit status; throws HostError.
+// Runs one of those commands: one file to `output` or standard output, or
+// a batch.  Returns the exit status; throws HostError.
 int RunConvert(Format format, const ConvertArgs &args, const std::string &filterPath);
 
 }  // namespace wordmarc::host

@@ -3,8 +3,8 @@
 // framing judgement of its first bytes, confirmed by the filter's own open.
 // `probe`, recursive batches and the warning for weak files named on the
 // command line all decide through it.
-#ifndef WORDMARC_HOST_DOCUMENT_VERDICT_H
-#define WORDMARC_HOST_DOCUMENT_VERDICT_H
+#ifndef WORDMARC_HOST_COMMANDS_DOCUMENT_VERDICT_H
+#define WORDMARC_HOST_COMMANDS_DOCUMENT_VERDICT_H
 
 #include <string>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // `wordmarc info`: what a host author checks first about a filter.
-#ifndef WORDMARC_HOST_INFO_H
-#define WORDMARC_HOST_INFO_H
+#ifndef WORDMARC_HOST_COMMANDS_INFO_H
+#define WORDMARC_HOST_COMMANDS_INFO_H
 
 #include "driver/filter_library.h"
 #include "files/output.h"

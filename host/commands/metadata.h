@@ -5,8 +5,8 @@
 // characters, the attributes and rulers it uses, and the filter that read
 // it.  `wordmarc meta` prints it, `wordmarc json` writes it with the text,
 // and a batch's report carries it.
-#ifndef WORDMARC_HOST_METADATA_H
-#define WORDMARC_HOST_METADATA_H
+#ifndef WORDMARC_HOST_COMMANDS_METADATA_H
+#define WORDMARC_HOST_COMMANDS_METADATA_H
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // `wordmarc probe`: whether each file is WordMARC, one line per file.
-#ifndef WORDMARC_HOST_PROBE_COMMAND_H
-#define WORDMARC_HOST_PROBE_COMMAND_H
+#ifndef WORDMARC_HOST_COMMANDS_PROBE_H
+#define WORDMARC_HOST_COMMANDS_PROBE_H
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // `wordmarc raw`: one line for every call the filter makes.
-#ifndef WORDMARC_HOST_RAW_COMMAND_H
-#define WORDMARC_HOST_RAW_COMMAND_H
+#ifndef WORDMARC_HOST_COMMANDS_RAW_H
+#define WORDMARC_HOST_COMMANDS_RAW_H
 
 #include <string>
 

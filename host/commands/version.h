@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // `wordmarc --version`: the tool's version and the filter it would load.
-#ifndef WORDMARC_HOST_VERSION_H
-#define WORDMARC_HOST_VERSION_H
+#ifndef WORDMARC_HOST_COMMANDS_VERSION_H
+#define WORDMARC_HOST_COMMANDS_VERSION_H
 
 #include <string>
 

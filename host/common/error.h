@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Errors of the host, each with the exit status the tool gives it.
-#ifndef WORDMARC_HOST_ERROR_H
-#define WORDMARC_HOST_ERROR_H
+#ifndef WORDMARC_HOST_COMMON_ERROR_H
+#define WORDMARC_HOST_COMMON_ERROR_H
 
 #include <stdexcept>
 #include <string>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // File names in messages, which stay one line on a terminal whatever the
 // names hold, and in the pages the tool writes.
-#ifndef WORDMARC_HOST_ESCAPE_H
-#define WORDMARC_HOST_ESCAPE_H
+#ifndef WORDMARC_HOST_COMMON_ESCAPE_H
+#define WORDMARC_HOST_COMMON_ESCAPE_H
 
 #include <string>
 

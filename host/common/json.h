@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Writing JSON strings from byte strings that need not be UTF-8, such as
 // file names.
-#ifndef WORDMARC_HOST_JSON_H
-#define WORDMARC_HOST_JSON_H
+#ifndef WORDMARC_HOST_COMMON_JSON_H
+#define WORDMARC_HOST_COMMON_JSON_H
 
 #include <string>
 

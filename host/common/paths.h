@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Small helpers on path strings, shared by the commands.
-#ifndef WORDMARC_HOST_PATHS_H
-#define WORDMARC_HOST_PATHS_H
+#ifndef WORDMARC_HOST_COMMON_PATHS_H
+#define WORDMARC_HOST_COMMON_PATHS_H
 
 #include <string>
 

@@ -139,12 +139,4 @@ void Sha256Stream::Update(const void *data, size_t size) {
 
 std::string Sha256Stream::Finish() { return wordmarc::host::Finish(Loaded(), *ctx_); }
 
-std::string Sha256Of(const std::string &bytes) {
-    const Nettle &nettle = Loaded();
-    sha256_ctx ctx;
-    nettle.init(&ctx);
-    nettle.update(&ctx, bytes.size(), reinterpret_cast<const uint8_t *>(bytes.data()));
-    return Finish(nettle, ctx);
-}
-
 }  // namespace wordmarc::host

@@ -2,8 +2,8 @@
 // SHA-256 checksums of files and of bytes in memory, in the lower-case
 // hexadecimal that sha256sum prints, through nettle, which is loaded when
 // the first checksum is taken.
-#ifndef WORDMARC_HOST_SHA256_H
-#define WORDMARC_HOST_SHA256_H
+#ifndef WORDMARC_HOST_COMMON_SHA256_H
+#define WORDMARC_HOST_COMMON_SHA256_H
 
 #include <cstddef>
 #include <memory>
@@ -42,9 +42,6 @@ std::string Sha256OfFile(const std::string &path);
 // read.  A link is not followed, and nothing else (a FIFO, a device) is
 // opened in a way that could block.
 std::string Sha256OfKeptFile(int dirFd, const std::string &name, unsigned long long *size);
-
-// The checksum of `bytes`.
-std::string Sha256Of(const std::string &bytes);
 
 }  // namespace wordmarc::host
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Telling well-formed UTF-8 in byte strings that need not be UTF-8, such as
 // file names.
-#ifndef WORDMARC_HOST_UTF8_H
-#define WORDMARC_HOST_UTF8_H
+#ifndef WORDMARC_HOST_COMMON_UTF8_H
+#define WORDMARC_HOST_COMMON_UTF8_H
 
 #include <cstddef>
 #include <string>

@@ -3,8 +3,8 @@
 // sink's routines and user values, and every fault of the filter or the
 // file as a HostError.  The order of the entry points is the shared
 // driver's.
-#ifndef WORDMARC_HOST_DOCUMENT_H
-#define WORDMARC_HOST_DOCUMENT_H
+#ifndef WORDMARC_HOST_DRIVER_DOCUMENT_H
+#define WORDMARC_HOST_DRIVER_DOCUMENT_H
 
 #include <cstdint>
 #include <string>

@@ -2,8 +2,8 @@
 // A filter library loaded at run time.  Only XfGetRtns, XfGetVersion and
 // XfSetRunRoutine are looked up by name; every other entry point comes from the table that
 // XfGetRtns fills.
-#ifndef WORDMARC_HOST_FILTER_LIBRARY_H
-#define WORDMARC_HOST_FILTER_LIBRARY_H
+#ifndef WORDMARC_HOST_DRIVER_FILTER_LIBRARY_H
+#define WORDMARC_HOST_DRIVER_FILTER_LIBRARY_H
 
 #include <array>
 #include <cstdint>

@@ -2,8 +2,8 @@
 // The host's file object: a HostFile over an open file descriptor that
 // keeps its own position, so that nothing else moving the descriptor's
 // offset can disturb the filter.
-#ifndef WORDMARC_HOST_HOST_FILE_H
-#define WORDMARC_HOST_HOST_FILE_H
+#ifndef WORDMARC_HOST_DRIVER_HOST_FILE_H
+#define WORDMARC_HOST_DRIVER_HOST_FILE_H
 
 #include <sys/stat.h>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // A sink that ignores every call and stops at the first break: for
 // commands that only need the filter's verdict on a file, not its text.
-#ifndef WORDMARC_HOST_NULL_SINK_H
-#define WORDMARC_HOST_NULL_SINK_H
+#ifndef WORDMARC_HOST_DRIVER_NULL_SINK_H
+#define WORDMARC_HOST_DRIVER_NULL_SINK_H
 
 #include "driver/sink.h"
 

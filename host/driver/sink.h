@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The receiving end of a conversion: one virtual method per output
 // routine.  Renderers and the raw trace are sinks.
-#ifndef WORDMARC_HOST_SINK_H
-#define WORDMARC_HOST_SINK_H
+#ifndef WORDMARC_HOST_DRIVER_SINK_H
+#define WORDMARC_HOST_DRIVER_SINK_H
 
 #include <cstdint>
 #include <exception>

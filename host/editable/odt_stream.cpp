@@ -17,6 +17,7 @@
 #include "common/error.h"
 #include "editable/read_document.h"
 #include "editable/zip_writer.h"
+#include "hostkit/page/page_rules.h"
 #include "hostkit/page/tab_rule.h"
 
 namespace wordmarc::host {
@@ -123,7 +124,7 @@ struct ShapeHash {
     }
 };
 
-constexpr size_t kAttrSets = 64;
+using hostkit::kBitSets;
 
 // The numbers of the paragraph styles, from 1 in the order first met, in a
 // table of at most kMostShapes shapes: a document with more distinct
@@ -241,7 +242,7 @@ public:
     }
     void Attributes(const std::vector<TextCollector::Piece> &pieces) {
         for (const TextCollector::Piece &piece : pieces) {
-            uint8_t set = piece.attrs % kAttrSets;
+            uint8_t set = piece.attrs % kBitSets;
             if (spanNumber[set]) continue;
             spanNumber[set] = static_cast<uint32_t>(spans.size() + 1);
             spans.push_back(TextProperties(collector_->MakeSpanProperties(set)));
@@ -250,9 +251,9 @@ public:
     // How many paragraph styles there are.
     uint32_t paragraphStyles() const { return numbers_.count(); }
 
-    StyleSpill spill;                              // the paragraph styles' XML, in order
-    std::vector<std::string> spans;                // by number - 1
-    std::array<uint32_t, kAttrSets> spanNumber{};  // by attribute set, 0 for unused
+    StyleSpill spill;                             // the paragraph styles' XML, in order
+    std::vector<std::string> spans;               // by number - 1
+    std::array<uint32_t, kBitSets> spanNumber{};  // by attribute set, 0 for unused
     // The styles of the paragraphs that came in parts, by their number
     // from 0 in the document: few, since each is a long paragraph.
     std::unordered_map<uint64_t, uint32_t> parted;
@@ -378,10 +379,10 @@ private:
 
     // The start tag of a span with `attrs`, made once for each set.
     const std::string &SpanTag(uint8_t attrs) {
-        std::string &tag = spanTags_[attrs % kAttrSets];
+        std::string &tag = spanTags_[attrs % kBitSets];
         if (tag.empty())
             tag = "<text:span text:style-name=\"T" +
-                  std::to_string(std::max<uint32_t>(1, styles_.spanNumber[attrs % kAttrSets])) +
+                  std::to_string(std::max<uint32_t>(1, styles_.spanNumber[attrs % kBitSets])) +
                   "\">";
         return tag;
     }
@@ -397,7 +398,7 @@ private:
     StyleGatherer &styles_;
     StyleNumbers numbers_;
     std::string text_;
-    std::array<std::string, kAttrSets> spanTags_;
+    std::array<std::string, kBitSets> spanTags_;
     bool open_ = false;     // a paragraph that came in parts is open
     uint64_t ordinal_ = 0;  // the paragraph's number from 0
 };

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Where a stream of bytes goes when it is not a file: the entry of a zip
 // package being written, for one.
-#ifndef WORDMARC_HOST_BYTE_SINK_H
-#define WORDMARC_HOST_BYTE_SINK_H
+#ifndef WORDMARC_HOST_FILES_BYTE_SINK_H
+#define WORDMARC_HOST_FILES_BYTE_SINK_H
 
 #include <cstddef>
 

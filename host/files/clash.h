@@ -2,8 +2,8 @@
 // Outputs that would replace inputs.  Writing a conversion over its own
 // input, or over another input of the same run, destroys what the user
 // asked to read; such runs are refused before anything is written.
-#ifndef WORDMARC_HOST_CLASH_H
-#define WORDMARC_HOST_CLASH_H
+#ifndef WORDMARC_HOST_FILES_CLASH_H
+#define WORDMARC_HOST_FILES_CLASH_H
 
 #include <sys/stat.h>
 

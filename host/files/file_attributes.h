@@ -3,8 +3,8 @@
 // contents: its owner and group (where the process may set them), its
 // mode, its POSIX access ACL and its user and security extended
 // attributes, as cp -a and rsync -AX keep them.
-#ifndef WORDMARC_HOST_FILE_ATTRIBUTES_H
-#define WORDMARC_HOST_FILE_ATTRIBUTES_H
+#ifndef WORDMARC_HOST_FILES_FILE_ATTRIBUTES_H
+#define WORDMARC_HOST_FILES_FILE_ATTRIBUTES_H
 
 #include <sys/stat.h>
 

@@ -5,8 +5,8 @@
 // default action ends the process (SIGINT, SIGTERM, SIGHUP, SIGPIPE,
 // SIGXFSZ and the rest) removes every such file first and then ends the
 // run as the signal would have (status 128 + signal number in the shell).
-#ifndef WORDMARC_HOST_INTERRUPT_H
-#define WORDMARC_HOST_INTERRUPT_H
+#ifndef WORDMARC_HOST_FILES_INTERRUPT_H
+#define WORDMARC_HOST_FILES_INTERRUPT_H
 
 #include <atomic>
 #include <shared_mutex>

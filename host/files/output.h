@@ -13,8 +13,8 @@
 // or a descriptor (/dev/stdout, /dev/fd/N) named with -o is written
 // directly.  A batch's output (OutputPlace::beneath) follows no link at
 // all and is only ever a regular file.  No output is opened for reading.
-#ifndef WORDMARC_HOST_OUTPUT_H
-#define WORDMARC_HOST_OUTPUT_H
+#ifndef WORDMARC_HOST_FILES_OUTPUT_H
+#define WORDMARC_HOST_FILES_OUTPUT_H
 
 #include <sys/stat.h>
 

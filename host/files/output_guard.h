@@ -6,8 +6,8 @@
 // linked directory the check could not see) could still lead an output
 // onto an input or onto another output of the run.  Output consults the
 // guard with the path it is about to create or replace.
-#ifndef WORDMARC_HOST_OUTPUT_GUARD_H
-#define WORDMARC_HOST_OUTPUT_GUARD_H
+#ifndef WORDMARC_HOST_FILES_OUTPUT_GUARD_H
+#define WORDMARC_HOST_FILES_OUTPUT_GUARD_H
 
 #include <sys/stat.h>
 

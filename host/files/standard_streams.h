@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Standard input, output and error as the tool expects to find them.
-#ifndef WORDMARC_HOST_STANDARD_STREAMS_H
-#define WORDMARC_HOST_STANDARD_STREAMS_H
+#ifndef WORDMARC_HOST_FILES_STANDARD_STREAMS_H
+#define WORDMARC_HOST_FILES_STANDARD_STREAMS_H
 
 namespace wordmarc::host {
 

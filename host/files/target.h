@@ -2,8 +2,8 @@
 // Where an output path leads: the file a write through it would change,
 // and what kind of file that is, so that a device, a pipe or a descriptor
 // is written in place and a regular file is replaced whole.
-#ifndef WORDMARC_HOST_TARGET_H
-#define WORDMARC_HOST_TARGET_H
+#ifndef WORDMARC_HOST_FILES_TARGET_H
+#define WORDMARC_HOST_FILES_TARGET_H
 
 #include <sys/stat.h>
 

@@ -4,8 +4,8 @@
 // which process on which machine made it, so that a later run can tell a
 // file whose writer is gone (killed before it could clean up) from one
 // that another process is still writing, and remove only the first kind.
-#ifndef WORDMARC_HOST_TEMP_NAME_H
-#define WORDMARC_HOST_TEMP_NAME_H
+#ifndef WORDMARC_HOST_FILES_TEMP_NAME_H
+#define WORDMARC_HOST_FILES_TEMP_NAME_H
 
 #include <sys/types.h>
 

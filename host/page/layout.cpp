@@ -461,7 +461,7 @@ void Layout::OnSpacing(uint16_t kind, uint32_t value, uint32_t, uint32_t) {
 void Layout::OnFormat(uint32_t code, int32_t a, int32_t b, uint32_t) {
     switch (code) {
     case FormatAttr: SwitchAttr(a, b != 0, true); break;
-    case FormatParaMode: paraMode_ = a == wordmarc::hostkit::kParaModeSet; break;
+    case FormatParaMode: paraMode_ = a == ParaModeSet; break;
     case FormatIndent:
         // Applies from the next line that receives text; capped to a share
         // of the width, so that the line keeps room for its text.

@@ -4,8 +4,8 @@
 // spacing, character attributes carried along with the characters.  The
 // layout knows columns and characters, never the bytes a writer makes of
 // them.
-#ifndef WORDMARC_HOST_LAYOUT_H
-#define WORDMARC_HOST_LAYOUT_H
+#ifndef WORDMARC_HOST_PAGE_LAYOUT_H
+#define WORDMARC_HOST_PAGE_LAYOUT_H
 
 #include <array>
 #include <cstddef>
@@ -20,12 +20,12 @@ namespace wordmarc::host {
 
 // Attribute bits of a laid-out character.
 using wordmarc::hostkit::AttrBit;
-using wordmarc::hostkit::kAttrBold;
-using wordmarc::hostkit::kAttrItalic;
-using wordmarc::hostkit::kAttrOverstrike;
-using wordmarc::hostkit::kAttrSubscript;
-using wordmarc::hostkit::kAttrSuperscript;
-using wordmarc::hostkit::kAttrUnderline;
+using wordmarc::hostkit::kBitBold;
+using wordmarc::hostkit::kBitItalic;
+using wordmarc::hostkit::kBitOverstrike;
+using wordmarc::hostkit::kBitSubscript;
+using wordmarc::hostkit::kBitSuperscript;
+using wordmarc::hostkit::kBitUnderline;
 
 // What the layout hands its writer for each character: a character code
 // of the document from 0 to 255 as it is, or one of these.

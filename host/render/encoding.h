@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Byte values of the document to UTF-8, through a 256-entry table that is
 // built once per character set with iconv.
-#ifndef WORDMARC_HOST_ENCODING_H
-#define WORDMARC_HOST_ENCODING_H
+#ifndef WORDMARC_HOST_RENDER_ENCODING_H
+#define WORDMARC_HOST_RENDER_ENCODING_H
 
 #include <array>
 #include <cstddef>

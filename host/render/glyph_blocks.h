@@ -4,8 +4,8 @@
 // eight, codes at a time are tested and copied as bytes in one step, the
 // others go through the glyph table.  The text and HTML writers share it;
 // they differ only in which bytes they may copy as they are.
-#ifndef WORDMARC_HOST_GLYPH_BLOCKS_H
-#define WORDMARC_HOST_GLYPH_BLOCKS_H
+#ifndef WORDMARC_HOST_RENDER_GLYPH_BLOCKS_H
+#define WORDMARC_HOST_RENDER_GLYPH_BLOCKS_H
 
 #include <cstddef>
 #include <cstdint>

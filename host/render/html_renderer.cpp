@@ -89,23 +89,23 @@ constexpr Tag MakeTag(uint8_t bit, const char *open, const char *close) {
     return tag;
 }
 constexpr Tag kTags[] = {
-    MakeTag(kAttrBold, "<b>", "</b>"),
-    MakeTag(kAttrItalic, "<i>", "</i>"),
-    MakeTag(kAttrUnderline, "<u>", "</u>"),
-    MakeTag(kAttrOverstrike, "<s>", "</s>"),
-    MakeTag(kAttrSuperscript, "<sup>", "</sup>"),
-    MakeTag(kAttrSubscript, "<sub>", "</sub>"),
+    MakeTag(kBitBold, "<b>", "</b>"),
+    MakeTag(kBitItalic, "<i>", "</i>"),
+    MakeTag(kBitUnderline, "<u>", "</u>"),
+    MakeTag(kBitOverstrike, "<s>", "</s>"),
+    MakeTag(kBitSuperscript, "<sup>", "</sup>"),
+    MakeTag(kBitSubscript, "<sub>", "</sub>"),
 };
 constexpr size_t kTagCount = sizeof kTags / sizeof kTags[0];
 // Each attribute set as a set of tags: bit i for kTags[i].
-using wordmarc::hostkit::kAttrSets;
+using wordmarc::hostkit::kBitSets;
 struct TagSets {
-    uint8_t of[kAttrSets];
+    uint8_t of[kBitSets];
     constexpr uint8_t operator[](size_t attrs) const { return of[attrs]; }
 };
 constexpr TagSets MakeTagSets() {
     TagSets sets{};
-    for (size_t attrs = 0; attrs < kAttrSets; ++attrs)
+    for (size_t attrs = 0; attrs < kBitSets; ++attrs)
         for (size_t i = 0; i < kTagCount; ++i)
             if (attrs & kTags[i].bit)
                 sets.of[attrs] = static_cast<uint8_t>(sets.of[attrs] | 1u << i);
@@ -246,8 +246,8 @@ void HtmlRenderer::SetAttrs(uint8_t attrs) {
     if (attrs == open_) return;
     // Tags open in the table's order, so the ones before the first that
     // changes stay open; the others close in reverse and open again.
-    unsigned from = kTagSets[open_ & (kAttrSets - 1)];
-    unsigned to = kTagSets[attrs & (kAttrSets - 1)];
+    unsigned from = kTagSets[open_ & (kBitSets - 1)];
+    unsigned to = kTagSets[attrs & (kBitSets - 1)];
     if (from != to) {
         unsigned changed = from ^ to;
         unsigned fromKeep = ~((changed & -changed) - 1);  // the first changed tag and after

@@ -4,8 +4,8 @@
 // its indent, a line with a tab after text keeps its columns as a row of a
 // <pre> block whose text after the last tab wraps, and the attributes are
 // <b>, <i>, <u>, <s>, <sup> and <sub>.
-#ifndef WORDMARC_HOST_HTML_RENDERER_H
-#define WORDMARC_HOST_HTML_RENDERER_H
+#ifndef WORDMARC_HOST_RENDER_HTML_RENDERER_H
+#define WORDMARC_HOST_RENDER_HTML_RENDERER_H
 
 #include <string>
 #include <vector>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Which bytes of a character set show as characters, for the detector's
 // printable-text check.
-#ifndef WORDMARC_HOST_PRINTABLE_H
-#define WORDMARC_HOST_PRINTABLE_H
+#ifndef WORDMARC_HOST_RENDER_PRINTABLE_H
+#define WORDMARC_HOST_RENDER_PRINTABLE_H
 
 #include "hostkit/detect/confidence.h"
 #include "render/encoding.h"

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // `wordmarc raw`: one line for every call the filter makes on the host, in
 // the documented trace format.
-#ifndef WORDMARC_HOST_RAW_TRACE_H
-#define WORDMARC_HOST_RAW_TRACE_H
+#ifndef WORDMARC_HOST_RENDER_RAW_TRACE_H
+#define WORDMARC_HOST_RENDER_RAW_TRACE_H
 
 #include <charconv>
 #include <cstdint>

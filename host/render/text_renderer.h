@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // `wordmarc text`: the layout as plain UTF-8 text.
-#ifndef WORDMARC_HOST_TEXT_RENDERER_H
-#define WORDMARC_HOST_TEXT_RENDERER_H
+#ifndef WORDMARC_HOST_RENDER_TEXT_RENDERER_H
+#define WORDMARC_HOST_RENDER_TEXT_RENDERER_H
 
 #include "files/output.h"
 #include "page/layout.h"

@@ -2,8 +2,8 @@
 // Counting the characters that a conversion shows as U+FFFD because the
 // chosen character set leaves their byte values undefined, so that the
 // user hears of text that was lost in the reading.
-#ifndef WORDMARC_HOST_UNDEFINED_BYTES_H
-#define WORDMARC_HOST_UNDEFINED_BYTES_H
+#ifndef WORDMARC_HOST_RENDER_UNDEFINED_BYTES_H
+#define WORDMARC_HOST_RENDER_UNDEFINED_BYTES_H
 
 #include <array>
 #include <cstddef>

@@ -2,8 +2,8 @@
 // Which character set to suggest for a document whose text has bytes the
 // chosen set leaves undefined: the tool's warning after a conversion and
 // libwordmarc-revenge's isSupported and parse give the same advice.
-#ifndef WORDMARC_CHARSET_CHARSET_ADVICE_H
-#define WORDMARC_CHARSET_CHARSET_ADVICE_H
+#ifndef WORDMARC_HOSTKIT_CHARSET_CHARSET_ADVICE_H
+#define WORDMARC_HOSTKIT_CHARSET_CHARSET_ADVICE_H
 
 #include <array>
 #include <cstddef>

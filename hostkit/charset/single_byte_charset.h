@@ -2,8 +2,8 @@
 // A single-byte character set as a table of 256 UTF-8 strings, built with
 // iconv: what the tool's text and HTML outputs and libwordmarc-revenge show
 // for each byte of a document.
-#ifndef WORDMARC_CHARSET_SINGLE_BYTE_CHARSET_H
-#define WORDMARC_CHARSET_SINGLE_BYTE_CHARSET_H
+#ifndef WORDMARC_HOSTKIT_CHARSET_SINGLE_BYTE_CHARSET_H
+#define WORDMARC_HOSTKIT_CHARSET_SINGLE_BYTE_CHARSET_H
 
 #include <array>
 #include <cstdint>

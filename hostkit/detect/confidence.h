@@ -10,8 +10,8 @@
 // document a writer made.  It depends on nothing but the standard library,
 // so the command-line tool, recursive batches and the librevenge layer all
 // give the same verdict.
-#ifndef WORDMARC_DETECT_CONFIDENCE_H
-#define WORDMARC_DETECT_CONFIDENCE_H
+#ifndef WORDMARC_HOSTKIT_DETECT_CONFIDENCE_H
+#define WORDMARC_HOSTKIT_DETECT_CONFIDENCE_H
 
 #include <array>
 #include <cstddef>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Judging a file on disk: reads at most kJudgedBytes from its start, however
 // large it is, and leaves the descriptor's offset alone.
-#ifndef WORDMARC_DETECT_JUDGE_FILE_H
-#define WORDMARC_DETECT_JUDGE_FILE_H
+#ifndef WORDMARC_HOSTKIT_DETECT_JUDGE_FILE_H
+#define WORDMARC_HOSTKIT_DETECT_JUDGE_FILE_H
 
 #include <cstddef>
 #include <cstdint>

@@ -2,8 +2,8 @@
 // Walks the records of a window of bytes as a writer of WordMARC would have
 // laid them out, and collects what it finds.  The judge turns the findings
 // into a level; keeping them apart lets each be tested on its own.
-#ifndef WORDMARC_DETECT_RECORD_WALK_H
-#define WORDMARC_DETECT_RECORD_WALK_H
+#ifndef WORDMARC_HOSTKIT_DETECT_RECORD_WALK_H
+#define WORDMARC_HOSTKIT_DETECT_RECORD_WALK_H
 
 #include <cstddef>
 #include <cstdint>

@@ -5,8 +5,8 @@
 // of input, release.  The tool and libwordmarc-revenge both drive the
 // filter through this; each brings its own routines and its own answer to
 // what went wrong.
-#ifndef WORDMARC_HOSTKIT_FILTER_DRIVER_H
-#define WORDMARC_HOSTKIT_FILTER_DRIVER_H
+#ifndef WORDMARC_HOSTKIT_DRIVER_FILTER_DRIVER_H
+#define WORDMARC_HOSTKIT_DRIVER_FILTER_DRIVER_H
 
 #include <cstdint>
 #include <memory>

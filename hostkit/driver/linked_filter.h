@@ -2,8 +2,8 @@
 // The entry points of a filter linked into the program, for the driver.
 // Header-only: the tool loads its filter at run time and never names these
 // symbols, so only a program that links the filter includes this.
-#ifndef WORDMARC_HOSTKIT_LINKED_FILTER_H
-#define WORDMARC_HOSTKIT_LINKED_FILTER_H
+#ifndef WORDMARC_HOSTKIT_DRIVER_LINKED_FILTER_H
+#define WORDMARC_HOSTKIT_DRIVER_LINKED_FILTER_H
 
 #include "hostkit/driver/filter_driver.h"
 #include "wordmarc/wordmarc.h"

@@ -5,8 +5,8 @@
 // spacings are shown, and the aligned marks a host keeps by stop index.
 // The tool's layout and libwordmarc-revenge's collector both take them
 // from here, so that text, HTML, OpenDocument and EPUB agree.
-#ifndef WORDMARC_HOSTKIT_PAGE_RULES_H
-#define WORDMARC_HOSTKIT_PAGE_RULES_H
+#ifndef WORDMARC_HOSTKIT_PAGE_PAGE_RULES_H
+#define WORDMARC_HOSTKIT_PAGE_PAGE_RULES_H
 
 #include <algorithm>
 #include <array>
@@ -19,41 +19,32 @@ namespace wordmarc::hostkit {
 
 // The bit of each shown attribute in a set of attributes.
 enum AttrBit : uint8_t {
-    kAttrUnderline = 1 << 0,    // attribute 2 (the single-character pair's first)
-    kAttrItalic = 1 << 1,       // attribute 3 (the pair's second)
-    kAttrBold = 1 << 2,         // attribute 4
-    kAttrSuperscript = 1 << 3,  // attribute 10 (a run raised above the line)
-    kAttrSubscript = 1 << 4,    // attribute 11 (a run lowered below the line)
-    kAttrOverstrike = 1 << 5,   // attribute 12
+    kBitUnderline = 1 << 0,    // AttributeUnderline
+    kBitItalic = 1 << 1,       // AttributeItalic
+    kBitBold = 1 << 2,         // AttributeBold
+    kBitSuperscript = 1 << 3,  // AttributeSuperscript
+    kBitSubscript = 1 << 4,    // AttributeSubscript
+    kBitOverstrike = 1 << 5,   // AttributeOverstrike
 };
 // How many sets of attributes there are: six attributes, one bit each.
-constexpr size_t kAttrSets = 64;
-
-// FormatAttr's ids of the shown attributes.
-constexpr int32_t kIdUnderline = 2;
-constexpr int32_t kIdItalic = 3;
-constexpr int32_t kIdBold = 4;
-constexpr int32_t kIdSuperscript = 10;
-constexpr int32_t kIdSubscript = 11;
-constexpr int32_t kIdOverstrike = 12;
+constexpr size_t kBitSets = 64;
 
 // The bit of FormatAttr's attribute id, 0 for an attribute not shown.
 // Inline: the layout takes it at every attribute switch.
 constexpr uint8_t AttrBitFor(int32_t attributeId) {
     switch (attributeId) {
-    case kIdUnderline: return kAttrUnderline;
-    case kIdItalic: return kAttrItalic;
-    case kIdBold: return kAttrBold;
-    case kIdSuperscript: return kAttrSuperscript;
-    case kIdSubscript: return kAttrSubscript;
-    case kIdOverstrike: return kAttrOverstrike;
+    case AttributeUnderline: return kBitUnderline;
+    case AttributeItalic: return kBitItalic;
+    case AttributeBold: return kBitBold;
+    case AttributeSuperscript: return kBitSuperscript;
+    case AttributeSubscript: return kBitSubscript;
+    case AttributeOverstrike: return kBitOverstrike;
     default: return 0;
     }
 }
 
-// The argument of FormatParaMode that sets the paragraph mode; any other
+// FormatParaMode's ParaModeSet sets the paragraph mode; any other value
 // clears it.
-constexpr int32_t kParaModeSet = 3;
 // How a paragraph in paragraph mode is shaded in the word-processor
 // outputs.
 constexpr const char *kParaModeShade = "#e8e8e8";

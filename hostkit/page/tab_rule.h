@@ -4,8 +4,8 @@
 // libwordmarc-revenge's collector (OpenDocument) both follow these rules,
 // so that a tab moves the line on alike in every output, and no tab lets
 // the words on either side of it run together.
-#ifndef WORDMARC_HOSTKIT_TAB_RULE_H
-#define WORDMARC_HOSTKIT_TAB_RULE_H
+#ifndef WORDMARC_HOSTKIT_PAGE_TAB_RULE_H
+#define WORDMARC_HOSTKIT_PAGE_TAB_RULE_H
 
 #include <cstddef>
 #include <cstdint>

@@ -167,11 +167,29 @@ enum XfSpacingKind {
 
 /* SoFormat codes and their arguments a and b. */
 enum XfFormatCode {
-    FormatAttr = 8,        /* a: attribute id 2, 3, 4, 10, 11 or 12; b: 1 on, 0 off */
-    FormatParaMode = 12,   /* a: 3 when set, 1 when reset; b: 0 */
+    FormatAttr = 8,        /* a: an XfAttributeId; b: 1 on, 0 off */
+    FormatParaMode = 12,   /* a: an XfParaMode; b: 0 */
     FormatIndent = 13,     /* a: indent in host units, 0 for none; b: 0 */
     FormatRulerBegin = 21, /* a tab ruler's SoTabStop calls follow */
     FormatRulerEnd = 23    /* the ruler is complete */
+};
+
+/* FormatAttr's attribute ids.  The names say how the reference host shows
+ * them; the comments, what in a document switches each. */
+enum XfAttributeId {
+    AttributeUnderline = 2,    /* bit 0x40 of a flagged character; off again
+                                  before the next plain character */
+    AttributeItalic = 3,       /* bit 0x20 of a flagged character; likewise */
+    AttributeBold = 4,         /* the attribute-on and attribute-off escapes */
+    AttributeSuperscript = 10, /* a run at a level above the plain one */
+    AttributeSubscript = 11,   /* a run at a level below the plain one */
+    AttributeOverstrike = 12   /* the one character of a marked character */
+};
+
+/* FormatParaMode's values. */
+enum XfParaMode {
+    ParaModeReset = 1, /* the paragraph mode ends */
+    ParaModeSet = 3    /* the paragraph mode begins */
 };
 
 /* TabStopRecord types. */
@@ -203,12 +221,13 @@ typedef struct TabStopRecord {
  * new line as far as tabs are concerned.
  *
  * What a call means for the page is the host's to decide.  The reference
- * host `wordmarc` reads them so: attribute 2 underline, 3 italic, 4 bold,
- * 10 superscript, 11 subscript, 12 overstrike; special 1 a tab to the next
- * stop, 3 a no-break space, 4 a new line within the paragraph, 6 a
- * non-breaking hyphen, 7 a soft hyphen; FormatIndent the left indent of the
- * lines that follow; FormatParaMode 3/1 a paragraph mode set/reset; a ruler
- * report replaces the tab stops in force.
+ * host `wordmarc` reads them as their names say: the XfAttributeId values
+ * as underline, italic, bold, superscript, subscript and overstrike; special
+ * 1 a tab to the next stop, 3 a no-break space, 4 a new line within the
+ * paragraph, 6 a non-breaking hyphen, 7 a soft hyphen; FormatIndent the left
+ * indent of the lines that follow; FormatParaMode's ParaModeSet and
+ * ParaModeReset a paragraph mode set and reset; a ruler report replaces the
+ * tab stops in force.
  */
 typedef uint16_t (*SoCharRoutine)(uint16_t character, uint32_t user1, uint32_t user2);
 typedef uint16_t (*SoSpecialRoutine)(uint16_t code, uint32_t user1, uint32_t user2);

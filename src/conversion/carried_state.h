@@ -14,8 +14,8 @@
 //     next read call, when it starts there, goes on inside the record.
 //
 // The spare room has no alignment, so the fields are copied in and out.
-#ifndef WORDMARC_WORDMARC_CARRIED_STATE_H
-#define WORDMARC_WORDMARC_CARRIED_STATE_H
+#ifndef WORDMARC_CONVERSION_CARRIED_STATE_H
+#define WORDMARC_CONVERSION_CARRIED_STATE_H
 
 #include <cstddef>
 #include <cstdint>

@@ -46,9 +46,9 @@ void SendMarkedChar(LocalStream *stream, FilterProc *proc) {
     int16_t length = Signed(ReadRecordByte(stream, proc));
     uint16_t character = ReadRecordByte(stream, proc);
     if (character != kEndOfData) {
-        SendFormat(proc, FormatAttr, kAttrMarked, 1);
+        SendFormat(proc, FormatAttr, AttributeOverstrike, 1);
         SendChar(proc, character);
-        SendFormat(proc, FormatAttr, kAttrMarked, 0);
+        SendFormat(proc, FormatAttr, AttributeOverstrike, 0);
     }
     SkipRecordBytes(stream, proc, length - 1);
 }
@@ -60,8 +60,8 @@ void SendFlaggedChar(LocalStream *stream, FilterProc *proc) {
     uint16_t character = ReadRecordByte(stream, proc);
     if (flags == kEndOfData) flags = 0;
     SavedState &saved = proc->saved;
-    if (flags & kFlagAttr40) SwitchOn(proc, saved.attrOn2, kAttrFlag40);
-    if (flags & kFlagAttr20) SwitchOn(proc, saved.attrOn3, kAttrFlag20);
+    if (flags & kFlagAttr40) SwitchOn(proc, saved.attrOn2, AttributeUnderline);
+    if (flags & kFlagAttr20) SwitchOn(proc, saved.attrOn3, AttributeItalic);
     if (character == kEndOfData) return;
     SendChar(proc, character);
     AfterEmit(proc);
@@ -73,15 +73,15 @@ void SendFlaggedChar(LocalStream *stream, FilterProc *proc) {
 // characters, and off after them.
 inline void StartLevelRun(FilterProc *proc, int16_t level) {
     SavedState &saved = proc->saved;
-    if (level < kLevelPlain) SwitchOn(proc, saved.attrOn11, kAttrLevelBelow);
-    if (level > kLevelPlain) SwitchOn(proc, saved.attrOn10, kAttrLevelAbove);
+    if (level < kLevelPlain) SwitchOn(proc, saved.attrOn11, AttributeSubscript);
+    if (level > kLevelPlain) SwitchOn(proc, saved.attrOn10, AttributeSuperscript);
 }
 inline void EndLevelRun(FilterProc *proc) {
     SavedState &saved = proc->saved;
     if (saved.attrOn11) {
-        SendFormat(proc, FormatAttr, kAttrLevelBelow, 0);
+        SendFormat(proc, FormatAttr, AttributeSubscript, 0);
     } else if (saved.attrOn10) {
-        SendFormat(proc, FormatAttr, kAttrLevelAbove, 0);
+        SendFormat(proc, FormatAttr, AttributeSuperscript, 0);
     }
     saved.attrOn10 = 0;
     saved.attrOn11 = 0;
@@ -154,11 +154,11 @@ __attribute__((noinline)) void HandleEscapeStepwise(LocalStream *stream, FilterP
         break;
     case kEscAttrOn:
         if (n >= 2) SkipRecordBytes(stream, proc, 1);
-        SwitchOn(proc, saved.attrOn4, kAttrSwitched);
+        SwitchOn(proc, saved.attrOn4, AttributeBold);
         break;
     case kEscAttrOff:
         if (n >= 2) SkipRecordBytes(stream, proc, 1);
-        if (saved.attrOn4) SendFormat(proc, FormatAttr, kAttrSwitched, 0);
+        if (saved.attrOn4) SendFormat(proc, FormatAttr, AttributeBold, 0);
         saved.attrOn4 = 0;
         break;
     case kEscMarkedChar: SendMarkedChar(stream, proc); break;
@@ -171,7 +171,7 @@ __attribute__((noinline)) void HandleEscapeStepwise(LocalStream *stream, FilterP
         break;
     case kEscParaMode:
         SkipRecordBytes(stream, proc, 2);
-        SendFormat(proc, FormatParaMode, kParaModeSet, 0);
+        SendFormat(proc, FormatParaMode, ParaModeSet, 0);
         state->paraModePending = true;
         break;
     case kEscIndent: SetIndent(stream, proc); break;
@@ -219,9 +219,9 @@ __attribute__((noinline)) void AttrSwitchEscape(WORDMARC_ESCAPE_ARGS) {
     TakeRecordBytes(stream, proc, at, skipped);
     SavedState &saved = proc->saved;
     if (code == kEscAttrOn) {
-        SwitchOn(proc, saved.attrOn4, kAttrSwitched);
+        SwitchOn(proc, saved.attrOn4, AttributeBold);
     } else {
-        if (saved.attrOn4) SendFormat(proc, FormatAttr, kAttrSwitched, 0);
+        if (saved.attrOn4) SendFormat(proc, FormatAttr, AttributeBold, 0);
         saved.attrOn4 = 0;
     }
 }
@@ -239,8 +239,8 @@ __attribute__((noinline)) void FlaggedCharEscape(WORDMARC_ESCAPE_ARGS) {
     TakeRecordBytes(stream, proc, at, 2);
     SavedState &saved = proc->saved;
     uint8_t flags = at.next[0];
-    if (flags & kFlagAttr40) SwitchOn(proc, saved.attrOn2, kAttrFlag40);
-    if (flags & kFlagAttr20) SwitchOn(proc, saved.attrOn3, kAttrFlag20);
+    if (flags & kFlagAttr40) SwitchOn(proc, saved.attrOn2, AttributeUnderline);
+    if (flags & kFlagAttr20) SwitchOn(proc, saved.attrOn3, AttributeItalic);
     SendChar(proc, at.next[1]);
     AfterEmit(proc);
 }
@@ -250,9 +250,9 @@ __attribute__((noinline)) void MarkedCharEscape(WORDMARC_ESCAPE_ARGS) {
     if (RecordBytesInWindow(at) < 2) return WORDMARC_STEPWISE;
     TakeRecordBytes(stream, proc, at, 2);
     const uint8_t *bytes = at.next;
-    SendFormat(proc, FormatAttr, kAttrMarked, 1);
+    SendFormat(proc, FormatAttr, AttributeOverstrike, 1);
     SendChar(proc, bytes[1]);
-    SendFormat(proc, FormatAttr, kAttrMarked, 0);
+    SendFormat(proc, FormatAttr, AttributeOverstrike, 0);
     SkipRecordBytes(stream, proc, bytes[0] - 1);
 }
 

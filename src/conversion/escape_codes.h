@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The handlers of the escape codes 1 to 28.
-#ifndef WORDMARC_WORDMARC_ESCAPE_CODES_H
-#define WORDMARC_WORDMARC_ESCAPE_CODES_H
+#ifndef WORDMARC_CONVERSION_ESCAPE_CODES_H
+#define WORDMARC_CONVERSION_ESCAPE_CODES_H
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Format blocks: the escape sequence with code 2, a run of typed sub-blocks
 // that fills the rest of its record.
-#ifndef WORDMARC_WORDMARC_FORMAT_BLOCK_H
-#define WORDMARC_WORDMARC_FORMAT_BLOCK_H
+#ifndef WORDMARC_CONVERSION_FORMAT_BLOCK_H
+#define WORDMARC_CONVERSION_FORMAT_BLOCK_H
 
 #include <cstdint>
 

@@ -4,8 +4,8 @@
 // character attributes the filter reports.  The framing bytes (record
 // lengths, the escape byte itself) belong to the record layer
 // (input/records.h).
-#ifndef WORDMARC_WORDMARC_FORMAT_CODES_H
-#define WORDMARC_WORDMARC_FORMAT_CODES_H
+#ifndef WORDMARC_CONVERSION_FORMAT_CODES_H
+#define WORDMARC_CONVERSION_FORMAT_CODES_H
 
 #include <cstdint>
 
@@ -31,11 +31,11 @@ enum ControlByte : uint8_t {
 enum EscapeCode : uint16_t {
     kEscFormatBlock = 2,    // sub-blocks up to the record's end
     kEscNewLine = 3,        // SpecialNewLine, which also ends the line for the tabs
-    kEscAttrOn = 4,         // kAttrSwitched on
-    kEscAttrOff = 5,        // kAttrSwitched off
-    kEscMarkedChar = 6,     // one character under kAttrMarked
-    kEscFlaggedChar = 7,    // a character that switches kAttrFlag40/kAttrFlag20 on
-    kEscLevelRun = 8,       // characters under kAttrLevelBelow or kAttrLevelAbove
+    kEscAttrOn = 4,         // AttributeBold on
+    kEscAttrOff = 5,        // AttributeBold off
+    kEscMarkedChar = 6,     // one character under AttributeOverstrike
+    kEscFlaggedChar = 7,    // a character that switches AttributeUnderline/AttributeItalic on
+    kEscLevelRun = 8,       // characters under AttributeSubscript or AttributeSuperscript
     kEscNumber = 10,        // a 16-bit number printed in decimal
     kEscArmSoftBreak = 11,  // the next kSoftBreak breaks; the record is skipped
     kEscNothing = 12,       // reads and sends nothing
@@ -56,19 +56,9 @@ constexpr uint16_t kFlagAttr20 = 0x20;
 // The level of kEscLevelRun that sends its characters with no attribute.
 constexpr int16_t kLevelPlain = 7;
 
-// Attribute ids sent with FormatAttr, named by what switches them.
-enum AttributeId : int32_t {
-    kAttrFlag40 = 2,       // by bit 0x40 of kEscFlaggedChar; off before the next plain character
-    kAttrFlag20 = 3,       // by bit 0x20 of kEscFlaggedChar; likewise
-    kAttrSwitched = 4,     // by kEscAttrOn and kEscAttrOff
-    kAttrLevelAbove = 10,  // a kEscLevelRun above kLevelPlain
-    kAttrLevelBelow = 11,  // a kEscLevelRun below kLevelPlain
-    kAttrMarked = 12,      // the one character of kEscMarkedChar; no flag
-};
-
-// FormatParaMode's values.
-constexpr int32_t kParaModeSet = 3;
-constexpr int32_t kParaModeReset = 1;
+// The attribute ids sent with FormatAttr (AttributeUnderline...) and
+// FormatParaMode's values (ParaModeSet, ParaModeReset) are named in the
+// public header, where every host reads them.
 
 // Sub-block types of a format block.  Every other type is a count n and
 // 2 x n bytes.

@@ -7,8 +7,8 @@
 // The choice is made at link time: the shipped library links
 // look_ahead_choice.cpp, which always answers false; the test builds link a
 // version of their own that tests can switch per record.
-#ifndef WORDMARC_WORDMARC_LOOK_AHEAD_CHOICE_H
-#define WORDMARC_WORDMARC_LOOK_AHEAD_CHOICE_H
+#ifndef WORDMARC_CONVERSION_LOOK_AHEAD_CHOICE_H
+#define WORDMARC_CONVERSION_LOOK_AHEAD_CHOICE_H
 
 #include "src/interface/filter_proc.h"
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The state that lives for one read call, the tab-index rule for a
 // character that uses up its record, and the end-of-line rule.
-#ifndef WORDMARC_WORDMARC_READ_CALL_STATE_H
-#define WORDMARC_WORDMARC_READ_CALL_STATE_H
+#ifndef WORDMARC_CONVERSION_READ_CALL_STATE_H
+#define WORDMARC_CONVERSION_READ_CALL_STATE_H
 
 #include "src/input/records.h"
 #include "src/interface/filter_proc.h"
@@ -31,7 +31,7 @@ inline void AfterEmit(FilterProc *proc) {
 // Sends the paragraph-mode reset that escape code 14 left due, if any.
 inline void SendDueParaModeReset(const FilterProc *proc, ReadCallState *state) {
     if (state->paraModePending) {
-        SendFormat(proc, FormatParaMode, kParaModeReset, 0);
+        SendFormat(proc, FormatParaMode, ParaModeReset, 0);
         state->paraModePending = false;
     }
 }

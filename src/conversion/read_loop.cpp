@@ -15,11 +15,11 @@ namespace {
 
 void SendPrologue(LocalStream *stream, FilterProc *proc) {
     const SavedState &saved = proc->saved;
-    if (saved.attrOn2) SendFormat(proc, FormatAttr, kAttrFlag40, 1);
-    if (saved.attrOn4) SendFormat(proc, FormatAttr, kAttrSwitched, 1);
-    if (saved.attrOn11) SendFormat(proc, FormatAttr, kAttrLevelBelow, 1);
-    if (saved.attrOn10) SendFormat(proc, FormatAttr, kAttrLevelAbove, 1);
-    if (saved.attrOn3) SendFormat(proc, FormatAttr, kAttrFlag20, 1);
+    if (saved.attrOn2) SendFormat(proc, FormatAttr, AttributeUnderline, 1);
+    if (saved.attrOn4) SendFormat(proc, FormatAttr, AttributeBold, 1);
+    if (saved.attrOn11) SendFormat(proc, FormatAttr, AttributeSubscript, 1);
+    if (saved.attrOn10) SendFormat(proc, FormatAttr, AttributeSuperscript, 1);
+    if (saved.attrOn3) SendFormat(proc, FormatAttr, AttributeItalic, 1);
     SendSpacing(proc, uint32_t{saved.spacing} * HostUnitsPerHalfLine);
     SendFormat(proc, FormatIndent, saved.indent, 0);
     RestoreRuler(stream, proc);
@@ -35,11 +35,11 @@ inline void SendPlainChar(FilterProc *proc, uint16_t character) {
     SavedState &saved = proc->saved;
     if (saved.attrOn2) {
         saved.attrOn2 = 0;
-        SendFormat(proc, FormatAttr, kAttrFlag40, 0);
+        SendFormat(proc, FormatAttr, AttributeUnderline, 0);
     }
     if (saved.attrOn3) {
         saved.attrOn3 = 0;
-        SendFormat(proc, FormatAttr, kAttrFlag20, 0);
+        SendFormat(proc, FormatAttr, AttributeItalic, 0);
     }
     if (proc->runRoutine) {
         const uint8_t byte = static_cast<uint8_t>(character);

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Tab rulers: reading them into tabPos, reporting them to the host, and the
 // look-ahead that finds which stops a line's aligned tabs use.
-#ifndef WORDMARC_WORDMARC_RULERS_H
-#define WORDMARC_WORDMARC_RULERS_H
+#ifndef WORDMARC_CONVERSION_RULERS_H
+#define WORDMARC_CONVERSION_RULERS_H
 
 #include "src/input/local_stream.h"
 #include "src/conversion/read_call_state.h"

@@ -23,8 +23,9 @@
 #    with the same kind of host killed mid-run.
 #
 # 4. Slurm again, with a node stopped (SIGSTOP to all of it) while its task
-#    has the chunk's lock, past the task's requeue, and resumed while the
-#    retry waits: no input converted twice, no "failed" line.
+#    has the chunk's lock and the run's other tasks have ended, past the
+#    task's requeue, and resumed while the retry waits: no input converted
+#    twice, no "failed" line.
 # 5. Slurm with the output tree on a full file system: tasks fail; with
 #    room again, submitted again, every task completes.
 # 6. GNU parallel with one host unreachable for its first seconds: the
@@ -311,6 +312,13 @@ slurm_run() {
 }
 jobs_of() { paste -sd, "$s/job-$1"; }
 slurm_done() { [ -z "$(on ctl squeue -h -j "$(jobs_of "$1")" -o %i)" ]; }
+# Waits up to $2 seconds for the jobs of tree $1 to leave the queue; when
+# they do not, shows what holds them there (state and reason of each task).
+await_slurm() {
+  await "$2" slurm_done "$1" && return 0
+  on ctl squeue -h -j "$(jobs_of "$1")" -o "%i %T %r %N" >&2 || true
+  return 1
+}
 all_completed() {
   local states
   states=$(while read -r job; do on ctl scontrol show job "$job"; done <"$s/job-$1" |
@@ -326,7 +334,7 @@ writer_host() { tail -1 "$work/$2-reports/$(basename "$1").writers" | sed 's/-[0
 echo "1. Slurm, two nodes"
 t0=$EPOCHREALTIME
 slurm_run slurm1
-await 120 slurm_done slurm1
+await_slurm slurm1 120
 echo "   $nchunks tasks in $(awk -v a="$t0" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }') s"
 all_completed slurm1
 check "$work/slurm1-out" "$work/slurm1-reports"
@@ -334,7 +342,7 @@ check "$work/slurm1-out" "$work/slurm1-reports"
 if [ "${MEASURE:-0}" = 1 ]; then
   t0=$EPOCHREALTIME
   slurm_run slurm-one -w n1
-  await 300 slurm_done slurm-one
+  await_slurm slurm-one 300
   echo "   one node: $nchunks tasks in $(awk -v a="$t0" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }') s"
 fi
 
@@ -360,7 +368,7 @@ again() { [ "$(wc -l <"$work/slurm2-reports/chunk.0003.writers")" -ge 2 ]; }
 await 90 again
 echo "   $dead killed; chunk.0003 running again on $(writer_host "$victim" slurm2) after" \
   "$(awk -v a="$t_kill" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }') s"
-await 120 slurm_done slurm2
+await_slurm slurm2 120
 all_completed slurm2
 check "$work/slurm2-out" "$work/slurm2-reports"
 
@@ -418,12 +426,21 @@ touch "$s/stop-stall"
 slurm_run stall
 await 60 test -s "$s/stopped-stall/pid"
 stalled=$(writer_host "$victim" stall)
+# Every other task ends first.  A node stopped while its slurmd is still
+# starting or finishing some other task sends, once resumed, a stale
+# launch failure for it, and the controller holds that task, long done,
+# in the queue for good ("launch failed requeued held").
+victim_alone() {
+  # chunk.0003 is task 3 of the first array.
+  [ "$(on ctl squeue -h -j "$(jobs_of stall)" -o %i)" = "$(head -1 "$s/job-stall")_3" ]
+}
+await 60 victim_alone
 # The whole node stops, its slurmd too, as in a network cut on a hard mount.
 signal_namespace STOP "${holder[$stalled]}"
 # The retry runs elsewhere, finds the chunk locked, and goes back in the queue.
 await 60 sh -c "grep -l 'chunk.0003: another attempt still runs' '$s'/job-*.out"
 signal_namespace CONT "${holder[$stalled]}"
-await 180 slurm_done stall
+await_slurm stall 180
 all_completed stall
 check "$work/stall-out" "$work/stall-reports"
 once_each stall
@@ -435,14 +452,14 @@ mkdir -p "$work/full-out"
 mount -t tmpfs -o size=256k tmpfs "$work/full-out"
 mounted=$work/full-out
 slurm_run full
-await 120 slurm_done full
+await_slurm full 120
 states=$(while read -r job; do on ctl scontrol show job "$job"; done <"$s/job-full" |
   grep -o 'JobState=[A-Z]*' | sort | uniq -c)
 echo "$states" | grep -q FAILED ||
   { echo "namespace_cluster: on a full disk the tasks ended as: $states" >&2; exit 1; }
 mount -o remount,size=64m "$work/full-out"
 slurm_run full
-await 120 slurm_done full
+await_slurm full 120
 all_completed full
 check "$work/full-out" "$work/full-reports"
 echo "   $(echo "$states" | grep FAILED | awk '{ print $1 }') tasks failed on the full disk;" \
@@ -465,7 +482,7 @@ echo "   every chunk ran to its end"
 
 echo "7. Slurm, an input whose read never returns"
 WORDMARC_TIMEOUT=2 slurm_run block
-await 120 slurm_done block
+await_slurm block 120
 all_completed block
 grep -q "\"input\":\"$blocked\".*\"status\":\"failed\".*\"error\":\"[^\"]*: timed out\"" \
   "$work/block-reports/chunk.0003.jsonl" ||

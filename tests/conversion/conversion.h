@@ -3,8 +3,8 @@
 // installed, read one call at a time, with the record in reach so that a
 // test can set up the reading state a case starts from and look at what a
 // call left in it.
-#ifndef WORDMARC_TESTS_WORDMARC_CONVERSION_H
-#define WORDMARC_TESTS_WORDMARC_CONVERSION_H
+#ifndef WORDMARC_TESTS_CONVERSION_CONVERSION_H
+#define WORDMARC_TESTS_CONVERSION_CONVERSION_H
 
 #include <gtest/gtest.h>
 

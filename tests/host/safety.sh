@@ -2,10 +2,11 @@
 # SPDX-License-Identifier: MIT
 # What the tool is given survives every run: one case per behaviour, run as
 #   safety.sh CASE
-# with WM (the tool), EX (the examples), EXP (expected outputs), GEN (the
-# example generator), OUT (a scratch directory), SLOW (a filter that takes
-# a minute over its first read) and FAIL_READ (a preload that makes reads
-# fail past an offset) in the environment.
+# with WM (the tool), LIBDIR (the library directory under the prefix), EX
+# (the examples), EXP (expected outputs), GEN (the example generator), OUT
+# (a scratch directory), SLOW (a filter that takes a minute over its first
+# read) and FAIL_READ (a preload that makes reads fail past an offset) in
+# the environment.
 set -u
 
 case_name=$1
@@ -310,11 +311,13 @@ editable_module)
     # they fail with one line naming it, and the other commands never miss
     # it.  A copy of the tool beside the filter it loads, without the part:
     "$WM" --help | grep -q '^  odt ' || exit 0
-    mkdir -p copy/bin copy/lib
+    # The tool's run path names the library directory the build installs
+    # to (lib/x86_64-linux-gnu in a Debian build), so the copy uses it too.
+    mkdir -p copy/bin "copy/$LIBDIR"
     filter=$("$WM" --version | sed -n 's/^filter \([^ ]*\) .*/\1/p')
     [ -f "$filter" ] || fail "no filter in: $("$WM" --version)"
     cp "$WM" copy/bin/wordmarc
-    ln -s "$filter" copy/lib/
+    ln -s "$filter" "copy/$LIBDIR/"
     copy/bin/wordmarc text "$letter" >got.txt 2>stderr || fail "text without the part: $(cat stderr)"
     same got.txt "$EXP/letter.txt"
     for cmd in odt epub; do

@@ -243,11 +243,7 @@ void RefuseBatchClashes(const BatchPlan &plan, const BatchOptions &options) {
         pairs.push_back({item.input, item.action == BatchAction::Convert ? item.output : "",
                          item.statted ? &item.inputStat : nullptr});
     if (!options.fileList.empty()) pairs.push_back({options.fileList, ""});
-    RefuseClashes(pairs);
-    if (!options.reportPath.empty()) {
-        std::string clash = FindReportClash(pairs, options.reportPath);
-        if (!clash.empty()) throw HostError(Status::Usage, clash);
-    }
+    RefuseClashes(pairs, options.reportPath);
     // And checked again as each output is made and put in place.
     std::vector<std::string> inputs;
     std::vector<const struct stat *> known;

@@ -89,6 +89,10 @@ void AddTree(const FilterLibrary &filter, const wordmarc::detect::Printable &cha
         item.input = path;
         item.place = Join(place, name);
         item.judged = true;
+        // What the walk saw of it (through its link) serves the plan's
+        // later questions: not asked again.
+        item.inputStat = st;
+        item.statted = true;
         if (!BelongsInRecursiveBatch(filter, path, charset))
             item.action = BatchAction::SkipNotWordMarc;
         plan.items.push_back(item);
@@ -131,7 +135,7 @@ void MarkSameFiles(BatchPlan &plan) {
     for (size_t i = 0; i < plan.items.size(); ++i) {
         BatchItem &item = plan.items[i];
         if (item.action == BatchAction::Fail) continue;
-        if (stat(item.input.c_str(), &item.inputStat) != 0) continue;
+        if (!item.statted && stat(item.input.c_str(), &item.inputStat) != 0) continue;
         item.statted = true;
         const struct stat &st = item.inputStat;
         if (!S_ISREG(st.st_mode)) continue;

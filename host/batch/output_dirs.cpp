@@ -12,6 +12,8 @@
 
 #include "batch/output_tree.h"
 #include "common/error.h"
+#include "files/output.h"
+#include "files/target.h"
 #include "files/temp_name.h"
 
 namespace wordmarc::host {
@@ -51,12 +53,42 @@ HeldPlace::~HeldPlace() {
 OutputDirectories::OutputDirectories(const std::string &root, std::vector<TempOwner> gone)
     : prefix_(OutputPathAt(root, "x", "")), gone_(std::move(gone)) {
     prefix_.pop_back();
-    root_ = open(root.empty() ? "." : root.c_str(), kDirectoryFlags);
-    if (root_ < 0) {
-        int err = errno;
+    // The root may be a symbolic link, followed as an output named with -o
+    // follows one: not another user's link in a sticky directory that
+    // anyone may write.  Its last component is looked at in its parent,
+    // held open, and opened from there.
+    std::string path = root.empty() ? std::string(".") : root;
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    const std::string parentName = DirectoryPart(path);
+    const std::string base = path.substr(parentName.size());
+    // Its own descriptor for the parent, or -1 for the current directory
+    // (and for "/", which has no last component).
+    int parent = -1;
+    if (!parentName.empty() && !base.empty()) {
+        parent = open(parentName.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (parent < 0) {
+            int err = errno;
+            throw HostError(Status::CannotWrite,
+                            root + ": cannot open the directory: " + ErrnoText(err));
+        }
+    }
+    const int at = parent >= 0 ? parent : AT_FDCWD;
+    const char *last = base.empty() ? path.c_str() : base.c_str();
+    struct stat st;
+    if (fstatat(at, last, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+        try {
+            RefuseProtectedLink(root, at, st);
+        } catch (...) {
+            if (parent >= 0) close(parent);
+            throw;
+        }
+    }
+    root_ = openat(at, last, kDirectoryFlags);
+    int err = errno;
+    if (parent >= 0) close(parent);
+    if (root_ < 0)
         throw HostError(Status::CannotWrite,
                         root + ": cannot open the directory: " + ErrnoText(err));
-    }
 }
 
 OutputDirectories::~OutputDirectories() {

@@ -448,13 +448,21 @@ int RunJsonLines(const ConvertArgs &args, const std::string &filterPath) {
     CharTable chars(args.encoding);
     FilterLibrary filter(filterPath);
     const wordmarc::detect::Printable printable = PrintableIn(chars);
-    std::vector<IoPair> pairs;
-    for (const std::string &input : args.files)
-        pairs.push_back({input, args.output.empty() ? std::string("-") : args.output});
-    RefuseClashes(pairs);
-    GuardInputs(args.files);
+    const std::string output = args.output.empty() ? std::string("-") : args.output;
     SetReplaceProtected(args.force);
+    // Armed with no inputs: each is added as it is opened, and whether the
+    // output would replace it is told from that descriptor.  An output
+    // that is not yet in place when a clash is found is never put there.
+    GuardInputs({});
     Output out(args.output);
+    if (out.WritesRegularFileAsItGoes()) {
+        // Lines written straight into a file (a shell's >>) would reach
+        // it before a later input is opened: every input is looked at
+        // first, by name.
+        std::vector<IoPair> pairs;
+        for (const std::string &input : args.files) pairs.push_back({input, output});
+        RefuseClashes(pairs);
+    }
     Status worst = Status::Ok;
     // Each document goes to the output as it is read.  Its head waits in
     // its own buffer until the filter has opened the file, so a file that
@@ -474,6 +482,11 @@ int RunJsonLines(const ConvertArgs &args, const std::string &filterPath) {
         forward.wrote = false;
         try {
             HostFileObject file(input);
+            if (file.identity() && out.Changes(*file.identity()))
+                throw HostError(Status::Usage, InputName(input) + ": output " + OutputName(output) +
+                                                   " would replace the input " + InputName(input) +
+                                                   "; nothing written");
+            GuardOpenedInput(input, file.identity());
             WarnIfTruncated(file);
             Output document(forward);
             meta = WriteJsonDocument(filter, chars, file, input,

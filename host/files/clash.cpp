@@ -108,37 +108,44 @@ std::string OutputName(const std::string &output) {
     return IsStandard(output) ? std::string("standard output") : output;
 }
 
-std::vector<std::string> FindClashes(const std::vector<IoPair> &pairs) {
-    InputIndex inputs(pairs);
+namespace {
+
+// FindClashes with the index made; the landing of each pair's output is
+// kept in `landings` (where it could be had) for a report's check.
+std::vector<std::string> Clashes(const std::vector<IoPair> &pairs, const InputIndex &inputs,
+                                 std::vector<std::pair<size_t, Landing>> *landings) {
     std::vector<std::string> clashes;
-    if (inputs.empty()) return clashes;
-    for (const IoPair &pair : pairs) {
+    if (inputs.empty() && !landings) return clashes;
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        const IoPair &pair = pairs[i];
         if (pair.output.empty()) continue;
         Landing landing;
-        if (!LandingOf(pair.output, landing, !inputs.byPath.empty())) continue;
+        if (!LandingOf(pair.output, landing, landings || !inputs.byPath.empty())) continue;
         size_t hit = InputHit(inputs, landing, pairs.size());
         if (hit < pairs.size())
             clashes.push_back(InputName(pair.input) + ": output " + OutputName(pair.output) +
                               " would replace the input " + InputName(pairs[hit].input) +
                               "; nothing written");
+        if (landings && !IsStandard(pair.output)) landings->emplace_back(i, landing);
     }
     return clashes;
 }
 
-std::string FindReportClash(const std::vector<IoPair> &pairs, const std::string &report) {
+// FindReportClash with the index made and the outputs' landings kept.
+std::string ReportClash(const std::vector<IoPair> &pairs, const InputIndex &inputs,
+                        const std::vector<std::pair<size_t, Landing>> &landings,
+                        const std::string &report) {
     Landing landing;
     if (!LandingOf(report, landing, true)) return std::string();
     const std::string name = "--report " + OutputName(report);
-    InputIndex inputs(pairs);
     size_t hit = InputHit(inputs, landing, pairs.size());
     if (hit < pairs.size())
         return name + " would replace the input " + InputName(pairs[hit].input) +
                "; nothing written";
     if (IsStandard(report) && !landing.hasId) return std::string();
-    for (const IoPair &pair : pairs) {
-        if (pair.output.empty() || IsStandard(pair.output)) continue;
-        Landing out;
-        if (!LandingOf(pair.output, out, true)) continue;
+    for (const auto &kept : landings) {
+        const IoPair &pair = pairs[kept.first];
+        const Landing &out = kept.second;
         bool same = (landing.hasId && out.hasId && IdOf(landing.st) == IdOf(out.st)) ||
                     (!landing.entry.empty() && landing.entry == out.entry);
         if (same)
@@ -148,12 +155,34 @@ std::string FindReportClash(const std::vector<IoPair> &pairs, const std::string 
     return std::string();
 }
 
-void RefuseClashes(const std::vector<IoPair> &pairs) {
-    std::vector<std::string> clashes = FindClashes(pairs);
+// Writes every clash but the last to standard error and throws the last.
+void Refuse(const std::vector<std::string> &clashes) {
     if (clashes.empty()) return;
     for (size_t i = 0; i + 1 < clashes.size(); ++i)
         std::fprintf(stderr, "wordmarc: %s\n", EscapeControls(clashes[i]).c_str());
     throw HostError(Status::Usage, clashes.back());
+}
+
+}  // namespace
+
+std::vector<std::string> FindClashes(const std::vector<IoPair> &pairs) {
+    return Clashes(pairs, InputIndex(pairs), nullptr);
+}
+
+std::string FindReportClash(const std::vector<IoPair> &pairs, const std::string &report) {
+    InputIndex inputs(pairs);
+    std::vector<std::pair<size_t, Landing>> landings;
+    Clashes(pairs, inputs, &landings);
+    return ReportClash(pairs, inputs, landings, report);
+}
+
+void RefuseClashes(const std::vector<IoPair> &pairs, const std::string &report) {
+    InputIndex inputs(pairs);
+    std::vector<std::pair<size_t, Landing>> landings;
+    Refuse(Clashes(pairs, inputs, report.empty() ? nullptr : &landings));
+    if (report.empty()) return;
+    std::string clash = ReportClash(pairs, inputs, landings, report);
+    if (!clash.empty()) throw HostError(Status::Usage, clash);
 }
 
 void RefuseStandardOutputClashes(const std::vector<std::string> &inputs) {

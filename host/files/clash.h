@@ -36,8 +36,10 @@ std::string FindReportClash(const std::vector<IoPair> &pairs, const std::string 
 
 // Throws HostError (Usage) when FindClashes finds anything: with one
 // clash its message; with several, every other one is written to
-// standard error first, a line each, so that all are named.
-void RefuseClashes(const std::vector<IoPair> &pairs);
+// standard error first, a line each, so that all are named.  Then, with
+// a `report` ("-": standard output), when FindReportClash finds it would
+// replace an input or output; each output is looked at once for both.
+void RefuseClashes(const std::vector<IoPair> &pairs, const std::string &report = "");
 
 // When standard output is a regular file (a shell's >> or 1<> into one of
 // the files named), throws as RefuseClashes does for the first of `inputs`

@@ -49,14 +49,6 @@ bool SameFile(const struct stat &a, const struct stat &b) {
 
 std::string ProcPath(int fd) { return kProcFds + std::to_string(fd); }
 
-// The kernel's rule for links in a sticky directory that anyone may write
-// (fs.protected_symlinks), kept whatever that setting says: such a link
-// is followed only by its owner, or when the directory's owner made it.
-bool ProtectedLink(const struct stat &dir, const struct stat &link) {
-    return (dir.st_mode & S_ISVTX) && (dir.st_mode & S_IWOTH) && link.st_uid != geteuid() &&
-           link.st_uid != dir.st_uid;
-}
-
 // A directory for openat and friends; for reading where it may be, so
 // that --fsync can make its entries durable.
 int OpenDirectory(int at, const char *path) {
@@ -66,6 +58,20 @@ int OpenDirectory(int at, const char *path) {
 }
 
 }  // namespace
+
+void RefuseProtectedLink(const std::string &name, int dirFd, const struct stat &link) {
+    // The kernel's rule for links in a sticky directory that anyone may
+    // write (fs.protected_symlinks), kept whatever that setting says: such
+    // a link is followed only by its owner, or when the directory's owner
+    // made it.
+    struct stat dir;
+    if (fstat(dirFd, &dir) == 0 && (dir.st_mode & S_ISVTX) && (dir.st_mode & S_IWOTH) &&
+        link.st_uid != geteuid() && link.st_uid != dir.st_uid)
+        throw HostError(Status::CannotWrite,
+                        name +
+                            ": is a symbolic link of another user in a sticky directory that "
+                            "anyone may write; not followed");
+}
 
 void SetSyncOutputs(bool sync) { gSyncOutputs = sync; }
 
@@ -110,6 +116,21 @@ Output::Output(const OutputPlace &place) : buffer_(new char[kBufferSize]) {
         dirFd_ = -1;
         throw;
     }
+}
+
+bool Output::WritesRegularFileAsItGoes() const {
+    struct stat now;
+    return !sink_ && dirFd_ < 0 && fstat(fd_, &now) == 0 && S_ISREG(now.st_mode);
+}
+
+bool Output::Changes(const struct stat &st) const {
+    if (sink_) return false;
+    if (dirFd_ < 0) {
+        struct stat now;
+        return fstat(fd_, &now) == 0 && S_ISREG(now.st_mode) && SameFile(now, st);
+    }
+    return (targetDevice_ != 0 || targetInode_ != 0) && st.st_dev == targetDevice_ &&
+           st.st_ino == targetInode_;
 }
 
 void Output::OpenDirectoryOf(const std::string &path) {
@@ -164,12 +185,7 @@ void Output::Open(bool beneath) {
 }
 
 struct stat Output::FollowLink(const struct stat &link, bool &direct) {
-    struct stat dir;
-    if (fstat(dirFd_, &dir) == 0 && ProtectedLink(dir, link))
-        throw HostError(Status::CannotWrite,
-                        name_ +
-                            ": is a symbolic link of another user in a sticky directory that "
-                            "anyone may write; not followed");
+    RefuseProtectedLink(name_, dirFd_, link);
     // The kernel follows the link, with its own rules; a dangling one
     // makes its target, as a shell's redirection does.
     int fd = openat(dirFd_, base_.c_str(), O_PATH | O_CLOEXEC);

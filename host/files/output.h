@@ -54,6 +54,12 @@ struct OutputPlace {
 // A record of what made a file, followed by the file's size in bytes.
 std::string SourceRecordWithSize(const std::string &record, unsigned long long bytes);
 
+// Throws HostError (CannotWrite) when the symbolic link `link` (what
+// fstatat said of it, not following it) in the directory `dirFd` is one
+// that no output follows: another user's link in a sticky directory that
+// anyone may write.  `name` is what the message calls it.
+void RefuseProtectedLink(const std::string &name, int dirFd, const struct stat &link);
+
 // Whether Commit makes each output and its directory entry durable
 // (fsync) before it returns: the tool's --fsync.
 void SetSyncOutputs(bool sync);
@@ -110,6 +116,14 @@ public:
     unsigned long long written() const {
         return flushed_ + static_cast<size_t>(next_ - buffer_.get());
     }
+    // Whether this output changes the regular file that `st` describes:
+    // it is the file written to as the bytes come (standard output, a
+    // descriptor), or the file Commit replaces.
+    bool Changes(const struct stat &st) const;
+    // Whether the bytes land in a regular file as they are written
+    // (standard output or a descriptor that a shell made one), rather
+    // than in a file that takes its place at Commit.
+    bool WritesRegularFileAsItGoes() const;
     // After Commit, with OutputPlace::digest: the SHA-256 of the bytes
     // written, in lower-case hexadecimal; "" otherwise.
     const std::string &sha256() const { return sha256_; }

@@ -90,6 +90,13 @@ void GuardSingleInput(const std::string &input, const struct stat *identity) {
     g.armed = true;
 }
 
+void GuardOpenedInput(const std::string &input, const struct stat *identity) {
+    if (!identity || !S_ISREG(identity->st_mode)) return;
+    Guard &g = TheGuard();
+    std::lock_guard<std::mutex> lock(g.mutex);
+    g.inputIds.emplace(IdOf(*identity), input == "-" ? std::string("standard input") : input);
+}
+
 namespace {
 
 // The refusal of an output that is the input `input`: in the words of the

@@ -35,6 +35,13 @@ void GuardInputs(const std::vector<std::string> &inputs,
 // conversion ran), it fails as below.
 void GuardSingleInput(const std::string &input, const struct stat *identity);
 
+// Adds `input` ("-": standard input), just opened, to the inputs of the
+// armed guard: `identity` is what fstat said of its descriptor (null when
+// it is not a regular file), so its path is not looked up again.  For a
+// run that opens its inputs one after another (GuardInputs with none
+// first).
+void GuardOpenedInput(const std::string &input, const struct stat *identity);
+
 // Throws HostError as GuardOutput does when the output `name` written
 // through the open descriptor `fd` (standard output, /dev/fd/N) is a
 // regular file that is one of the guarded inputs, as a shell's `>>` can

@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: MIT
 # Each input is opened once, whatever the command needs of it: strace lists
 # the opens of the input's path for every converting command, meta, and a
-# batch with a report; and, for one file, every lookup of the input's path
-# and of the output's directory.
+# batch with a report; and every lookup of the input's path and of the
+# output's place, for one file, for json's lines of several, and for
+# batches with a report.
 #   one_open.sh TOOL EXAMPLES SCRATCH
 set -u
 WM=$1 EX=$2 OUT=$3
@@ -59,6 +60,32 @@ for command in text html json odt epub; do
     n=$(lookups "$WM" "$command" input-doc.wmc -o "out-dir/x.$command")
     [ "$n" = "1 1" ] || fail "$command -o: input and output directory looked up $n times"
     [ -s "out-dir/x.$command" ] || fail "$command -o wrote nothing"
+    checked=$((checked + 1))
+done
+# Several files: json's lines look each input up once, by its open, when
+# standard output is not a file it could replace.
+cp "$EX/letter.wmc" second-doc.wmc || fail "no example"
+n=$(lookups "$WM" json input-doc.wmc second-doc.wmc)
+[ "$n" = "1 0" ] || fail "json of two files: the first looked up ${n% *} times"
+checked=$((checked + 1))
+# A batch with a report: each input is named by the plan (one stat tells
+# the clash checks, the same-file skip and --skip-existing what it is; in
+# a tree, the walk's lstat, and the verdict's open that finds it is
+# WordMARC) and by its conversion's open; each output by the clash check,
+# beneath the output directory, and by its link into place.
+mkdir -p tree && cp input-doc.wmc second-doc.wmc tree/ || fail "cannot make the tree"
+for case in "input-doc.wmc second-doc.wmc|2 3" "-r tree|3 3"; do
+    rm -rf batch-out batch.jsonl
+    # shellcheck disable=SC2086
+    if strace -f -qq -e trace=%file,fstat,newfstatat -o trace \
+        "$WM" text -q ${case%|*} --output-dir batch-out --report batch.jsonl 2>errors; then
+        grep -v '^[0-9]* *execve(' trace >named
+        n="$(grep -c 'input-doc\.wmc"' named) $(grep -c 'input-doc\.txt"' named)"
+    else
+        n="failed: $(head -c 300 errors)"
+    fi
+    [ "$n" = "${case#*|}" ] || fail "text ${case%|*} --report: input and output looked up $n times"
+    [ "$(grep -c '"status":"converted"' batch.jsonl)" = 2 ] || fail "${case%|*}: $(cat batch.jsonl)"
     checked=$((checked + 1))
 done
 : >empty-doc.wmc

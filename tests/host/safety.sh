@@ -823,6 +823,21 @@ sticky_link)
     ln -s ../mine.txt sticky/mine.txt
     run 0 "" "$WM" text "$letter" -o sticky/mine.txt
     same mine.txt "$EXP/letter.txt"
+    # The same for the output directory of a batch, with a trailing slash
+    # too: nothing is written into root's directory, and one's own link
+    # there is followed.
+    mkdir -m 0700 roots
+    cp "$letter" doc.wmc
+    setpriv --reuid=nobody --regid=nogroup --clear-groups -- ln -s ../roots sticky/out
+    for dir in sticky/out sticky/out/; do
+        run 5 "sticky/out/?: is a symbolic link of another user in a sticky directory" \
+            "$WM" text -q doc.wmc --output-dir "$dir"
+    done
+    [ -z "$(ls -A roots)" ] || fail "written into root's directory through nobody's link"
+    mkdir mine
+    ln -s ../mine sticky/mydir
+    run 0 "" "$WM" text -q doc.wmc --output-dir sticky/mydir
+    same mine/doc.txt "$EXP/letter.txt"
     no_temporary_files
     ;;
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "batch/batch.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,6 +43,44 @@ constexpr char kReasonNotWordMarc[] = "not a WordMARC document";
 constexpr char kReasonSameFile[] = "same file as ";
 constexpr char kReasonTimedOut[] = "timed out";
 
+// The bytes of one worker's place in the --in-flight file: the name of the
+// input in hand, padded with NUL bytes, or NUL bytes alone between inputs.
+// Longer names cannot be opened (PATH_MAX).
+constexpr size_t kInFlightSlot = 4096;
+
+// --in-flight FILE: the name of each input in hand, written where a crash
+// of the process cannot take it back.  Each worker has a place of its own
+// in the file, rewritten whole by one pwrite(2) as it starts and ends an
+// input, so that the file names exactly the inputs in hand at any moment.
+class InFlight {
+public:
+    explicit InFlight(const std::string &path) {
+        if (path.empty()) return;
+        constexpr mode_t kMode = 0666;
+        fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, kMode);
+        if (fd_ < 0) {
+            int err = errno;
+            throw HostError(Status::CannotWrite, path + ": cannot create: " + ErrnoText(err));
+        }
+    }
+    ~InFlight() {
+        if (fd_ >= 0) close(fd_);
+    }
+    InFlight(const InFlight &) = delete;
+    InFlight &operator=(const InFlight &) = delete;
+    // Names `input` in the place of worker `slot`, or clears it ("").
+    void Set(size_t slot, const std::string &input) const {
+        if (fd_ < 0) return;
+        char bytes[kInFlightSlot] = {};
+        if (input.size() < sizeof bytes) std::memcpy(bytes, input.data(), input.size());
+        // A place that cannot be written only loses the name for a crash.
+        (void)!pwrite(fd_, bytes, sizeof bytes, static_cast<off_t>(slot * sizeof bytes));
+    }
+
+private:
+    int fd_ = -1;
+};
+
 // One worker's document in hand, watched for --timeout.
 struct WorkerSlot {
     static constexpr int kIdle = 0;
@@ -52,6 +91,7 @@ struct WorkerSlot {
     std::atomic<size_t> item{0};
     std::atomic<size_t> run{0};
     std::atomic<Clock::rep> since{0};  // when the item was taken
+    size_t index = 0;                  // its place in the --in-flight file
 };
 
 // Shared by the workers and the progress display.
@@ -284,6 +324,7 @@ int ExecuteBatch(const FilterLibrary &filter, const CharTable &chars, const Batc
     OutputDirectories dirs(options.outputDir, options.goneWriters);
     const std::string maker = SourceMaker(filter, options.render, chars.name());
     Progress progress;
+    const InFlight inFlight(options.inFlightPath);
     std::atomic<size_t> nextRun{0};
     std::atomic<bool> outputsFailed{false};
     // Counts an item done and says why it failed; with progress.mutex held.
@@ -309,11 +350,13 @@ int ExecuteBatch(const FilterLibrary &filter, const CharTable &chars, const Batc
         slot.item = i;
         slot.since = Clock::now().time_since_epoch().count();
         slot.state = WorkerSlot::kBusy;
+        inFlight.Set(slot.index, item.input);
         // An output placed is reported even when an interrupt comes
         // meanwhile: the interrupt waits for its line (interrupt.h).
         BeginSettling();
         bool outputFailed = false;
         Carry(filter, chars, options, maker, dirs, item, entry, report != nullptr, outputFailed);
+        inFlight.Set(slot.index, "");
         int busy = WorkerSlot::kBusy;
         if (!slot.state.compare_exchange_strong(busy, WorkerSlot::kIdle)) {
             // Timed out: its line says so already.  An output that was
@@ -381,6 +424,7 @@ int ExecuteBatch(const FilterLibrary &filter, const CharTable &chars, const Batc
             threads[k].detach();
             gaveUp = true;
             slots.emplace_back();
+            slots.back().index = slots.size() - 1;
             threads.emplace_back(worker, &slots.back(), slot.run.load(), slot.item + 1);
         }
     };
@@ -388,6 +432,7 @@ int ExecuteBatch(const FilterLibrary &filter, const CharTable &chars, const Batc
     auto start = Clock::now();
     for (unsigned j = 0; j < jobs; ++j) {
         slots.emplace_back();
+        slots.back().index = j;
         threads.emplace_back(worker, &slots.back(), runs.size(), 0);
     }
     {

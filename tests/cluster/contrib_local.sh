@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The recipes of contrib/cluster on this machine alone:
-#   contrib_local.sh WORDMARC WMCGEN SLOW_FILTER CONTRIB WORK
+#   contrib_local.sh WORDMARC WMCGEN SLOW_FILTER CONTRIB WORK FAIL_READ
 # 1. A chunk whose tool is killed (SIGKILL, mid-conversion: SLOW_FILTER
 #    never finishes a document) while replacing older outputs leaves a
 #    temporary file; the chunk run
@@ -11,10 +11,12 @@
 #    input exactly once.
 # 4. A Dask worker killed outright leaves no chunk process running.
 # 1b between them: a second attempt of a running chunk waits and gives up
-#    (status 75) touching nothing; a chunk past its time limit is stopped.
+#    (status 75) touching nothing; a chunk past its time limit is stopped;
+#    1c: a document that crashes the tool (FAIL_READ, a preload, makes its
+#    read raise SIGSEGV) is quarantined and its chunk completes.
 set -euo pipefail
 wm=$(realpath "$1") wmcgen=$(realpath "$2") slow=$(realpath "$3") contrib=$(realpath "$4")
-work=$(realpath -m "$5")
+work=$(realpath -m "$5") fail_read=$(realpath "$6")
 here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$work"
 mkdir -p "$work"
@@ -94,6 +96,35 @@ grep -q "stopped at its limit of 4s" "$work/first-errors" &&
   { echo "the attempt past its limit said: $(cat "$work/first-errors")" >&2; exit 1; }
 [ -z "$(find "$work/lock-out" -name '.wordmarc-*')" ] ||
   { echo "the attempt stopped at its limit left temporaries" >&2; exit 1; }
+
+# 1c. Quarantine: the tenth input of a chunk crashes the tool whenever it
+# is read.  The chunk completes (status 0) with two workers: that input is
+# reported failed as having crashed the converter, every other input has
+# its output, and a later attempt does not read it again.
+chunk2=$work/chunks/chunk.0002
+crasher=$(tr '\0' '\n' <"$chunk2" | sed -n 10p)
+[ -n "$crasher" ] || { echo "chunk.0002 has no tenth input" >&2; exit 1; }
+printf '#!/bin/sh\nexport LD_PRELOAD="%s" WORDMARC_CRASH_READ_OF="%s"\nexec "%s" "$@"\n' \
+  "$fail_read" "${crasher#./}" "$wm" >"$work/crashing-wordmarc"
+chmod +x "$work/crashing-wordmarc"
+for attempt in first later; do
+  status=0
+  (cd "$work/in" && WORDMARC=$work/crashing-wordmarc "$contrib/wordmarc-chunk" "$chunk2" \
+    "$work/crash-out" "$work/crash-reports" -j 2 2>"$work/crash-errors") || status=$?
+  [ "$status" -eq 0 ] ||
+    { echo "$attempt attempt with a crashing input: status $status: $(cat "$work/crash-errors")" >&2; exit 1; }
+done
+"$wm" report "$work/crash-reports/chunk.0002.jsonl" --files-from "$chunk2" -0 >"$work/crash-counts" &&
+  { echo "a quarantined input left the report's status 0" >&2; exit 1; }
+printf 'converted: 39\nskipped: 0\nfailed: 1\n  crashed the converter (signal 11): 1\nmissing from the list: 0\n' \
+  >"$work/crash-want"
+cmp -s "$work/crash-counts" "$work/crash-want" ||
+  { echo "the crashing chunk's counts: $(cat "$work/crash-counts")" >&2; exit 1; }
+[ "$(grep -c 'quarantined' "$work/crash-errors")" -eq 0 ] ||
+  { echo "the later attempt read the quarantined input again" >&2; exit 1; }
+grep -q "crashed the converter (signal 11)" <(tail -n 40 "$work/crash-reports/chunk.0002.jsonl" |
+  grep -F "\"input\":\"$crasher\"") ||
+  { echo "the later attempt did not report the quarantined input" >&2; exit 1; }
 
 # 2. GNU parallel, two chunks at a time; run from the input directory, as
 # the chunks name files relative to it.

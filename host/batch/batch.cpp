@@ -72,7 +72,7 @@ public:
     void Set(size_t slot, const std::string &input) const {
         if (fd_ < 0) return;
         char bytes[kInFlightSlot] = {};
-        if (input.size() < sizeof bytes) std::memcpy(bytes, input.data(), input.size());
+        if (input.size() < sizeof bytes) input.copy(bytes, input.size());
         // A place that cannot be written only loses the name for a crash.
         (void)!pwrite(fd_, bytes, sizeof bytes, static_cast<off_t>(slot * sizeof bytes));
     }

@@ -356,13 +356,16 @@ int ExecuteBatch(const FilterLibrary &filter, const CharTable &chars, const Batc
         BeginSettling();
         bool outputFailed = false;
         Carry(filter, chars, options, maker, dirs, item, entry, report != nullptr, outputFailed);
-        inFlight.Set(slot.index, "");
+        // The input stays named in flight until its line is written: a
+        // crash in between leaves it a suspect, never an input without a
+        // line and without a name.
         int busy = WorkerSlot::kBusy;
         if (!slot.state.compare_exchange_strong(busy, WorkerSlot::kIdle)) {
             // Timed out: its line says so already.  An output that was
             // placed all the same is reported as it is, after that line.
             const bool placed = std::strcmp(entry.status, "converted") == 0;
             if (placed && report) report->Add(entry);
+            inFlight.Set(slot.index, "");
             EndSettling();
             std::lock_guard<std::mutex> lock(progress.mutex);
             if (placed) --progress.failed;
@@ -370,6 +373,7 @@ int ExecuteBatch(const FilterLibrary &filter, const CharTable &chars, const Batc
         }
         if (outputFailed) outputsFailed = true;
         if (report) report->Add(entry);
+        inFlight.Set(slot.index, "");
         EndSettling();
         std::lock_guard<std::mutex> lock(progress.mutex);
         count(item, entry);

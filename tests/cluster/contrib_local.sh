@@ -100,13 +100,21 @@ grep -q "stopped at its limit of 4s" "$work/first-errors" &&
 # 1c. Quarantine: the tenth input of a chunk crashes the tool whenever it
 # is read.  The chunk completes (status 0) with two workers: that input is
 # reported failed as having crashed the converter, every other input has
-# its output, and a later attempt does not read it again.
+# its output, and a later attempt does not read it again.  An output placed
+# and recorded whose line the crash took with it (the other worker's input,
+# when the crash comes between its rename and its line) is done: the run
+# after the crash reports it skipped as up to date.  The third input is
+# left that way beforehand, so that this order is met on every run.
 chunk2=$work/chunks/chunk.0002
 crasher=$(tr '\0' '\n' <"$chunk2" | sed -n 10p)
-[ -n "$crasher" ] || { echo "chunk.0002 has no tenth input" >&2; exit 1; }
+placed=$(tr '\0' '\n' <"$chunk2" | sed -n 3p)
+[ -n "$crasher" ] && [ -n "$placed" ] || { echo "chunk.0002 has no tenth input" >&2; exit 1; }
 printf '#!/bin/sh\nexport LD_PRELOAD="%s" WORDMARC_CRASH_READ_OF="%s"\nexec "%s" "$@"\n' \
   "$fail_read" "${crasher#./}" "$wm" >"$work/crashing-wordmarc"
 chmod +x "$work/crashing-wordmarc"
+printf '%s\0' "$placed" >"$work/placed.list"
+(cd "$work/in" && "$wm" text -q --files-from "$work/placed.list" -0 --output-dir "$work/crash-out" \
+  --skip-existing)
 for attempt in first later; do
   status=0
   (cd "$work/in" && WORDMARC=$work/crashing-wordmarc "$contrib/wordmarc-chunk" "$chunk2" \
@@ -116,10 +124,20 @@ for attempt in first later; do
 done
 "$wm" report "$work/crash-reports/chunk.0002.jsonl" --files-from "$chunk2" -0 >"$work/crash-counts" &&
   { echo "a quarantined input left the report's status 0" >&2; exit 1; }
-printf 'converted: 39\nskipped: 0\nfailed: 1\n  crashed the converter (signal 11): 1\nmissing from the list: 0\n' \
-  >"$work/crash-want"
-cmp -s "$work/crash-counts" "$work/crash-want" ||
+# Converted or skipped as up to date, 39 in all; the placed one skipped.
+count_of() { sed -n "s/^$1: //p" "$work/crash-counts"; }
+converted=$(count_of converted) skipped=$(count_of skipped)
+[ "$((converted + skipped))" -eq 39 ] && [ "$skipped" -ge 1 ] &&
+  [ "$(count_of '  output is up to date')" = "$skipped" ] && [ "$(count_of failed)" = 1 ] &&
+  [ "$(count_of '  crashed the converter (signal 11)')" = 1 ] &&
+  [ "$(count_of 'missing from the list')" = 0 ] ||
   { echo "the crashing chunk's counts: $(cat "$work/crash-counts")" >&2; exit 1; }
+while IFS= read -r -d '' input; do
+  [ "$input" = "$crasher" ] && continue
+  output=${input%.wmc}.txt
+  cmp -s "$work/ref/$output" "$work/crash-out/$output" ||
+    { echo "the crashing chunk's output of $input differs from a local run's" >&2; exit 1; }
+done <"$chunk2"
 [ "$(grep -c 'quarantined' "$work/crash-errors")" -eq 0 ] ||
   { echo "the later attempt read the quarantined input again" >&2; exit 1; }
 grep -q "crashed the converter (signal 11)" <(tail -n 40 "$work/crash-reports/chunk.0002.jsonl" |

@@ -30,8 +30,10 @@
 #    room again, submitted again, every task completes.
 # 6. GNU parallel with one host unreachable for its first seconds: the
 #    host is left out, or its chunks run again, and nothing is abandoned.
-# 7. Slurm with a read of one input that never returns (a preload): that
-#    input fails as timed out, every task completes, no temporary is left.
+# 7. Slurm with a read of one input that never returns and, in another
+#    chunk, one whose read crashes the tool (preloads): the first fails as
+#    timed out, the second as crashing the converter (quarantined), every
+#    task completes, no temporary is left.
 # Phases 1 to 6 are checked as 1 is, and their reports merged.
 #
 # Slurm's timeouts are cut so that a dead node is noticed in seconds:
@@ -261,11 +263,25 @@ check() {
 # converts half of it, then hangs writing a file, so that its host can be
 # killed with the task part-way through.
 victim=$work/chunks/chunk.0003
-# The input of the victim whose read never returns in phase 7.
+# The input of the victim whose read never returns in phase 7, and the one
+# of another chunk that crashes the tool whenever it is read.
 blocked=$(head -zn 1 "$victim" | tr -d '\0')
+crashing=$work/chunks/chunk.0005
+crasher=$(sed -zn 5p "$crashing" | tr -d '\0')
 cat >"$s/wordmarc" <<EOF
 #!/usr/bin/env bash
 args=("\$@")
+# In the tree "block", every run but the victim's meets the crashing input
+# (the chunk runner converts the inputs in hand at a crash by runs of
+# their own, through lists of its own).
+for ((o = 0; o < \${#args[@]}; o++)); do
+  [ "\${args[o]}" = --output-dir ] && [ "\$(basename "\${args[o+1]}")" = block-out ] || continue
+  for ((f = 0; f < \${#args[@]}; f++)); do
+    [ "\${args[f]}" = --files-from ] && [ "\${args[f+1]}" = "$victim" ] && break
+  done
+  [ "\$f" -lt \${#args[@]} ] ||
+    exec env LD_PRELOAD=$fail_read WORDMARC_CRASH_READ_OF=${crasher#.} "$wm" "\$@"
+done
 for ((i = 0; i < \${#args[@]}; i++)); do
   [ "\${args[i]}" = --files-from ] && [ "\${args[i+1]}" = "$victim" ] || continue
   # The tree, named by the output directory: the environment stays behind
@@ -480,17 +496,21 @@ on ctl env WORDMARC="$s/wordmarc" WORDMARC_PARALLEL_PAUSE=2 bash -c 'cd "$1" && 
 check "$work/down-out" "$work/down-reports"
 echo "   every chunk ran to its end"
 
-echo "7. Slurm, an input whose read never returns"
+echo "7. Slurm, an input whose read never returns, another that crashes the tool"
 WORDMARC_TIMEOUT=2 slurm_run block
 await_slurm block 120
 all_completed block
 grep -q "\"input\":\"$blocked\".*\"status\":\"failed\".*\"error\":\"[^\"]*: timed out\"" \
   "$work/block-reports/chunk.0003.jsonl" ||
   { echo "namespace_cluster: $blocked has no line \"timed out\"" >&2; exit 1; }
+grep -q "\"input\":\"$crasher\".*\"status\":\"failed\".*\"error\":\"[^\"]*: crashed the converter (signal 11)\"" \
+  "$work/block-reports/chunk.0005.jsonl" ||
+  { echo "namespace_cluster: $crasher has no line \"crashed the converter\"" >&2; exit 1; }
 [ -z "$(find "$work/block-out" -name '.wordmarc-*')" ] ||
-  { echo "namespace_cluster: temporaries left by the blocked read" >&2; exit 1; }
+  { echo "namespace_cluster: temporaries left by the blocked read or the crash" >&2; exit 1; }
 "$wm" report "$work/block-reports"/*.jsonl --files-from "$work/all.list" -0 >"$s/counts" || true
-grep -qx "  timed out: 1" "$s/counts" && grep -qx "missing from the list: 0" "$s/counts" ||
-  { cat "$s/counts" >&2; exit 1; }
-echo "   $blocked failed as timed out; every task completed"
+grep -qx "failed: 2" "$s/counts" && grep -qx "  timed out: 1" "$s/counts" &&
+  grep -qx "  crashed the converter (signal 11): 1" "$s/counts" &&
+  grep -qx "missing from the list: 0" "$s/counts" || { cat "$s/counts" >&2; exit 1; }
+echo "   $blocked failed as timed out, $crasher as crashing the tool; every task completed"
 rm -rf "$work"

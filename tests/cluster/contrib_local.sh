@@ -13,7 +13,8 @@
 # 1b between them: a second attempt of a running chunk waits and gives up
 #    (status 75) touching nothing; a chunk past its time limit is stopped;
 #    1c: a document that crashes the tool (FAIL_READ, a preload, makes its
-#    read raise SIGSEGV) is quarantined and its chunk completes.
+#    read raise SIGSEGV) is quarantined and its chunk completes; 1d: the
+#    tool of a chunk does not list the output directories it writes into.
 set -euo pipefail
 wm=$(realpath "$1") wmcgen=$(realpath "$2") slow=$(realpath "$3") contrib=$(realpath "$4")
 work=$(realpath -m "$5") fail_read=$(realpath "$6")
@@ -143,6 +144,27 @@ done <"$chunk2"
 grep -q "crashed the converter (signal 11)" <(tail -n 40 "$work/crash-reports/chunk.0002.jsonl" |
   grep -F "\"input\":\"$crasher\"") ||
   { echo "the later attempt did not report the quarantined input" >&2; exit 1; }
+
+# 1d. A chunk's cost does not grow with what its output directories hold:
+# two inputs going into a directory of 20,000 files, in two attempts (the
+# second told of the first's writer), and the tool never lists it.
+mkdir -p "$work/wide-out/d0"
+(cd "$work/wide-out/d0" && seq -f 'other%05g.txt' 1 20000 | xargs touch)
+head -z -n 2 "$work/chunks/chunk.0000" >"$work/wide.list"
+printf '#!/bin/sh\nASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 exec strace -f -qq -y -e trace=getdents64,openat -o "%s/wide-trace.$$" "%s" "$@"\n' \
+  "$work" "$wm" >"$work/traced-wordmarc"
+chmod +x "$work/traced-wordmarc"
+for attempt in 1 2; do
+  (cd "$work/in" && WORDMARC=$work/traced-wordmarc "$contrib/wordmarc-chunk" "$work/wide.list" \
+    "$work/wide-out" "$work/wide-reports" -j 2)
+done
+first=$(head -z -n 1 "$work/wide.list" | tr -d '\0')
+[ "$(grep -l "openat(.*${first#./}\"" "$work"/wide-trace.* | wc -l)" -eq 2 ] ||
+  { echo "the tool of the wide chunk was not traced opening its inputs" >&2; exit 1; }
+listed=$(cat "$work"/wide-trace.* | grep -c "getdents64([0-9]*<$work/wide-out/d0>" || true)
+[ "$listed" -eq 0 ] || { echo "the tool listed the wide output directory $listed times" >&2; exit 1; }
+"$wm" report "$work/wide-reports/wide.list.jsonl" --files-from "$work/wide.list" -0 >/dev/null ||
+  { echo "the wide chunk did not convert its inputs" >&2; exit 1; }
 
 # 2. GNU parallel, two chunks at a time; run from the input directory, as
 # the chunks name files relative to it.

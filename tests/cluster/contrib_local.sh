@@ -9,6 +9,8 @@
 # 2. The GNU parallel recipe and the Dask example each convert the corpus;
 #    the outputs equal a local run's, and the reports account for every
 #    input exactly once.
+# 2b. GNU parallel, and the recipe's script, killed outright leave no chunk
+#    process running.
 # 4. A Dask worker killed outright leaves no chunk process running.
 # 1b between them: a second attempt of a running chunk waits and gives up
 #    (status 75) touching nothing; a chunk past its time limit is stopped;
@@ -172,6 +174,37 @@ listed=$(cat "$work"/wide-trace.* | grep -c "getdents64([0-9]*<$work/wide-out/d0
   -j 2 -- -j 2 2>"$work/par-errors") || { cat "$work/par-errors" >&2; exit 1; }
 check "$work/par-out" "$work/par-reports"
 
+# 2b. GNU parallel killed outright (SIGKILL) while its chunks convert (the
+# slow filter holds them), and so the wrapper script: no chunk is left
+# running 40 seconds on (its jobs notice within a second; a chunk then
+# has 30 to end).
+printf '#!/bin/sh\nexec "%s" "$@" --filter "%s"\n' "$wm" "$slow" >"$work/slow-wordmarc"
+chmod +x "$work/slow-wordmarc"
+for victim in parallel script; do
+  (cd "$work/in" && WORDMARC=$work/slow-wordmarc exec "$contrib/wordmarc-parallel" "$work/chunks" \
+    "$work/killed-$victim-out" "$work/killed-$victim-reports" -j 2 2>/dev/null) &
+  runner=$!
+  running=
+  for ((i = 0; i < 300; i++)); do
+    running=$({ pgrep -f -- "--output-dir $work/killed-$victim-out" || true; } | wc -l)
+    [ "$running" -ge 2 ] && break
+    sleep 0.1
+  done
+  [ "$running" -ge 2 ] || { echo "wordmarc-parallel started no two chunks" >&2; exit 1; }
+  target=$runner
+  [ "$victim" = parallel ] && target=$(pgrep -P "$runner" -x parallel)
+  [ -n "$target" ] || { echo "no parallel process under wordmarc-parallel" >&2; exit 1; }
+  kill -KILL "$target"
+  for ((i = 0; i < 400; i++)); do
+    pgrep -f -- "killed-$victim-out" >/dev/null || break
+    sleep 0.1
+  done
+  left=$(pgrep -a -f -- "killed-$victim-out" || true)
+  for p in $(pgrep -f -- "killed-$victim-out"); do kill -KILL "$p" 2>/dev/null || true; done
+  wait "$runner" 2>/dev/null || true
+  [ -z "$left" ] || { echo "left running after $victim was killed: $left" >&2; exit 1; }
+done
+
 # 3. Dask, a local cluster of two worker processes, with Debian's dask.
 dask_python=/usr/bin/python3
 "$dask_python" -c 'import dask.distributed' ||
@@ -182,8 +215,6 @@ check "$work/dask-out" "$work/dask-reports"
 
 # 4. A Dask worker killed outright (SIGKILL) while its chunk converts (the
 # slow filter holds it): the chunk's processes end with it, none is left.
-printf '#!/bin/sh\nexec "%s" "$@" --filter "%s"\n' "$wm" "$slow" >"$work/slow-wordmarc"
-chmod +x "$work/slow-wordmarc"
 (cd "$work/in" && WORDMARC=$work/slow-wordmarc exec "$dask_python" "$contrib/wordmarc_dask.py" \
   "$work/chunks" "$work/orphan-out" "$work/orphan-reports" 2>"$work/orphan-errors") &
 dask=$!

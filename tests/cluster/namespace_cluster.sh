@@ -34,6 +34,8 @@
 #    chunk, one whose read crashes the tool (preloads): the first fails as
 #    timed out, the second as crashing the converter (quarantined), every
 #    task completes, no temporary is left.
+# 8. GNU parallel over ssh killed with SIGKILL mid-run: no chunk is left
+#    running, here or on the nodes.
 # Phases 1 to 6 are checked as 1 is, and their reports merged.
 #
 # Slurm's timeouts are cut so that a dead node is noticed in seconds:
@@ -513,4 +515,24 @@ grep -qx "failed: 2" "$s/counts" && grep -qx "  timed out: 1" "$s/counts" &&
   grep -qx "  crashed the converter (signal 11): 1" "$s/counts" &&
   grep -qx "missing from the list: 0" "$s/counts" || { cat "$s/counts" >&2; exit 1; }
 echo "   $blocked failed as timed out, $crasher as crashing the tool; every task completed"
+
+echo "8. GNU parallel over ssh killed outright (SIGKILL) while its chunks convert"
+# The slow filter holds every chunk on its first document.
+on ctl env WORDMARC="$s/wordmarc" bash -c 'cd "$1" && exec "${@:2}"' - "$work/in" \
+  "$contrib/wordmarc-parallel" "$work/chunks" "$work/sigkill-out" "$work/sigkill-reports" \
+  --will-cite --ssh "ssh -F $s/ssh_config" -S "1/$net.2,1/$net.3" -- --filter "$slow" \
+  >"$s/parallel-sigkill.out" 2>&1 &
+pids+=($!)
+remote_tools() { [ "$(pgrep -f -- "--output-dir $work/sigkill-out" | wc -l)" -ge "$1" ]; }
+await 30 remote_tools 2
+killed=$(pgrep -f -- "--joblog $work/sigkill-reports/parallel.log")
+[ -n "$killed" ] || { echo "namespace_cluster: no parallel process to kill" >&2; exit 1; }
+t_kill=$EPOCHREALTIME
+kill -KILL $killed
+none_left() { ! pgrep -f -- "$work/sigkill-" >/dev/null; }
+await 40 none_left ||
+  { echo "namespace_cluster: left running after parallel was killed:" >&2
+    pgrep -a -f -- "$work/sigkill-" >&2; exit 1; }
+echo "   no chunk left on the nodes" \
+  "$(awk -v a="$t_kill" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }') s after the kill"
 rm -rf "$work"

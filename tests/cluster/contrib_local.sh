@@ -11,6 +11,8 @@
 #    input exactly once.
 # 2b. GNU parallel, and the recipe's script, killed outright leave no chunk
 #    process running.
+# 3b. A Dask client killed outright: its tasks are cancelled, their chunks
+#    end.
 # 4. A Dask worker killed outright leaves no chunk process running.
 # 1b between them: a second attempt of a running chunk waits and gives up
 #    (status 75) touching nothing; a chunk past its time limit is stopped;
@@ -212,6 +214,64 @@ dask_python=/usr/bin/python3
 (cd "$work/in" && "$dask_python" "$contrib/wordmarc_dask.py" "$work/chunks" "$work/dask-out" \
   "$work/dask-reports" 2>"$work/dask-errors") || { cat "$work/dask-errors" >&2; exit 1; }
 check "$work/dask-out" "$work/dask-reports"
+
+# 3b. A Dask run whose client is killed outright while its chunks convert
+# (the slow filter holds them): the scheduler cancels its tasks, and their
+# chunks end, though the cluster and its workers live on.
+# (A file, not standard input: the workers start by importing it.)
+cat >"$work/dask_cluster.py" <<'PY'
+import os, sys, time
+from dask.distributed import Client, LocalCluster
+
+if __name__ == "__main__":
+    cluster = LocalCluster(n_workers=2, threads_per_worker=1, processes=True)
+    with Client(cluster) as client, open(sys.argv[2], "w") as f:
+        client.wait_for_workers(2)
+        f.write(" ".join(str(pid) for pid in client.run(os.getpid).values()) + "\n")
+    with open(sys.argv[1] + ".part", "w") as f:
+        f.write(cluster.scheduler_address)
+    os.rename(sys.argv[1] + ".part", sys.argv[1])
+    try:
+        while True:
+            time.sleep(1)
+    except KeyboardInterrupt:
+        cluster.close()
+PY
+# Its workers run the chunks: in the directory the names are relative to,
+# with the slow tool.
+(cd "$work/in" && WORDMARC=$work/slow-wordmarc exec "$dask_python" "$work/dask_cluster.py" \
+  "$work/dask-address" "$work/dask-workers" 2>"$work/cluster-errors") &
+cluster=$!
+for ((i = 0; i < 300; i++)); do
+  [ -s "$work/dask-address" ] && break
+  sleep 0.1
+done
+[ -s "$work/dask-address" ] || { echo "no Dask cluster: $(cat "$work/cluster-errors")" >&2; exit 1; }
+(exec "$dask_python" "$contrib/wordmarc_dask.py" "$work/chunks" "$work/cancel-out" "$work/cancel-reports" \
+  "$(cat "$work/dask-address")" 2>"$work/cancel-errors") &
+client=$!
+running=
+for ((i = 0; i < 300; i++)); do
+  running=$({ pgrep -f -- "--output-dir $work/cancel-out" || true; } | wc -l)
+  [ "$running" -ge 2 ] && break
+  sleep 0.1
+done
+kill -KILL "$client" 2>/dev/null || true
+wait "$client" 2>/dev/null || true
+for ((i = 0; i < 300 && running >= 2; i++)); do
+  pgrep -f -- "$work/cancel-out" >/dev/null || break
+  sleep 0.1
+done
+left=$(pgrep -a -f -- "$work/cancel-out" || true)
+workers=$(cat "$work/dask-workers")
+alive=$(ps -o pid= -p "${workers// /,}" | wc -l)
+kill -INT "$cluster"
+for p in $(pgrep -f -- "$work/cancel-out"); do kill -KILL "$p" 2>/dev/null || true; done
+timeout 30 tail --pid="$cluster" -f /dev/null || kill -KILL "$cluster" $workers 2>/dev/null || true
+wait "$cluster" 2>/dev/null || true
+[ "$running" -ge 2 ] || { echo "no two chunks started under the Dask client" >&2; exit 1; }
+[ -z "$left" ] || { echo "left running after their client was killed: $left" >&2; exit 1; }
+[ "$alive" -eq 2 ] || { echo "the Dask workers did not live on" >&2; exit 1; }
 
 # 4. A Dask worker killed outright (SIGKILL) while its chunk converts (the
 # slow filter holds it): the chunk's processes end with it, none is left.

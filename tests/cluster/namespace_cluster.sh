@@ -28,8 +28,9 @@
 #    twice, no "failed" line.
 # 5. Slurm with the output tree on a full file system: tasks fail; with
 #    room again, submitted again, every task completes.
-# 6. GNU parallel with one host unreachable for its first seconds: the
-#    host is left out, or its chunks run again, and nothing is abandoned.
+# 6. GNU parallel with both hosts unreachable for its first 12 seconds:
+#    hosts are left out, or their chunks run again, and nothing is
+#    abandoned.
 # 7. Slurm with a read of one input that never returns and, in another
 #    chunk, one whose read crashes the tool (preloads): the first fails as
 #    timed out, the second as crashing the converter (quarantined), every
@@ -485,12 +486,16 @@ echo "   $(echo "$states" | grep FAILED | awk '{ print $1 }') tasks failed on th
 umount "$work/full-out"
 mounted=
 
-echo "6. GNU parallel, a host unreachable for its first seconds"
-on n2 ip link set eth0 down
-(sleep 4 && on n2 ip link set eth0 up) &
+echo "6. GNU parallel, both hosts unreachable for its first seconds"
+# Longer than parallel's --retries take to fail on hosts that do not
+# answer (3 tries of at most 3 s each, ssh's ConnectTimeout): a script
+# that counts those tries as failures gives the chunks up; rounds 5 s
+# apart outlast it.
+for node in n1 n2; do on $node ip link set eth0 down; done
+(sleep 12 && for node in n1 n2; do on $node ip link set eth0 up; done) &
 pids+=($!)
 status=0
-on ctl env WORDMARC="$s/wordmarc" WORDMARC_PARALLEL_PAUSE=2 bash -c 'cd "$1" && exec "${@:2}"' - \
+on ctl env WORDMARC="$s/wordmarc" WORDMARC_PARALLEL_PAUSE=5 bash -c 'cd "$1" && exec "${@:2}"' - \
   "$work/in" "$contrib/wordmarc-parallel" "$work/chunks" "$work/down-out" "$work/down-reports" \
   --will-cite --ssh "ssh -F $s/ssh_config" -S "1/$net.2,1/$net.3" >"$s/parallel-down.out" 2>&1 ||
   status=$?

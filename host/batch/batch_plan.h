@@ -11,12 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "commands/convert.h"
-#include "hostkit/detect/confidence.h"
-#include "driver/filter_library.h"
-#include "files/temp_name.h"
+#include "convert/formats/convert_document.h"
+#include "convert/detect/confidence.h"
+#include "convert/driver/filter_library.h"
+#include "host/files/temp_name.h"
 
 namespace wordmarc::host {
+
+using namespace wordmarc::convert;
 
 struct BatchOptions {
     RenderOptions render;  // the format and how its pages are laid out
@@ -46,7 +48,7 @@ struct BatchOptions {
     // reported failed without being read.
     std::map<std::string, int> quarantined;
     // What counts as text when judging the files a recursive batch finds.
-    wordmarc::detect::Printable charset = wordmarc::detect::Printable::Latin1();
+    wordmarc::convert::Printable charset = wordmarc::convert::Printable::Latin1();
 };
 
 enum class BatchAction {
@@ -84,7 +86,7 @@ struct BatchPlan {
 // so that its conversion reports why.  Throws HostError (FilterProblem)
 // when the filter misbehaves.
 bool BelongsInRecursiveBatch(const FilterLibrary &filter, const std::string &path,
-                             const wordmarc::detect::Printable &charset);
+                             const wordmarc::convert::Printable &charset);
 
 // Reads the --quarantined list at `path`: records "SIGNAL NAME", each ended
 // by NUL.  Throws HostError: CannotRead, or Usage for a record that is not

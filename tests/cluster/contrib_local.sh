@@ -182,17 +182,20 @@ check "$work/par-out" "$work/par-reports"
 # has 30 to end).
 printf '#!/bin/sh\nexec "%s" "$@" --filter "%s"\n' "$wm" "$slow" >"$work/slow-wordmarc"
 chmod +x "$work/slow-wordmarc"
+# Whether two processes whose command line holds $1 run within 30 seconds.
+two_running() {
+  local i
+  for ((i = 0; i < 300; i++)); do
+    [ "$({ pgrep -f -- "$1" || true; } | wc -l)" -ge 2 ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
 for victim in parallel script; do
   (cd "$work/in" && WORDMARC=$work/slow-wordmarc exec "$contrib/wordmarc-parallel" "$work/chunks" \
     "$work/killed-$victim-out" "$work/killed-$victim-reports" -j 2 2>/dev/null) &
   runner=$!
-  running=
-  for ((i = 0; i < 300; i++)); do
-    running=$({ pgrep -f -- "--output-dir $work/killed-$victim-out" || true; } | wc -l)
-    [ "$running" -ge 2 ] && break
-    sleep 0.1
-  done
-  [ "$running" -ge 2 ] || { echo "wordmarc-parallel started no two chunks" >&2; exit 1; }
+  two_running "--output-dir $work/killed-$victim-out" || { echo "wordmarc-parallel started no two chunks" >&2; exit 1; }
   target=$runner
   [ "$victim" = parallel ] && target=$(pgrep -P "$runner" -x parallel)
   [ -n "$target" ] || { echo "no parallel process under wordmarc-parallel" >&2; exit 1; }
@@ -250,15 +253,11 @@ done
 (exec "$dask_python" "$contrib/wordmarc_dask.py" "$work/chunks" "$work/cancel-out" "$work/cancel-reports" \
   "$(cat "$work/dask-address")" 2>"$work/cancel-errors") &
 client=$!
-running=
-for ((i = 0; i < 300; i++)); do
-  running=$({ pgrep -f -- "--output-dir $work/cancel-out" || true; } | wc -l)
-  [ "$running" -ge 2 ] && break
-  sleep 0.1
-done
+started=0
+two_running "--output-dir $work/cancel-out" && started=1
 kill -KILL "$client" 2>/dev/null || true
 wait "$client" 2>/dev/null || true
-for ((i = 0; i < 300 && running >= 2; i++)); do
+for ((i = 0; i < 300 && started; i++)); do
   pgrep -f -- "$work/cancel-out" >/dev/null || break
   sleep 0.1
 done
@@ -269,7 +268,7 @@ kill -INT "$cluster"
 for p in $(pgrep -f -- "$work/cancel-out"); do kill -KILL "$p" 2>/dev/null || true; done
 timeout 30 tail --pid="$cluster" -f /dev/null || kill -KILL "$cluster" $workers 2>/dev/null || true
 wait "$cluster" 2>/dev/null || true
-[ "$running" -ge 2 ] || { echo "no two chunks started under the Dask client" >&2; exit 1; }
+[ "$started" -eq 1 ] || { echo "no two chunks started under the Dask client" >&2; exit 1; }
 [ -z "$left" ] || { echo "left running after their client was killed: $left" >&2; exit 1; }
 [ "$alive" -eq 2 ] || { echo "the Dask workers did not live on" >&2; exit 1; }
 

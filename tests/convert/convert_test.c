@@ -257,7 +257,8 @@ static void compare(const char *how, const document *d, size_t c, wmc_status sta
         ++compared;
         return;
     }
-    if (got->size != want->bytes.size || memcmp(got->data, want->bytes.data, got->size) != 0)
+    if (got->size != want->bytes.size ||
+        (got->size > 0 && memcmp(got->data, want->bytes.data, got->size) != 0))
         fail("output differs from the tool's", d->path, where);
     else
         ++compared;

@@ -127,6 +127,22 @@ bool MayMakeTemporaryFiles(const CLI::App &app, int argc, char **argv) {
     return false;
 }
 
+// Runs a command and turns what it throws into its message and status.
+int RunCommand(const wordmarc::cli::CommandRun &run) {
+    try {
+        return run();
+    } catch (const HostError &e) {
+        if (e.status() != Status::BrokenPipe) Fail(e.what());
+        return static_cast<int>(e.status());
+    } catch (const std::bad_alloc &) {
+        Fail("out of memory");
+        return static_cast<int>(Status::OutOfMemory);
+    } catch (const std::exception &e) {
+        Fail(e.what());
+        return static_cast<int>(Status::FilterProblem);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -137,7 +153,20 @@ int main(int argc, char **argv) {
     // whoever started the tool ignored it.
     signal(SIGPIPE, SIG_DFL);
 
-    // First with the command the line names alone, if any.  A line that
+    // A command with plain arguments alone is run without the option
+    // library.  Such a line can make a temporary file only by naming
+    // standard input ("-"), which is kept in one.
+    wordmarc::cli::ToolOptions plainTool;
+    if (wordmarc::cli::CommandRun plain = wordmarc::cli::PlainRun(argc, argv, plainTool)) {
+        for (int i = 2; i < argc; ++i)
+            if (std::string(argv[i]) == "-") {
+                CatchInterrupts();
+                break;
+            }
+        return RunCommand(plain);
+    }
+
+    // Else first with the command the line names alone, if any.  A line that
     // this does not take as it is, or that asks for help, is read again with
     // every command, so that whatever it reports comes from the full
     // description.
@@ -180,19 +209,9 @@ int main(int argc, char **argv) {
     // leaves them to the catcher.
     if (MayMakeTemporaryFiles(app, argc, argv)) CatchInterrupts();
 
-    try {
-        if (line->showVersion) return RunVersion(line->tool.filterPath);
-        for (const CLI::App *sub : app.get_subcommands()) return line->runs.at(sub->get_name())();
-    } catch (const HostError &e) {
-        if (e.status() != Status::BrokenPipe) Fail(e.what());
-        return static_cast<int>(e.status());
-    } catch (const std::bad_alloc &) {
-        Fail("out of memory");
-        return static_cast<int>(Status::OutOfMemory);
-    } catch (const std::exception &e) {
-        Fail(e.what());
-        return static_cast<int>(Status::FilterProblem);
-    }
+    if (line->showVersion) return RunCommand([&line] { return RunVersion(line->tool.filterPath); });
+    for (const CLI::App *sub : app.get_subcommands())
+        return RunCommand(line->runs.at(sub->get_name()));
     Fail("no command given" + wordmarc::cli::SeeHelp(app));
     return static_cast<int>(Status::Usage);
 }

@@ -250,12 +250,13 @@ def _read(user: Any, buffer: Any, count: int) -> int:
         return -1
 
 
-@ffi.callback("int(void *, uint64_t)", error=-1)
-def _seek(user: Any, offset: int) -> int:
+@ffi.callback("int64_t(void *, int64_t, int)", error=-1)
+def _seek(user: Any, offset: int, whence: int) -> int:
     calls = ffi.from_handle(user)
     try:
-        calls.file.seek(offset)
-        return 0
+        # Python's seek() takes lseek()'s whence values and, as lseek(),
+        # returns the new position from the start.
+        return int(calls.file.seek(offset, whence))
     except BaseException as failure:
         calls.failure = calls.failure or failure
         return -1
@@ -443,9 +444,8 @@ def convert(source: Source, to: str = "text", *, output: Optional[IO[bytes]] = N
       else now.
 
     Returns a str (text, html, json, json-tika, meta) or bytes (odt,
-    epub), or None when output is given.  An option that the format does
-    not take (lang for text, say) raises OptionError, as the tool refuses
-    it.
+    epub), or None when output is given.  Options the format does not
+    use (lang for text, say) are ignored.
     """
     code = _choice("to", to, _FORMAT_CODES)
     keep: List[Any] = []

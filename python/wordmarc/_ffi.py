@@ -33,7 +33,6 @@ typedef enum wmc_status {
 } wmc_status;
 
 typedef struct wmc_error wmc_error;
-
 wmc_status wmc_error_status(const wmc_error *error);
 const char *wmc_error_message(const wmc_error *error);
 void wmc_error_free(wmc_error *error);
@@ -43,11 +42,10 @@ typedef struct wmc_document wmc_document;
 typedef struct wmc_io {
     size_t size;
     ptrdiff_t (*read)(void *user, void *buffer, size_t count);
-    int (*seek)(void *user, uint64_t offset);
+    int64_t (*seek)(void *user, int64_t offset, int whence);
     void (*close)(void *user);
     void *user;
 } wmc_io;
-
 wmc_status wmc_document_open_memory(const void *data, size_t size, wmc_document **document,
                                     wmc_error **error);
 wmc_status wmc_document_open_fd(int fd, wmc_document **document, wmc_error **error);
@@ -80,7 +78,6 @@ typedef struct wmc_options {
     const char *name;
     int64_t package_time;
 } wmc_options;
-
 void wmc_options_init(wmc_options *options);
 
 typedef enum wmc_confidence {
@@ -110,9 +107,9 @@ typedef struct wmc_report {
 } wmc_report;
 
 typedef int (*wmc_write_fn)(void *user, const void *data, size_t size);
-
 wmc_status wmc_convert(wmc_document *document, wmc_format format, const wmc_options *options,
-                       wmc_write_fn write, void *user, wmc_report *report, wmc_error **error);
+                       wmc_write_fn write_fn, void *user, wmc_report *report,
+                       wmc_error **error);
 wmc_status wmc_convert_to_fd(wmc_document *document, wmc_format format,
                              const wmc_options *options, int fd, wmc_report *report,
                              wmc_error **error);
@@ -125,7 +122,6 @@ typedef struct wmc_probe_result {
     size_t reason_count;
     const char *const *reasons;
 } wmc_probe_result;
-
 wmc_status wmc_probe(wmc_document *document, const char *encoding, wmc_probe_result *result,
                      wmc_error **error);
 
@@ -151,7 +147,6 @@ typedef struct wmc_meta {
     const char *damage_reason;
     const char *filter_version;
 } wmc_meta;
-
 wmc_status wmc_read_meta(wmc_document *document, const char *encoding, wmc_meta *meta,
                          wmc_error **error);
 """

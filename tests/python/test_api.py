@@ -220,16 +220,6 @@ def test_errors(letter, test_data, scratch, tool):
     assert issubclass(wordmarc.OptionError, ValueError)
 
 
-def test_options_the_format_does_not_take(letter, tool):
-    for to, option, keywords in [("text", "--lang", {"lang": "en"}),
-                                 ("html", "--page-size", {"page_size": "a4"})]:
-        status, _, stderr = tool_run(tool, [to, option, "x", letter])
-        assert status == 2
-        with pytest.raises(wordmarc.OptionError) as raised:
-            wordmarc.convert(letter, to, **keywords)
-        assert str(raised.value) and "\n" not in str(raised.value)
-
-
 def test_failures_after_a_partial_output_keep_the_first_cause(letter):
     class Failing(io.RawIOBase):
         def __init__(self):

@@ -218,7 +218,8 @@ wmc_status wmc_convert(wmc_document *document, wmc_format format, const wmc_opti
                        wmc_error **error);
 
 /* The same, writing into the descriptor `fd` with write(2) (not closed);
- * a write that fails (a closed pipe among them) is WMC_CANNOT_WRITE. */
+ * a write that fails is WMC_CANNOT_WRITE.  A pipe whose reader has gone
+ * raises SIGPIPE, as write(2) does, unless the caller ignores it. */
 wmc_status wmc_convert_to_fd(wmc_document *document, wmc_format format,
                              const wmc_options *options, int fd, wmc_report *report,
                              wmc_error **error);

@@ -42,8 +42,9 @@ if(NOT WORDMARC_PYTHON_EXECUTABLE)
   endif()
 endif()
 
+# The package is a client of libwordmarc-convert, which the tool's part builds.
 set(wordmarc_python_default OFF)
-if(WORDMARC_PYTHON_EXECUTABLE)
+if(WORDMARC_PYTHON_EXECUTABLE AND WORDMARC_BUILD_HOST)
   execute_process(COMMAND ${WORDMARC_PYTHON_EXECUTABLE} -c "import cffi"
     RESULT_VARIABLE imported OUTPUT_QUIET ERROR_QUIET)
   if(imported EQUAL 0)
@@ -54,6 +55,10 @@ option(WORDMARC_PYTHON "Install the Python package wordmarc (needs python3, pyth
   ${wordmarc_python_default})
 
 if(WORDMARC_PYTHON)
+  if(NOT WORDMARC_BUILD_HOST)
+    message(FATAL_ERROR "WORDMARC_PYTHON needs libwordmarc-convert, which WORDMARC_BUILD_HOST "
+      "builds: configure with -DWORDMARC_BUILD_HOST=ON, or -DWORDMARC_PYTHON=OFF")
+  endif()
   if(NOT WORDMARC_PYTHON_EXECUTABLE)
     wordmarc_require(Python3 COMPONENTS Interpreter OPTION WORDMARC_PYTHON DEBIAN python3)
   endif()

@@ -168,7 +168,12 @@ def load():
     """The library, loaded; ImportError with one line when it cannot be."""
     name = os.environ.get(LIBRARY_VARIABLE) or SONAME
     try:
-        return ffi.dlopen(name)
+        # Never unloaded, as the interpreter never unloads an extension
+        # module: the library keeps the filter it loaded and per-thread
+        # state whose destructors run at the process's exit, and a library
+        # unloaded at the interpreter's shutdown leaves those pointing at
+        # code no longer mapped.
+        return ffi.dlopen(name, ffi.RTLD_NOW | ffi.RTLD_LOCAL | ffi.RTLD_NODELETE)
     except OSError as error:
         raise ImportError(
             f"wordmarc: cannot load {name} ({_why(error)}); install the Debian package "

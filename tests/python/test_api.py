@@ -241,6 +241,22 @@ def test_failures_after_a_partial_output_keep_the_first_cause(letter):
 
 # ----------------------------------------------------------- probe and meta
 
+def tool_probe(tool, path):
+    """What `wordmarc probe` says of one file, in probe()'s keys."""
+    def answer(option):
+        status, out, err = tool_run(tool, ["probe", option, path])
+        assert status in (0, 1), err
+        return out.decode("utf-8")
+
+    verbose = answer("--verbose").splitlines()
+    return {
+        "wordmarc": verbose[0].endswith(": WordMARC"),
+        "confidence": answer("--confidence").rsplit(": ", 1)[1].strip(),
+        "media_type": answer("--mime-type").rsplit(": ", 1)[1].strip(),
+        "reasons": [line.strip() for line in verbose[1:]],
+    }
+
+
 def test_probe_and_meta_answer_as_the_tool(examples, test_data, tool):
     for path in examples + [test_data / "plain.txt", test_data / "empty.wmc"]:
         status, out, err = tool_run(tool, ["meta", path])
@@ -248,9 +264,8 @@ def test_probe_and_meta_answer_as_the_tool(examples, test_data, tool):
         expected = json.loads(out)
         assert wordmarc.meta(path) == expected
         assert wordmarc.meta(path.read_bytes(), name=str(path)) == expected
-        probed = wordmarc.probe(path)
-        assert probed == {key: expected[key]
-                          for key in ("wordmarc", "confidence", "media_type", "reasons")}
+        probed = tool_probe(tool, path)
+        assert wordmarc.probe(path) == probed
         assert wordmarc.probe(io.BytesIO(path.read_bytes())) == probed
     cp437 = json.loads(tool_run(tool, ["meta", "--encoding", "CP437", examples[0]])[1])
     assert wordmarc.meta(examples[0], encoding="CP437") == cp437

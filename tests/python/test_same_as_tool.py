@@ -35,14 +35,11 @@ OPTIONS = [
 ]
 
 
-class Unbuffered(io.RawIOBase):
+class Unbuffered:
     """A file object with read() alone: no descriptor, no readinto, no seek."""
 
     def __init__(self, data):
         self._data = io.BytesIO(data)
-
-    def readable(self):
-        return True
 
     def read(self, size=-1):
         return self._data.read(size)

@@ -46,17 +46,20 @@ def test_threads_get_their_own_outputs(generated):
 
 
 def test_eight_threads_are_faster_than_one(generated):
+    # ODT: most of its time is the library's own work on the document (the
+    # text and HTML of these small documents spend a larger share in what
+    # every conversion sets up), so the lock's part shows most plainly.
     documents = [p.read_bytes() for p in generated]
-    convert_all(documents, "html")  # warm: the library's first calls load what it needs
+    convert_all(documents, "odt")  # warm: the library's first calls load what it needs
     # The best ratio of a few alternating rounds: a loaded machine slows
     # some rounds, never speeds one up.  Held, the lock would give 1 or more.
     best = float("inf")
     for _ in range(5):
         start = time.perf_counter()
         for _ in range(THREADS):
-            convert_all(documents, "html")
+            convert_all(documents, "odt")
         one = time.perf_counter() - start
-        eight, _ = on_threads(documents, "html")
+        eight, _ = on_threads(documents, "odt")
         best = min(best, eight / one)
         if best < 0.6:
             break

@@ -122,13 +122,19 @@ _ERRORS = {cls.status: cls for cls in (NotWordMarcError, OptionError, ReadError,
                                        WriteError, OutOfMemoryError, UnavailableError)}
 
 
-def _raise(status: int, box: Any, failure: Optional[BaseException] = None) -> None:
+# How the library names a document it was given no name for.
+_UNNAMED = "the document"
+
+
+def _raise(status: int, box: Any, failure: Optional[BaseException] = None,
+           name: Optional[bytes] = None) -> None:
     """Raises what a failed call reports, its error object freed.
 
     failure is what a file object's read or write raised inside the call,
     which the library saw as a failed read or write: it becomes the
     exception's cause, or is raised itself when it is no Exception
-    (KeyboardInterrupt, SystemExit)."""
+    (KeyboardInterrupt, SystemExit).  name is the document's, which the
+    library does not know when opening it fails."""
     error = box[0]
     try:
         if error != ffi.NULL:
@@ -137,6 +143,8 @@ def _raise(status: int, box: Any, failure: Optional[BaseException] = None) -> No
             message = f"failed with status {status}"
     finally:
         lib.wmc_error_free(error)
+    if name is not None and message.startswith(_UNNAMED + ": "):
+        message = name.decode("utf-8", "replace") + message[len(_UNNAMED):]
     if failure is not None and not isinstance(failure, Exception):
         raise failure
     raise _ERRORS.get(status, Error)(message, status) from failure
@@ -335,9 +343,10 @@ class _Document:
 
 
 @contextmanager
-def _opened(source: Source) -> Iterator[_Document]:
+def _opened(source: Source, name: Optional[Union[str, bytes]] = None) -> Iterator[_Document]:
     """source open in the library, and closed again (with any descriptor
-    opened for it) on the way out."""
+    opened for it) on the way out.  The document's name is name, else a
+    path source's own."""
     document = _Document()
     box = ffi.new("wmc_document **")
     error = ffi.new("wmc_error **")
@@ -352,7 +361,7 @@ def _opened(source: Source) -> Iterator[_Document]:
             status = lib.wmc_document_open_memory(keep, len(keep), box, error)
         elif isinstance(source, (str, os.PathLike)):
             path = os.fspath(source)
-            document.name = os.fsencode(path)
+            document.name = os.fsencode(path)  # the bytes the tool would be given
             # Opened once; the library reads the descriptor, never the name.
             fd = os.open(path, os.O_RDONLY | os.O_CLOEXEC)
             status = lib.wmc_document_open_fd(fd, box, error)
@@ -375,8 +384,11 @@ def _opened(source: Source) -> Iterator[_Document]:
         else:
             raise TypeError("source must be bytes, a path or a binary file object, not "
                             f"{type(source).__name__}")
+        if name is not None:
+            document.name = os.fsencode(name) if isinstance(name, str) else name
         if status != lib.WMC_OK:
-            _raise(status, error, document.calls.failure if document.calls else None)
+            _raise(status, error, document.calls.failure if document.calls else None,
+                   document.name)
         document.pointer = box[0]
         yield document
     finally:
@@ -404,7 +416,8 @@ def _run(document: _Document, code: int, options: Any, output: Optional[IO[bytes
             status = lib.wmc_convert(document.pointer, code, options, _write, handle, ffi.NULL,
                                      error)
     if status != lib.WMC_OK:
-        _raise(status, error, calls.failure or (document.calls and document.calls.failure))
+        _raise(status, error, calls.failure or (document.calls and document.calls.failure),
+               document.name)
     return b"".join(calls.chunks)
 
 
@@ -459,8 +472,8 @@ def convert(source: Source, to: str = "text", *, output: Optional[IO[bytes]] = N
         if not hasattr(output, "write"):
             raise TypeError(f"output must be a binary file object, not {type(output).__name__}")
         _check_binary(output, "output")
-    with _opened(source) as document:
-        options.name = _c_string("name", name if name is not None else document.name, keep)
+    with _opened(source, name) as document:
+        options.name = _c_string("name", document.name, keep)
         made = _run(document, code, options, output)
     if output is not None:
         return None
@@ -484,8 +497,8 @@ def meta(source: Source, *, encoding: str = "ISO-8859-1",
 def _meta_line(source: Source, encoding: str, name: Optional[str]) -> str:
     keep: List[Any] = []
     options = _options(keep, encoding=encoding)
-    with _opened(source) as document:
-        options.name = _c_string("name", name if name is not None else document.name, keep)
+    with _opened(source, name) as document:
+        options.name = _c_string("name", document.name, keep)
         error = ffi.new("wmc_error **")
         calls = _Calls(None)
         handle = ffi.new_handle(calls)
@@ -494,7 +507,8 @@ def _meta_line(source: Source, encoding: str, name: Optional[str]) -> str:
         # The tool writes the line for a file that is not WordMARC as well,
         # and says so by its status; here the line is the answer.
         if status != lib.WMC_OK and not (status == lib.WMC_NOT_WORDMARC and calls.chunks):
-            _raise(status, error, document.calls.failure if document.calls else None)
+            _raise(status, error, document.calls.failure if document.calls else None,
+                   document.name)
         lib.wmc_error_free(error[0])
     return b"".join(calls.chunks).decode("utf-8")
 
@@ -515,7 +529,8 @@ def probe(source: Source, *, encoding: str = "ISO-8859-1") -> Dict[str, Any]:
         error = ffi.new("wmc_error **")
         status = lib.wmc_probe(document.pointer, _c_string("encoding", encoding, keep), result, error)
         if status != lib.WMC_OK:
-            _raise(status, error, document.calls.failure if document.calls else None)
+            _raise(status, error, document.calls.failure if document.calls else None,
+                   document.name)
         # The strings are the document's: copied before it closes.
         return {
             "wordmarc": bool(result.is_wordmarc),

@@ -196,8 +196,11 @@ def test_errors(letter, test_data, scratch, tool):
          wordmarc.OptionError, "encoding: 'CP437\\x00x' holds a NUL character"),
         ("unknown character set", lambda: wordmarc.convert(letter, encoding="FOO"),
          wordmarc.OptionError, tool_error(tool_run(tool, ["text", "--encoding", "FOO", letter])[2])),
-        ("directory", lambda: wordmarc.convert(scratch), wordmarc.ReadError, re.compile(r".+")),
-        ("failing read", lambda: wordmarc.convert(Broken()), wordmarc.ReadError, re.compile(r".+")),
+        ("directory", lambda: wordmarc.convert(scratch), wordmarc.ReadError,
+         tool_error(tool_run(tool, ["text", scratch])[2])),
+        # Named as given, though the library fails before it has the name.
+        ("failing read", lambda: wordmarc.convert(Broken(), name="in.wmc"), wordmarc.ReadError,
+         re.compile(r"in\.wmc: cannot read: .+")),
         ("text file object", lambda: wordmarc.convert(open(letter, encoding="latin-1")),
          TypeError, "the source is a text file object; open it in binary mode (rb)"),
         ("output path", lambda: wordmarc.convert(letter, output=str(scratch / "x")), TypeError,

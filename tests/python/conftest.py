@@ -51,16 +51,26 @@ def generated(scratch):
     count = int(os.environ.get("WORDMARC_GENERATED_COUNT", "300"))
     where = scratch / "generated"
     where.mkdir()
-    subprocess.run([setting("WORDMARC_CORPUS_DUMP"), str(where), "1", str(count)], check=True)
+    subprocess.run([setting("WORDMARC_CORPUS_DUMP"), str(where), "1", str(count)],
+                   env=program_env(), check=True)
     found = sorted(where.glob("*.wmc"))
     if len(found) != count:
         pytest.fail(f"expected {count} generated documents, found {len(found)}")
     return found
 
 
+def program_env(**more):
+    """The environment for a program of the build (the tool, the corpus
+    dump): without the sanitizer runtime a sanitizer build preloads into
+    the interpreter, which such a program links itself."""
+    env = {k: v for k, v in os.environ.items() if k != "LD_PRELOAD"}
+    env.update(more)
+    return env
+
+
 def tool_run(tool, args, stdin=None):
     """(exit status, standard output, standard error) of the tool."""
-    env = dict(os.environ, SOURCE_DATE_EPOCH=str(PACKAGE_TIME))
+    env = program_env(SOURCE_DATE_EPOCH=str(PACKAGE_TIME))
     done = subprocess.run([tool] + [str(a) for a in args], input=stdin, capture_output=True,
                           env=env, check=False)
     return done.returncode, done.stdout, done.stderr.decode("utf-8", "replace")

@@ -25,9 +25,11 @@ of the wrong type, TypeError.
 Threads: every call opens its own document, and the library keeps no
 global state, so any number of threads may call these functions at once.
 The library works without the global interpreter lock, which it takes
-back only to read or write a Python file object; bytes, paths and real
-files go to the library directly, so conversions on several threads run
-in parallel.  One file object must not be used by two calls at once.
+back only to read or write a Python file object, so conversions on
+several threads run in parallel.  Each call still takes the lock a few
+times, briefly: for many small documents (a few KiB each) threads wait
+on it more than they convert, and processes (multiprocessing) are the
+faster way.  One file object must not be used by two calls at once.
 
 The library is libwordmarc-convert.so.1 (Debian package
 libwordmarc-convert1), found as the dynamic linker finds libraries, or

@@ -118,14 +118,9 @@ def test_examples_with_options(case, to, tool_options, keywords, tool, examples)
 
 @pytest.mark.parametrize("to,words", FORMATS, ids=[f for f, _ in FORMATS])
 def test_generated_documents(to, words, tool, generated):
-    # A path and bytes for every document; the file-object routes for a
-    # sample, which read the same library calls by other means.
-    problems, compared = differences(generated, to, words, [], {}, tool, ["path", "bytes"])
-    sample = generated[::10]
-    more, also = differences(sample, to, words, [], {}, tool, ["file", "bytesio", "read_only"])
-    problems += more
+    problems, compared = differences(generated, to, words, [], {}, tool, ALL_SOURCES)
     assert not problems, "\n".join(problems[:20])
-    assert compared + also == 2 * len(generated) + 3 * len(sample)
+    assert compared == len(generated) * len(SOURCES)
 
 
 @pytest.mark.parametrize("to,words", FORMATS, ids=[f for f, _ in FORMATS])

@@ -202,6 +202,14 @@ static size_t document_count;
 static const char *tool_path;
 static const char *scratch;
 
+/* The exit status of the child `pid`, or -1 when it was killed. */
+static int wait_for(pid_t pid) {
+    int status;
+    while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 /* Runs the tool for `c` on `d`, its standard output into `out`; the exit
  * status, or -1 when it did not start or was killed. */
 static int run_tool(const conversion *c, const char *input, const char *out) {
@@ -224,11 +232,7 @@ static int run_tool(const conversion *c, const char *input, const char *out) {
     pid_t pid;
     int spawned = posix_spawn(&pid, tool_path, &actions, NULL, (char *const *)argv, environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1;
-    int status;
-    while (waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return spawned != 0 ? -1 : wait_for(pid);
 }
 
 /* The status the library gives what the tool ended with. */
@@ -257,7 +261,8 @@ static void compare(const char *how, const document *d, size_t c, wmc_status sta
         ++compared;
         return;
     }
-    if (got->size != want->bytes.size || memcmp(got->data, want->bytes.data, got->size) != 0)
+    if (got->size != want->bytes.size ||
+        (got->size > 0 && memcmp(got->data, want->bytes.data, got->size) != 0))
         fail("output differs from the tool's", d->path, where);
     else
         ++compared;
@@ -609,10 +614,7 @@ static int run_dump(const char *dump, const char *dir, unsigned count) {
     const char *argv[] = {dump, dir, "1", n, NULL};
     pid_t pid;
     if (posix_spawn(&pid, dump, NULL, NULL, (char *const *)argv, environ) != 0) return -1;
-    int status;
-    while (waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return wait_for(pid);
 }
 
 static void add_document(const char *path) {

@@ -434,8 +434,9 @@ def convert(source: Source, to: str = "text", *, output: Optional[IO[bytes]] = N
 
     source: bytes, bytearray or memoryview, the document itself (read
       where it lies, not copied); a path (str or os.PathLike), opened
-      once for reading; or a binary file object.  A file object that can seek is read whole
-      from its start; one that cannot, from where it stands to its end.
+      once for reading; or a binary file object.  A file object that
+      can seek is read whole from its start; one that cannot, from
+      where it stands to its end.
     to: "text" (UTF-8 text laid out in columns), "html" (one standalone
       HTML5 page), "json" (metadata and text in one JSON object),
       "json-tika" (the same in Apache Tika's shape, `json --tika`),

@@ -210,8 +210,9 @@ def _options(keep: List[Any], *, encoding: Optional[str], width: int = 80,
              page_size: str = "letter", package_time: Optional[int] = None) -> Any:
     """A wmc_options with these values; the strings it points at go to keep."""
     options = ffi.new("wmc_options *")
-    # Every member is set here rather than by wmc_options_init(), which
-    # fills the structure as far as the loaded library's own reaches.
+    # Every member is set here: the values are Python's own defaults, in
+    # the signature, so they are filled in by name rather than by
+    # wmc_options_init_sized().
     options.size = ffi.sizeof("wmc_options")
     options.encoding = _c_string("encoding", encoding, keep)
     options.width = _whole("width", width, 0, _UNSIGNED_MAX)

@@ -78,7 +78,7 @@ typedef struct wmc_options {
     const char *name;
     int64_t package_time;
 } wmc_options;
-void wmc_options_init(wmc_options *options);
+void wmc_options_init_sized(wmc_options *options, size_t size);
 
 typedef enum wmc_confidence {
     WMC_CONFIDENCE_NO = 0,

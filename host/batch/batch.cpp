@@ -14,7 +14,6 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <system_error>
 #include <thread>
 
 #include "batch/batch_report.h"
@@ -25,7 +24,6 @@
 #include "batch/source_record.h"
 #include "commands/metadata.h"
 #include "common/error.h"
-#include "common/sha256.h"
 #include "common/escape.h"
 #include "files/clash.h"
 #include "files/interrupt.h"
@@ -339,14 +337,6 @@ int ExecuteBatch(const FilterLibrary &filter, const CharTable &chars, const Batc
     // through that worker's run.
     auto worker = [&](WorkerSlot *slot, size_t r, size_t from) {
         SetAbandonFlag(&slot->abandoned);
-        // The report's checksums of each input and output are hashed on a
-        // thread of the worker's own, beside its conversions; where none
-        // can be started, by the worker itself.
-        std::unique_ptr<HashingScope> hashing;
-        try {
-            if (report) hashing = std::make_unique<HashingScope>();
-        } catch (const std::system_error &) {
-        }
         for (;;) {
             if (r >= runs.size()) {
                 r = nextRun.fetch_add(1);

@@ -7,7 +7,6 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -26,10 +25,6 @@ namespace wordmarc::host {
 namespace {
 
 constexpr size_t kBufferSize = 1024 * 1024;
-// While the checksum of an output is taken on another thread, it is handed
-// the bytes in stretches of this many as they are written, so that little
-// is left to hash once the output is complete.
-constexpr size_t kHashStretch = 32 * 1024;
 constexpr mode_t kNewFileMode = 0666;
 // The longest name a directory entry holds on the usual file systems.
 constexpr long kDefaultNameMax = 255;
@@ -87,7 +82,6 @@ std::string SourceRecordWithSize(const std::string &record, unsigned long long b
 Output::Output(const OutputPlace &place) : buffer_(new char[kBufferSize]) {
     next_ = buffer_.get();
     end_ = next_ + kBufferSize;
-    handed_ = next_;
     if (!place.beneath && (place.path.empty() || place.path == "-")) {
         name_ = "standard output";
         // A shell may have made it one of the inputs (>>, 1<>).
@@ -96,10 +90,7 @@ Output::Output(const OutputPlace &place) : buffer_(new char[kBufferSize]) {
     }
     name_ = place.path;
     Umask();  // settled before any worker thread creates a file
-    if (place.digest) {
-        digest_ = std::make_unique<Sha256Stream>();
-        end_ = EndFor(0);
-    }
+    if (place.digest) digest_ = std::make_unique<Sha256Stream>();
     sourceRecord_ = place.sourceRecord;
     if (place.beneath) {
         dirFd_ = fcntl(place.dirFd, F_DUPFD_CLOEXEC, 0);
@@ -405,7 +396,6 @@ void Output::RemoveTemporary() {
 Output::Output(ByteSink &sink) : buffer_(new char[kBufferSize]) {
     next_ = buffer_.get();
     end_ = next_ + kBufferSize;
-    handed_ = next_;
     name_ = "the package";
     sink_ = &sink;
 }
@@ -439,49 +429,25 @@ void Output::Flush() {
         flushed_ += left;
         return;
     }
-    if (digest_) digest_->UpdateBorrowed(handed_, static_cast<size_t>(next_ - handed_));
+    if (digest_) digest_->Update(p, left);
     while (left > 0) {
         ssize_t n = ::write(fd_, p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
             int err = errno;
-            if (digest_) digest_->Wait();
-            next_ = handed_ = buffer_.get();  // drop it: the output has failed
+            next_ = buffer_.get();  // drop it: the output has failed
             Fail("cannot write", err);
         }
         p += n;
         left -= static_cast<size_t>(n);
         flushed_ += static_cast<unsigned long long>(n);
     }
-    // The buffer is written over next: the checksum must be done with it.
-    if (digest_) digest_->Wait();
-    next_ = handed_ = buffer_.get();
-    end_ = EndFor(0);
-}
-
-char *Output::EndFor(size_t size) const {
-    char *last = buffer_.get() + kBufferSize;
-    if (!digest_ || !digest_->async()) return last;
-    size_t room = static_cast<size_t>(last - next_);
-    return next_ + std::min(room, std::max(size, kHashStretch));
-}
-
-void Output::MakeRoom(size_t size) {
-    if (end_ != buffer_.get() + kBufferSize &&
-        size <= static_cast<size_t>(buffer_.get() + kBufferSize - next_)) {
-        // The stretch written so far is hashed while the next is made.
-        digest_->UpdateBorrowed(handed_, static_cast<size_t>(next_ - handed_));
-        handed_ = next_;
-        end_ = EndFor(size);
-        return;
-    }
-    Flush();
-    end_ = EndFor(size);
+    next_ = buffer_.get();
 }
 
 void Output::WriteSlow(const char *data, size_t size) {
     while (size > 0) {
-        if (next_ == end_) MakeRoom(1);
+        if (next_ == end_) Flush();
         size_t room = static_cast<size_t>(end_ - next_);
         size_t take = size < room ? size : room;
         std::memcpy(next_, data, take);
@@ -493,7 +459,7 @@ void Output::WriteSlow(const char *data, size_t size) {
 
 void Output::Fill(char c, size_t count) {
     while (count > 0) {
-        if (next_ == end_) MakeRoom(1);
+        if (next_ == end_) Flush();
         size_t room = static_cast<size_t>(end_ - next_);
         size_t n = count < room ? count : room;
         std::memset(next_, c, n);

@@ -93,13 +93,13 @@ public:
     // `count` copies of `c`.
     void Fill(char c, size_t count);
     void Put(char c) {
-        if (next_ == end_) MakeRoom(1);
+        if (next_ == end_) Flush();
         *next_++ = c;
     }
 
     // Makes room for `size` bytes at Cursor(); up to 64 KiB.
     void Reserve(size_t size) {
-        if (size > static_cast<size_t>(end_ - next_)) MakeRoom(size);
+        if (size > static_cast<size_t>(end_ - next_)) Flush();
     }
     char *Cursor() { return next_; }
     // Bytes that fit at Cursor() before the buffer must be written out.
@@ -130,13 +130,6 @@ public:
 
 private:
     void WriteSlow(const char *data, size_t size);
-    // Makes room for `size` bytes (up to 64 KiB) at Cursor(): further into
-    // the buffer, handing what lies before to the checksum, or by Flush.
-    void MakeRoom(size_t size);
-    // Where end_ stands with `size` bytes to make room for: the buffer's
-    // end, or, while a checksum is taken on another thread, the next
-    // stretch's end, so that the checksum takes the bytes as they come.
-    char *EndFor(size_t size) const;
     [[noreturn]] void Fail(const std::string &what, int err);
     // Opens the directory part of a path named with -o.
     void OpenDirectoryOf(const std::string &path);
@@ -176,7 +169,6 @@ private:
     std::unique_ptr<char[]> buffer_;  // left uninitialised: it is always written first
     char *next_;
     char *end_;
-    char *handed_;  // the bytes before it are the checksum's (digest_->UpdateBorrowed)
     int fd_ = 1;
     ByteSink *sink_ = nullptr;  // takes the bytes in place of fd_
     bool ownsFd_ = false;       // closed when done (not standard output)

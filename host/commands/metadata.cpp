@@ -560,8 +560,15 @@ DocumentMetadata ReadMetadata(const FilterLibrary &filter, const CharTable &char
 
 bool ConvertDescribed(const FilterLibrary &filter, const CharTable &chars, HostFileObject &file,
                       const std::string &path, Sink &lead, DocumentMetadata &meta) {
-    meta = Begin(filter, chars, file, path);
-    return ReadThrough(filter, chars, file, &lead, meta);
+    meta = DocumentMetadata();
+    meta.path = path;
+    meta.encoding = chars.name();
+    if (const char *version = filter.version()) meta.filterVersion = version;
+    meta.size = file.fullSize();
+    if (!ReadThrough(filter, chars, file, &lead, meta)) return false;
+    // Judged after the conversion, from the bytes it holds.
+    meta.verdict = JudgeConvertedDocument(file, PrintableIn(chars));
+    return true;
 }
 
 DocumentMetadata ReadMetadata(const FilterLibrary &filter, const CharTable &chars,

@@ -92,7 +92,7 @@ OutputDirectories::OutputDirectories(const std::string &root, std::vector<TempOw
 }
 
 OutputDirectories::~OutputDirectories() {
-    for (auto &held : open_) close(held.second);
+    for (auto &held : open_) close(held.second.fd);
     if (root_ >= 0) close(root_);
 }
 
@@ -136,13 +136,16 @@ int OutputDirectories::WalkBeneath(const std::string &output, const std::string 
     return at;
 }
 
-int OutputDirectories::OpenBeneath(const std::string &output, const std::string &rel) {
+int OutputDirectories::OpenBeneath(const std::string &output, const std::string &rel,
+                                   struct stat &dir, bool &known) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         auto held = open_.find(rel);
         if (held != open_.end()) {
-            int fd = Duplicate(held->second);
+            int fd = Duplicate(held->second.fd);
             if (fd < 0) throw HostError(Status::CannotWrite, output + ": " + ErrnoText(errno));
+            dir = held->second.st;
+            known = held->second.known;
             return fd;
         }
     }
@@ -156,11 +159,14 @@ int OutputDirectories::OpenBeneath(const std::string &output, const std::string 
     if (existed && swept_.insert(rel).second) RemoveStaleTempFiles(fd, gone_);
     if (!existed) swept_.insert(rel);
     if (open_.size() >= kMaxHeld) {
-        for (auto &held : open_) close(held.second);
+        for (auto &held : open_) close(held.second.fd);
         open_.clear();
     }
+    // Looked at once for all the outputs that go into it (the guard names
+    // each output's entry by its directory's identity).
+    known = fstat(fd, &dir) == 0;
     int kept = Duplicate(fd);
-    if (kept >= 0) open_.emplace(rel, kept);
+    if (kept >= 0) open_.emplace(rel, Held{kept, known, dir});
     return fd;
 }
 
@@ -174,7 +180,9 @@ HeldPlace OutputDirectories::Place(const std::string &output, bool digest) {
     place.name = dir.empty() ? rel : rel.substr(dir.size() + 1);
     place.beneath = true;
     place.digest = digest;
-    place.dirFd = OpenBeneath(output, dir);
+    place.dirFd = OpenBeneath(output, dir, place.dirStat, place.dirKnown);
+    // The held place keeps it open for as long as the place is in use.
+    place.dirLent = true;
     return HeldPlace(std::move(place));
 }
 

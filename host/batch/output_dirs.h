@@ -60,14 +60,22 @@ public:
 
 private:
     // A descriptor of its own for the directory `rel` beneath the root.
-    int OpenBeneath(const std::string &output, const std::string &rel);
+    // `dir` gets what fstat says of it, where that could be had (known).
+    int OpenBeneath(const std::string &output, const std::string &rel, struct stat &dir,
+                    bool &known);
     // The same, made as mkdir -p does, one component at a time.
     int WalkBeneath(const std::string &output, const std::string &rel, bool &existed);
 
     int root_ = -1;
     std::string prefix_;  // the root as output paths start with it
     std::mutex mutex_;
-    std::map<std::string, int> open_;  // directories held, by relative path
+    // A directory held, with what fstat said of it when it was opened.
+    struct Held {
+        int fd;
+        bool known;
+        struct stat st;
+    };
+    std::map<std::string, Held> open_;  // by relative path
     std::set<std::string> swept_;
     const std::vector<TempOwner> gone_;
 };

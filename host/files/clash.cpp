@@ -62,9 +62,20 @@ struct Landing {
     bool hasId = false;
     struct stat st {};
     std::string entry;
+    std::string name;  // the last component of where it lands, links followed
 };
 
-bool LandingOf(const std::string &output, Landing &landing, bool wantEntry) {
+// Whether an entry named `name` can be the entry named `other`: one that
+// ends in another name cannot, unless either is a directory step.
+bool MayBeSameEntry(const std::string &name, const std::string &other) {
+    auto step = [](const std::string &n) { return n.empty() || n == "." || n == ".."; };
+    return name == other || step(name) || step(other);
+}
+
+// `onlyNamed`, when given, leaves the entry out (its walk of the path
+// costs system calls) where it cannot be an entry of that name.
+bool LandingOf(const std::string &output, Landing &landing, bool wantEntry,
+               const std::string *onlyNamed = nullptr) {
     if (IsStandard(output)) {
         landing.hasId = fstat(STDOUT_FILENO, &landing.st) == 0 && S_ISREG(landing.st.st_mode);
         return true;
@@ -78,8 +89,9 @@ bool LandingOf(const std::string &output, Landing &landing, bool wantEntry) {
     landing.st = target.st;
     landing.hasId = target.kind == OutputTarget::Kind::Regular ||
                     (target.kind == OutputTarget::Kind::Descriptor && S_ISREG(target.st.st_mode));
+    landing.name = target.path.substr(DirectoryPart(target.path).size());
     // The entry costs a walk of the path: looked up only where it is compared.
-    if (wantEntry &&
+    if (wantEntry && (!onlyNamed || MayBeSameEntry(landing.name, *onlyNamed)) &&
         (target.kind == OutputTarget::Kind::Regular || target.kind == OutputTarget::Kind::Missing))
         landing.entry = EntryIdentity(target.path);
     return true;
@@ -112,15 +124,22 @@ namespace {
 
 // FindClashes with the index made; the landing of each pair's output is
 // kept in `landings` (where it could be had) for a report's check.
+// `reportName` (with `landings`) is the last component of where the
+// report lands: an output's entry is only compared with the report's
+// where the names agree.
 std::vector<std::string> Clashes(const std::vector<IoPair> &pairs, const InputIndex &inputs,
-                                 std::vector<std::pair<size_t, Landing>> *landings) {
+                                 std::vector<std::pair<size_t, Landing>> *landings,
+                                 const std::string *reportName = nullptr) {
     std::vector<std::string> clashes;
     if (inputs.empty() && !landings) return clashes;
     for (size_t i = 0; i < pairs.size(); ++i) {
         const IoPair &pair = pairs[i];
         if (pair.output.empty()) continue;
         Landing landing;
-        if (!LandingOf(pair.output, landing, landings || !inputs.byPath.empty())) continue;
+        // Compared with the inputs' entries, every output's entry is asked
+        // for; with the report's alone, only those that may match it.
+        const std::string *only = inputs.byPath.empty() ? reportName : nullptr;
+        if (!LandingOf(pair.output, landing, landings || !inputs.byPath.empty(), only)) continue;
         size_t hit = InputHit(inputs, landing, pairs.size());
         if (hit < pairs.size())
             clashes.push_back(InputName(pair.input) + ": output " + OutputName(pair.output) +
@@ -169,17 +188,31 @@ std::vector<std::string> FindClashes(const std::vector<IoPair> &pairs) {
     return Clashes(pairs, InputIndex(pairs), nullptr);
 }
 
+namespace {
+
+// The last component of where `report` lands, for Clashes; "" (which any
+// entry may match) where that cannot be had.
+std::string ReportName(const std::string &report) {
+    Landing landing;
+    if (IsStandard(report) || !LandingOf(report, landing, false)) return std::string();
+    return landing.name;
+}
+
+}  // namespace
+
 std::string FindReportClash(const std::vector<IoPair> &pairs, const std::string &report) {
     InputIndex inputs(pairs);
     std::vector<std::pair<size_t, Landing>> landings;
-    Clashes(pairs, inputs, &landings);
+    const std::string name = ReportName(report);
+    Clashes(pairs, inputs, &landings, &name);
     return ReportClash(pairs, inputs, landings, report);
 }
 
 void RefuseClashes(const std::vector<IoPair> &pairs, const std::string &report) {
     InputIndex inputs(pairs);
     std::vector<std::pair<size_t, Landing>> landings;
-    Refuse(Clashes(pairs, inputs, report.empty() ? nullptr : &landings));
+    const std::string name = report.empty() ? std::string() : ReportName(report);
+    Refuse(Clashes(pairs, inputs, report.empty() ? nullptr : &landings, &name));
     if (report.empty()) return;
     std::string clash = ReportClash(pairs, inputs, landings, report);
     if (!clash.empty()) throw HostError(Status::Usage, clash);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "common/error.h"
@@ -73,16 +74,18 @@ bool MayBeSameEntry(const std::string &name, const std::string &other) {
 }
 
 // `onlyNamed`, when given, leaves the entry out (its walk of the path
-// costs system calls) where it cannot be an entry of that name.
+// costs system calls) where it cannot be an entry of that name.  With
+// `missing`, the output is known not to be there: it is not looked at.
 bool LandingOf(const std::string &output, Landing &landing, bool wantEntry,
-               const std::string *onlyNamed = nullptr) {
+               const std::string *onlyNamed = nullptr, bool missing = false) {
     if (IsStandard(output)) {
         landing.hasId = fstat(STDOUT_FILENO, &landing.st) == 0 && S_ISREG(landing.st.st_mode);
         return true;
     }
     OutputTarget target;
+    target.path = output;
     try {
-        target = ResolveOutput(output);
+        if (!missing) target = ResolveOutput(output);
     } catch (const HostError &) {
         return false;  // a link loop: writing it fails, and says so, for this file alone
     }
@@ -124,6 +127,42 @@ namespace {
 
 // FindClashes with the index made; the landing of each pair's output is
 // kept in `landings` (where it could be had) for a report's check.
+// The directories that many outputs go into, looked at once each, so
+// that the outputs of one that is not there are known to be missing
+// without a look of their own: a batch into a new output directory looks
+// at no output.  (Only a directory that is not there at all says so: a
+// listing of one that is would miss names that a case-folding directory
+// matches.)
+class MissingDirectories {
+public:
+    explicit MissingDirectories(const std::vector<IoPair> &pairs) {
+        std::unordered_map<std::string, size_t> counts;
+        for (const IoPair &pair : pairs)
+            if (Counted(pair.output)) ++counts[DirectoryPart(pair.output)];
+        for (const auto &count : counts) {
+            if (count.second < kLookFrom) continue;
+            struct stat st;
+            // Followed as a look at an output's path follows its links.
+            const char *dir = count.first.empty() ? "." : count.first.c_str();
+            if (stat(dir, &st) != 0 && errno == ENOENT) missing_.insert(count.first);
+        }
+    }
+    // Whether `output` is known not to be there.
+    bool Missing(const std::string &output) const {
+        return !missing_.empty() && Counted(output) && missing_.count(DirectoryPart(output)) != 0;
+    }
+
+private:
+    // Outputs in one directory from which one look at it is worth taking.
+    static constexpr size_t kLookFrom = 2;
+    static bool Counted(const std::string &output) {
+        if (output.empty() || IsStandard(output) || DescriptorNamed(output) >= 0) return false;
+        const std::string name = output.substr(DirectoryPart(output).size());
+        return !name.empty() && name != "." && name != "..";
+    }
+    std::unordered_set<std::string> missing_;
+};
+
 // `reportName` (with `landings`) is the last component of where the
 // report lands: an output's entry is only compared with the report's
 // where the names agree.
@@ -132,6 +171,7 @@ std::vector<std::string> Clashes(const std::vector<IoPair> &pairs, const InputIn
                                  const std::string *reportName = nullptr) {
     std::vector<std::string> clashes;
     if (inputs.empty() && !landings) return clashes;
+    const MissingDirectories missing(pairs);
     for (size_t i = 0; i < pairs.size(); ++i) {
         const IoPair &pair = pairs[i];
         if (pair.output.empty()) continue;
@@ -139,7 +179,9 @@ std::vector<std::string> Clashes(const std::vector<IoPair> &pairs, const InputIn
         // Compared with the inputs' entries, every output's entry is asked
         // for; with the report's alone, only those that may match it.
         const std::string *only = inputs.byPath.empty() ? reportName : nullptr;
-        if (!LandingOf(pair.output, landing, landings || !inputs.byPath.empty(), only)) continue;
+        if (!LandingOf(pair.output, landing, landings || !inputs.byPath.empty(), only,
+                       missing.Missing(pair.output)))
+            continue;
         size_t hit = InputHit(inputs, landing, pairs.size());
         if (hit < pairs.size())
             clashes.push_back(InputName(pair.input) + ": output " + OutputName(pair.output) +

@@ -15,7 +15,8 @@ WM=$1 EX=$2 OUT=$3
 N=200
 fail() { echo "FAIL (syscall_count): $*" >&2; exit 1; }
 command -v strace >/dev/null || fail "strace is not installed (scripts/install-deps lists it)"
-rm -rf "$OUT" && mkdir -p "$OUT/in" || fail "cannot make $OUT"
+rm -rf "$OUT"
+mkdir -p "$OUT/in" || fail "cannot make $OUT"
 cd "$OUT" || exit 1
 i=0
 while [ "$i" -lt "$N" ]; do
@@ -40,7 +41,7 @@ calls() {
         return
     fi
     made=$(find out -type f 2>/dev/null | wc -l)
-    [ "$made" -eq "$(echo $files | wc -w)" ] || { echo "failed: $made outputs"; return; }
+    [ "$made" -eq "$(echo "$files" | wc -w)" ] || { echo "failed: $made outputs"; return; }
     awk '
         $NF == "total" { seen = 1; next }
         $1 ~ /^[0-9.]+$/ && NF >= 5 {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <map>
 #include <unordered_map>
@@ -192,12 +193,45 @@ std::vector<std::string> Clashes(const std::vector<IoPair> &pairs, const InputIn
     return clashes;
 }
 
+// Links followed at most, as the kernel follows them.
+constexpr int kMostLinks = 40;
+
+// The path of the file a write through `path` creates where its last
+// component is a symbolic link that leads nowhere yet: the report is
+// opened with O_CREAT, which makes the file the link names.  `path`
+// itself where it is no such link.
+std::string CreatedThrough(const std::string &path) {
+    std::string at = path;
+    for (int hop = 0; hop < kMostLinks; ++hop) {
+        struct stat st;
+        if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+        std::string to(PATH_MAX, '\0');
+        ssize_t n = readlink(at.c_str(), &to[0], to.size());
+        if (n <= 0 || static_cast<size_t>(n) >= to.size()) return at;
+        to.resize(static_cast<size_t>(n));
+        at = to[0] == '/' ? to : DirectoryPart(at) + to;
+    }
+    return at;
+}
+
+// Where the report lands: as an output does, and where that is nothing
+// yet, at the file its dangling link would make.
+bool ReportLanding(const std::string &report, Landing &landing, bool wantEntry) {
+    if (!LandingOf(report, landing, wantEntry)) return false;
+    if (IsStandard(report) || landing.hasId) return true;
+    const std::string made = CreatedThrough(report);
+    if (made == report) return true;
+    landing.name = made.substr(DirectoryPart(made).size());
+    if (wantEntry) landing.entry = EntryIdentity(made);
+    return true;
+}
+
 // FindReportClash with the index made and the outputs' landings kept.
 std::string ReportClash(const std::vector<IoPair> &pairs, const InputIndex &inputs,
                         const std::vector<std::pair<size_t, Landing>> &landings,
                         const std::string &report) {
     Landing landing;
-    if (!LandingOf(report, landing, true)) return std::string();
+    if (!ReportLanding(report, landing, true)) return std::string();
     const std::string name = "--report " + OutputName(report);
     size_t hit = InputHit(inputs, landing, pairs.size());
     if (hit < pairs.size())
@@ -236,7 +270,7 @@ namespace {
 // entry may match) where that cannot be had.
 std::string ReportName(const std::string &report) {
     Landing landing;
-    if (IsStandard(report) || !LandingOf(report, landing, false)) return std::string();
+    if (IsStandard(report) || !ReportLanding(report, landing, false)) return std::string();
     return landing.name;
 }
 

@@ -132,7 +132,17 @@ ssize_t HostFileObject::ReadPositioned(uint8_t *into, size_t size, uint64_t offs
         }
         return static_cast<ssize_t>(got);
     }
-    return pread(fd_, into, size, base_ + static_cast<off_t>(offset));
+    ssize_t n = pread(fd_, into, size, base_ + static_cast<off_t>(offset));
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        // A file system that honours O_NONBLOCK for regular files: read
+        // as reads of files do, waiting.
+        int flags = fcntl(fd_, F_GETFL);
+        if (flags >= 0 && (flags & O_NONBLOCK) && fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) == 0)
+            n = pread(fd_, into, size, base_ + static_cast<off_t>(offset));
+        else
+            errno = EAGAIN;
+    }
+    return n;
 }
 
 void HostFileObject::OpenPath(const std::string &path) {
@@ -160,10 +170,9 @@ void HostFileObject::OpenPath(const std::string &path) {
         fd_ = -1;
         RefuseUnlessRegular(path, st);
     }
-    // A regular file: reads may block as reads of files do (on a network
-    // file system, say) rather than fail with EAGAIN.
-    int flags = fcntl(fd_, F_GETFL);
-    if (flags >= 0) fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
+    // A regular file.  O_NONBLOCK stays: Linux ignores it for regular
+    // files, local and on NFS alike, and where a file system does honour
+    // it a read that would block is retried without it (ReadPositioned).
     identity_ = st;
     hasIdentity_ = true;
     SetSize(static_cast<unsigned long long>(st.st_size));
@@ -368,6 +377,14 @@ const uint8_t *HostFileObject::Bytes(uint32_t position, uint32_t size, uint32_t 
             return b.data + (position - b.start);
         }
     }
+    if (endKnown_ && position >= knownEnd_) {
+        // A short read found the end here: nothing to read, and both
+        // buffers keep what they hold (the judge looks at the first
+        // bytes after the conversion).
+        static const uint8_t kNothing = 0;
+        *available = 0;
+        return &kNothing;
+    }
     lastUsed_ = 1 - lastUsed_;
     Buffer &b = buffers_[lastUsed_];
     if (!b.data) {
@@ -382,6 +399,14 @@ const uint8_t *HostFileObject::Bytes(uint32_t position, uint32_t size, uint32_t 
         ssize_t n = ReadPositioned(b.data, want, position);
         if (n >= 0) {
             b.len = static_cast<uint32_t>(n);
+            // A short read of a regular file ends at its end: a read
+            // there again would give nothing (a file whose size said 0,
+            // such as those of /proc, may give its bytes a page at a
+            // time, and is read on as before).
+            if (b.len < want && size_ > 0 && position + b.len >= size_) {
+                endKnown_ = true;
+                knownEnd_ = position + b.len;
+            }
             // Bytes that lay inside the file when it was opened and are gone
             // now: the file was cut short while being read.
             if (b.len < want && position <= size_ && b.len < size_ - position) {
@@ -414,6 +439,7 @@ long HostFileObject::ReadAt(uint8_t *into, size_t size, uint64_t offset) {
         std::memcpy(into, b.data + (offset - b.start), take);
         return static_cast<long>(take);
     }
+    if (endKnown_ && offset >= knownEnd_) return 0;
     for (;;) {
         ssize_t n = ReadPositioned(into, size, offset);
         if (n >= 0 || errno != EINTR) return static_cast<long>(n);
@@ -423,10 +449,15 @@ long HostFileObject::ReadAt(uint8_t *into, size_t size, uint64_t offset) {
 int32_t HostFileObject::Seek(HostFile *file, int32_t origin, uint32_t offset) {
     HostFileObject *self = From(file);
     int32_t result = 0;
-    if (origin == 0)
+    if (origin == 0) {
+        // A reader that seeks elsewhere starts a reading of its own: it
+        // sees what the file holds by then, grown or not, not the end
+        // found before.  (The filter seeks to where it stands, too.)
+        if (offset != self->position_) self->endKnown_ = false;
         self->position_ = offset;
-    else
+    } else {
         result = 1;  // only absolute seeks are defined
+    }
     if (self->observer_) self->observer_->OnSeek(origin, offset, result);
     return result;
 }

@@ -209,8 +209,12 @@ private:
     // gives the bytes up to the end of the current block at most, and a
     // read outside it starts a new block at its position: kReadAhead bytes,
     // or up to the end of the file there, which is then read afresh so that
-    // a file that grows is seen.
+    // a file that grows is seen, up to where a short read found its end.
     static constexpr uint32_t kReadAhead = 256 * 1024;
+    // Where a short read found the file's end: reads from there on give
+    // nothing without a system call, until a seek elsewhere.
+    bool endKnown_ = false;
+    uint32_t knownEnd_ = 0;
     uint32_t blockStart_ = 0;
     uint32_t blockLen_ = 0;
     // Where a block's bytes come from: two buffers of file data, so that a

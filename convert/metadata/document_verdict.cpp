@@ -29,8 +29,11 @@ bool JudgeFileObject(HostFileObject &file, const wordmarc::convert::Printable &c
     return wordmarc::convert::JudgeReader(readAt, file.size(), charset, verdict);
 }
 
-DocumentVerdict JudgeDocument(const FilterLibrary &filter, HostFileObject &file,
-                              const wordmarc::convert::Printable &charset) {
+namespace {
+
+// The framing judgement of `file`'s first bytes; throws HostError
+// (CannotRead) when they cannot be read.
+DocumentVerdict Judged(HostFileObject &file, const wordmarc::convert::Printable &charset) {
     DocumentVerdict result;
     result.truncated = file.truncated();
     if (!JudgeFileObject(file, charset, &result.judged)) {
@@ -39,6 +42,14 @@ DocumentVerdict JudgeDocument(const FilterLibrary &filter, HostFileObject &file,
                         file.path() + ": cannot read: " +
                             (file.readError() ? file.readErrorText() : ErrnoText(err)));
     }
+    return result;
+}
+
+}  // namespace
+
+DocumentVerdict JudgeDocument(const FilterLibrary &filter, HostFileObject &file,
+                              const wordmarc::convert::Printable &charset) {
+    DocumentVerdict result = Judged(file, charset);
     if (result.judged.level >= wordmarc::convert::kConvertibleLevel) {
         result.wordmarc = FilterOpens(filter, file);
         if (!result.wordmarc) {
@@ -47,6 +58,13 @@ DocumentVerdict JudgeDocument(const FilterLibrary &filter, HostFileObject &file,
             result.judged.reasons.push_back("the filter does not open it");
         }
     }
+    return result;
+}
+
+DocumentVerdict JudgeConvertedDocument(HostFileObject &file,
+                                       const wordmarc::convert::Printable &charset) {
+    DocumentVerdict result = Judged(file, charset);
+    result.wordmarc = result.judged.level >= wordmarc::convert::kConvertibleLevel;
     return result;
 }
 

@@ -30,6 +30,12 @@ DocumentVerdict JudgeDocument(const FilterLibrary &filter, const std::string &pa
 DocumentVerdict JudgeDocument(const FilterLibrary &filter, HostFileObject &file,
                               const wordmarc::convert::Printable &charset);
 
+// The same for a file the filter has just read through (converted):
+// judged from the bytes the file object holds, and WordMARC when judged
+// likely or better, since the conversion was the filter's open.
+DocumentVerdict JudgeConvertedDocument(HostFileObject &file,
+                                       const wordmarc::convert::Printable &charset);
+
 // The framing judgement alone of the first bytes `file` holds.  False, with
 // errno set, when they cannot be read.
 bool JudgeFileObject(HostFileObject &file, const wordmarc::convert::Printable &charset,

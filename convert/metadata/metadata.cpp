@@ -68,23 +68,27 @@ public:
     void Run(const uint8_t *chars, uint32_t count) {
         if (count == 0) return;
         facts.characters += count;
-        // A word ends at a blank after a character that is not one.  The
-        // loops have no branch and carry nothing from one byte to the next,
-        // so that they run on whole vectors of bytes.
+        // A word ends at a blank after a character that is not one.  Whole
+        // blocks are counted by BlockEnds, the rest byte by byte.
         uint32_t ended = inWord_ && chars[0] == kSpace;
-        for (uint32_t i = 1; i < count; ++i)
+        uint32_t i = 1;
+        for (; count - i >= kCountBlock; i += kCountBlock) ended += BlockEnds(chars + i);
+        for (; i < count; ++i)
             ended += static_cast<uint32_t>(chars[i] == kSpace) &
                      static_cast<uint32_t>(chars[i - 1] != kSpace);
         if (undefinedRange_) {
             // The undefined values of most sets are one range (128 to 159
             // in ISO-8859-1, 128 to 255 in ASCII): counted by a compare.
             uint32_t unmapped = 0;
-            for (uint32_t i = 0; i < count; ++i)
-                unmapped += static_cast<uint8_t>(chars[i] - undefinedLow_) <= undefinedSpan_;
+            uint32_t k = 0;
+            for (; count - k >= kCountBlock; k += kCountBlock)
+                unmapped += BlockUndefined(chars + k);
+            for (; k < count; ++k)
+                unmapped += static_cast<uint8_t>(chars[k] - undefinedLow_) <= undefinedSpan_;
             facts.unmapped += unmapped;
         } else if (anyUndefined_) {
             unsigned long long unmapped = 0;
-            for (uint32_t i = 0; i < count; ++i) unmapped += undefined_[chars[i]];
+            for (uint32_t k = 0; k < count; ++k) unmapped += undefined_[chars[k]];
             facts.unmapped += unmapped;
         }
         if (ended) {
@@ -162,6 +166,29 @@ private:
             return RunThroughRegistry(chars, count, user1, user2);
         static_cast<CountingSink *>(FastSink())->Run(chars, count);
         return 0;
+    }
+    // Runs are counted in blocks of this many bytes, each into byte-wide
+    // sums: loops of a fixed length with no branch and nothing carried from
+    // one byte to the next, which the compiler turns into vector compares
+    // even where it vectorizes only such loops (GCC's -O2).  At most 255,
+    // so that a sum fits its byte.
+    static constexpr uint32_t kCountBlock = 32;
+    // The blanks of the block at `p` that follow a character that is not
+    // one (the byte before `p` included).
+    static uint32_t BlockEnds(const uint8_t *p) {
+        const uint8_t *before = p - 1;
+        uint8_t n = 0;
+        for (uint32_t j = 0; j < kCountBlock; ++j)
+            n = static_cast<uint8_t>(n + ((p[j] == kSpace) & (before[j] != kSpace)));
+        return n;
+    }
+    // The bytes of the block at `p` in the undefined range.
+    uint32_t BlockUndefined(const uint8_t *p) const {
+        const uint8_t low = undefinedLow_, span = undefinedSpan_;
+        uint8_t n = 0;
+        for (uint32_t j = 0; j < kCountBlock; ++j)
+            n = static_cast<uint8_t>(n + (static_cast<uint8_t>(p[j] - low) <= span));
+        return n;
     }
     void Char(uint16_t character) {
         ++facts.characters;
@@ -531,8 +558,15 @@ DocumentMetadata ReadMetadata(const FilterLibrary &filter, const CharTable &char
 
 bool ConvertDescribed(const FilterLibrary &filter, const CharTable &chars, HostFileObject &file,
                       const std::string &path, Sink &lead, DocumentMetadata &meta) {
-    meta = Begin(filter, chars, file, path);
-    return ReadThrough(filter, chars, file, &lead, meta);
+    meta = DocumentMetadata();
+    meta.path = path;
+    meta.encoding = chars.name();
+    if (const char *version = filter.version()) meta.filterVersion = version;
+    meta.size = file.fullSize();
+    if (!ReadThrough(filter, chars, file, &lead, meta)) return false;
+    // Judged after the conversion, from the bytes it holds.
+    meta.verdict = JudgeConvertedDocument(file, PrintableIn(chars));
+    return true;
 }
 
 DocumentMetadata ReadMetadata(const FilterLibrary &filter, const CharTable &chars,

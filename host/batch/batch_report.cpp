@@ -154,8 +154,6 @@ int BatchReport::WriteLocked(const std::string &data) {
         }
         locked = r == 0;
     }
-    struct stat st;
-    const bool sized = locked && fstat(fd_, &st) == 0;
     int err = 0;
     size_t done = 0;
     while (done < data.size()) {
@@ -174,10 +172,15 @@ int BatchReport::WriteLocked(const std::string &data) {
         }
     }
     // A line cut short is taken back at once, so no reader ever sees it.
-    // (Should that fail too, the next run's MendReport removes it.)
-    if (err && done > 0 && sized) {
-        int cut = ftruncate(fd_, st.st_size);
-        static_cast<void>(cut);
+    // It began `done` bytes before where the append left the descriptor's
+    // offset; under the lock no other run has appended after it.  (Should
+    // that fail too, the next run's MendReport removes it.)
+    if (err && done > 0 && locked) {
+        off_t after = lseek(fd_, 0, SEEK_CUR);
+        if (after >= static_cast<off_t>(done)) {
+            int cut = ftruncate(fd_, after - static_cast<off_t>(done));
+            static_cast<void>(cut);
+        }
     }
     if (locked) flock(fd_, LOCK_UN);
     return err;

@@ -48,9 +48,13 @@ int Duplicate(int fd) { return fcntl(fd, F_DUPFD_CLOEXEC, 0); }
 
 }  // namespace
 
-HeldPlace::~HeldPlace() {
-    if (place_.dirFd >= 0) close(place_.dirFd);
+HeldDirectory::HeldDirectory(int descriptor) : fd(descriptor) {
+    // Looked at once for all the outputs that go into it (the guard names
+    // each output's entry by its directory's identity).
+    known = fstat(fd, &st) == 0;
 }
+
+HeldDirectory::~HeldDirectory() { close(fd); }
 
 OutputDirectories::OutputDirectories(const std::string &root, std::vector<TempOwner> gone,
                                      bool sweepAsMet)
@@ -95,7 +99,7 @@ OutputDirectories::OutputDirectories(const std::string &root, std::vector<TempOw
 }
 
 OutputDirectories::~OutputDirectories() {
-    for (auto &held : open_) close(held.second);
+    open_.clear();
     if (root_ >= 0) close(root_);
 }
 
@@ -139,15 +143,12 @@ int OutputDirectories::WalkBeneath(const std::string &output, const std::string 
     return at;
 }
 
-int OutputDirectories::OpenBeneath(const std::string &output, const std::string &rel) {
+std::shared_ptr<HeldDirectory> OutputDirectories::OpenBeneath(const std::string &output,
+                                                              const std::string &rel) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         auto held = open_.find(rel);
-        if (held != open_.end()) {
-            int fd = Duplicate(held->second);
-            if (fd < 0) throw HostError(Status::CannotWrite, output + ": " + ErrnoText(errno));
-            return fd;
-        }
+        if (held != open_.end()) return held->second;
     }
     // One call where the kernel resolves beneath the root; where it
     // cannot (an old kernel, a directory still to make, a link in the
@@ -158,13 +159,18 @@ int OutputDirectories::OpenBeneath(const std::string &output, const std::string 
     std::lock_guard<std::mutex> lock(mutex_);
     if (sweepAsMet_ && existed && swept_.insert(rel).second) RemoveStaleTempFiles(fd, gone_);
     if (!existed) swept_.insert(rel);
-    if (open_.size() >= kMaxHeld) {
-        for (auto &held : open_) close(held.second);
-        open_.clear();
+    std::shared_ptr<HeldDirectory> dir;
+    try {
+        dir = std::make_shared<HeldDirectory>(fd);
+    } catch (...) {
+        close(fd);
+        throw;
     }
-    int kept = Duplicate(fd);
-    if (kept >= 0) open_.emplace(rel, kept);
-    return fd;
+    // Past the bound the cache lets go of all it holds; a directory still
+    // in use closes when its last place is done.
+    if (open_.size() >= kMaxHeld) open_.clear();
+    open_.emplace(rel, dir);
+    return dir;
 }
 
 std::string OutputDirectories::Relative(const std::string &output) const {
@@ -204,8 +210,13 @@ HeldPlace OutputDirectories::Place(const std::string &output, bool digest) {
     place.name = dir.empty() ? rel : rel.substr(dir.size() + 1);
     place.beneath = true;
     place.digest = digest;
-    place.dirFd = OpenBeneath(output, dir);
-    return HeldPlace(std::move(place));
+    std::shared_ptr<HeldDirectory> held = OpenBeneath(output, dir);
+    place.dirFd = held->fd;
+    place.dirKnown = held->known;
+    place.dirStat = held->st;
+    // The held place keeps it open for as long as the place is in use.
+    place.dirLent = true;
+    return HeldPlace(std::move(place), std::move(held));
 }
 
 }  // namespace wordmarc::host

@@ -14,6 +14,7 @@
 
 #include <map>
 #include <mutex>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -24,23 +25,30 @@
 
 namespace wordmarc::host {
 
-// An output's place with a descriptor of its own for its directory,
-// closed with it.
+// A directory beneath the root, held open: shared by the batch's cache
+// of directories and the places in use in it, and closed when the last of
+// them lets go (so that the cache may drop it while an output is made).
+struct HeldDirectory {
+    explicit HeldDirectory(int descriptor);
+    ~HeldDirectory();
+    HeldDirectory(const HeldDirectory &) = delete;
+    HeldDirectory &operator=(const HeldDirectory &) = delete;
+    int fd;
+    bool known;  // st holds what fstat said of it when it was opened
+    struct stat st {};
+};
+
+// An output's place, with its directory held open for as long as it lives.
 class HeldPlace {
 public:
     HeldPlace() = default;
-    explicit HeldPlace(OutputPlace place) : place_(std::move(place)) {}
-    ~HeldPlace();
-    HeldPlace(HeldPlace &&other) noexcept : place_(std::move(other.place_)) {
-        other.place_.dirFd = -1;
-    }
-    HeldPlace(const HeldPlace &) = delete;
-    HeldPlace &operator=(const HeldPlace &) = delete;
-    HeldPlace &operator=(HeldPlace &&) = delete;
+    HeldPlace(OutputPlace place, std::shared_ptr<HeldDirectory> dir)
+        : place_(std::move(place)), dir_(std::move(dir)) {}
     const OutputPlace &place() const { return place_; }
 
 private:
     OutputPlace place_;
+    std::shared_ptr<HeldDirectory> dir_;
 };
 
 class OutputDirectories {
@@ -76,14 +84,14 @@ public:
 
 private:
     // A descriptor of its own for the directory `rel` beneath the root.
-    int OpenBeneath(const std::string &output, const std::string &rel);
+    std::shared_ptr<HeldDirectory> OpenBeneath(const std::string &output, const std::string &rel);
     // The same, made as mkdir -p does, one component at a time.
     int WalkBeneath(const std::string &output, const std::string &rel, bool &existed);
 
     int root_ = -1;
     std::string prefix_;  // the root as output paths start with it
     std::mutex mutex_;
-    std::map<std::string, int> open_;  // directories held, by relative path
+    std::map<std::string, std::shared_ptr<HeldDirectory>> open_;  // by relative path
     std::set<std::string> swept_;
     const std::vector<TempOwner> gone_;
     const bool sweepAsMet_;

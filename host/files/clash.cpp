@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "convert/common/error.h"
@@ -64,24 +66,38 @@ struct Landing {
     bool hasId = false;
     struct stat st {};
     std::string entry;
+    std::string name;  // the last component of where it lands, links followed
 };
 
-bool LandingOf(const std::string &output, Landing &landing, bool wantEntry) {
+// Whether an entry named `name` can be the entry named `other`: one that
+// ends in another name cannot, unless either is a directory step.
+bool MayBeSameEntry(const std::string &name, const std::string &other) {
+    auto step = [](const std::string &n) { return n.empty() || n == "." || n == ".."; };
+    return name == other || step(name) || step(other);
+}
+
+// `onlyNamed`, when given, leaves the entry out (its walk of the path
+// costs system calls) where it cannot be an entry of that name.  With
+// `missing`, the output is known not to be there: it is not looked at.
+bool LandingOf(const std::string &output, Landing &landing, bool wantEntry,
+               const std::string *onlyNamed = nullptr, bool missing = false) {
     if (IsStandard(output)) {
         landing.hasId = fstat(STDOUT_FILENO, &landing.st) == 0 && S_ISREG(landing.st.st_mode);
         return true;
     }
     OutputTarget target;
+    target.path = output;
     try {
-        target = ResolveOutput(output);
+        if (!missing) target = ResolveOutput(output);
     } catch (const HostError &) {
         return false;  // a link loop: writing it fails, and says so, for this file alone
     }
     landing.st = target.st;
     landing.hasId = target.kind == OutputTarget::Kind::Regular ||
                     (target.kind == OutputTarget::Kind::Descriptor && S_ISREG(target.st.st_mode));
+    landing.name = target.path.substr(DirectoryPart(target.path).size());
     // The entry costs a walk of the path: looked up only where it is compared.
-    if (wantEntry &&
+    if (wantEntry && (!onlyNamed || MayBeSameEntry(landing.name, *onlyNamed)) &&
         (target.kind == OutputTarget::Kind::Regular || target.kind == OutputTarget::Kind::Missing))
         landing.entry = EntryIdentity(target.path);
     return true;
@@ -114,15 +130,61 @@ namespace {
 
 // FindClashes with the index made; the landing of each pair's output is
 // kept in `landings` (where it could be had) for a report's check.
+// The directories that many outputs go into, looked at once each, so
+// that the outputs of one that is not there are known to be missing
+// without a look of their own: a batch into a new output directory looks
+// at no output.  (Only a directory that is not there at all says so: a
+// listing of one that is would miss names that a case-folding directory
+// matches.)
+class MissingDirectories {
+public:
+    explicit MissingDirectories(const std::vector<IoPair> &pairs) {
+        std::unordered_map<std::string, size_t> counts;
+        for (const IoPair &pair : pairs)
+            if (Counted(pair.output)) ++counts[DirectoryPart(pair.output)];
+        for (const auto &count : counts) {
+            if (count.second < kLookFrom) continue;
+            struct stat st;
+            // Followed as a look at an output's path follows its links.
+            const char *dir = count.first.empty() ? "." : count.first.c_str();
+            if (stat(dir, &st) != 0 && errno == ENOENT) missing_.insert(count.first);
+        }
+    }
+    // Whether `output` is known not to be there.
+    bool Missing(const std::string &output) const {
+        return !missing_.empty() && Counted(output) && missing_.count(DirectoryPart(output)) != 0;
+    }
+
+private:
+    // Outputs in one directory from which one look at it is worth taking.
+    static constexpr size_t kLookFrom = 2;
+    static bool Counted(const std::string &output) {
+        if (output.empty() || IsStandard(output) || DescriptorNamed(output) >= 0) return false;
+        const std::string name = output.substr(DirectoryPart(output).size());
+        return !name.empty() && name != "." && name != "..";
+    }
+    std::unordered_set<std::string> missing_;
+};
+
+// `reportName` (with `landings`) is the last component of where the
+// report lands: an output's entry is only compared with the report's
+// where the names agree.
 std::vector<std::string> Clashes(const std::vector<IoPair> &pairs, const InputIndex &inputs,
-                                 std::vector<std::pair<size_t, Landing>> *landings) {
+                                 std::vector<std::pair<size_t, Landing>> *landings,
+                                 const std::string *reportName = nullptr) {
     std::vector<std::string> clashes;
     if (inputs.empty() && !landings) return clashes;
+    const MissingDirectories missing(pairs);
     for (size_t i = 0; i < pairs.size(); ++i) {
         const IoPair &pair = pairs[i];
         if (pair.output.empty()) continue;
         Landing landing;
-        if (!LandingOf(pair.output, landing, landings || !inputs.byPath.empty())) continue;
+        // Compared with the inputs' entries, every output's entry is asked
+        // for; with the report's alone, only those that may match it.
+        const std::string *only = inputs.byPath.empty() ? reportName : nullptr;
+        if (!LandingOf(pair.output, landing, landings || !inputs.byPath.empty(), only,
+                       missing.Missing(pair.output)))
+            continue;
         size_t hit = InputHit(inputs, landing, pairs.size());
         if (hit < pairs.size())
             clashes.push_back(InputName(pair.input) + ": output " + OutputName(pair.output) +
@@ -133,12 +195,45 @@ std::vector<std::string> Clashes(const std::vector<IoPair> &pairs, const InputIn
     return clashes;
 }
 
+// Links followed at most, as the kernel follows them.
+constexpr int kMostLinks = 40;
+
+// The path of the file a write through `path` creates where its last
+// component is a symbolic link that leads nowhere yet: the report is
+// opened with O_CREAT, which makes the file the link names.  `path`
+// itself where it is no such link.
+std::string CreatedThrough(const std::string &path) {
+    std::string at = path;
+    for (int hop = 0; hop < kMostLinks; ++hop) {
+        struct stat st;
+        if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+        std::string to(PATH_MAX, '\0');
+        ssize_t n = readlink(at.c_str(), &to[0], to.size());
+        if (n <= 0 || static_cast<size_t>(n) >= to.size()) return at;
+        to.resize(static_cast<size_t>(n));
+        at = to[0] == '/' ? to : DirectoryPart(at) + to;
+    }
+    return at;
+}
+
+// Where the report lands: as an output does, and where that is nothing
+// yet, at the file its dangling link would make.
+bool ReportLanding(const std::string &report, Landing &landing, bool wantEntry) {
+    if (!LandingOf(report, landing, wantEntry)) return false;
+    if (IsStandard(report) || landing.hasId) return true;
+    const std::string made = CreatedThrough(report);
+    if (made == report) return true;
+    landing.name = made.substr(DirectoryPart(made).size());
+    if (wantEntry) landing.entry = EntryIdentity(made);
+    return true;
+}
+
 // FindReportClash with the index made and the outputs' landings kept.
 std::string ReportClash(const std::vector<IoPair> &pairs, const InputIndex &inputs,
                         const std::vector<std::pair<size_t, Landing>> &landings,
                         const std::string &report) {
     Landing landing;
-    if (!LandingOf(report, landing, true)) return std::string();
+    if (!ReportLanding(report, landing, true)) return std::string();
     const std::string name = "--report " + OutputName(report);
     size_t hit = InputHit(inputs, landing, pairs.size());
     if (hit < pairs.size())
@@ -171,17 +266,31 @@ std::vector<std::string> FindClashes(const std::vector<IoPair> &pairs) {
     return Clashes(pairs, InputIndex(pairs), nullptr);
 }
 
+namespace {
+
+// The last component of where `report` lands, for Clashes; "" (which any
+// entry may match) where that cannot be had.
+std::string ReportName(const std::string &report) {
+    Landing landing;
+    if (IsStandard(report) || !ReportLanding(report, landing, false)) return std::string();
+    return landing.name;
+}
+
+}  // namespace
+
 std::string FindReportClash(const std::vector<IoPair> &pairs, const std::string &report) {
     InputIndex inputs(pairs);
     std::vector<std::pair<size_t, Landing>> landings;
-    Clashes(pairs, inputs, &landings);
+    const std::string name = ReportName(report);
+    Clashes(pairs, inputs, &landings, &name);
     return ReportClash(pairs, inputs, landings, report);
 }
 
 void RefuseClashes(const std::vector<IoPair> &pairs, const std::string &report) {
     InputIndex inputs(pairs);
     std::vector<std::pair<size_t, Landing>> landings;
-    Refuse(Clashes(pairs, inputs, report.empty() ? nullptr : &landings));
+    const std::string name = report.empty() ? std::string() : ReportName(report);
+    Refuse(Clashes(pairs, inputs, report.empty() ? nullptr : &landings, &name));
     if (report.empty()) return;
     std::string clash = ReportClash(pairs, inputs, landings, report);
     if (!clash.empty()) throw HostError(Status::Usage, clash);

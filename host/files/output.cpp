@@ -92,7 +92,10 @@ Output::Output(const OutputPlace &place) {
     if (place.digest) digest_ = std::make_unique<Sha256Stream>();
     sourceRecord_ = place.sourceRecord;
     if (place.beneath) {
-        dirFd_ = fcntl(place.dirFd, F_DUPFD_CLOEXEC, 0);
+        lentDir_ = place.dirLent;
+        dirKnown_ = place.dirKnown;
+        dirStat_ = place.dirStat;
+        dirFd_ = lentDir_ ? place.dirFd : fcntl(place.dirFd, F_DUPFD_CLOEXEC, 0);
         if (dirFd_ < 0) Fail("cannot create", errno);
         base_ = place.name;
         dirName_ = DirectoryPart(place.path);
@@ -111,7 +114,7 @@ Output::Output(const OutputPlace &place) {
         // No destructor runs for an object whose constructor failed.
         if (ownsFd_ && fd_ >= 0) close(fd_);
         RemoveMadeThroughLink();
-        if (dirFd_ >= 0) close(dirFd_);
+        if (dirFd_ >= 0 && !lentDir_) close(dirFd_);
         dirFd_ = -1;
         throw;
     }
@@ -236,6 +239,7 @@ struct stat Output::FollowLink(const struct stat &link, bool &direct) {
     }
     close(dirFd_);
     dirFd_ = targetDir;
+    dirKnown_ = false;
     dirName_ = dirName;
     base_ = target.substr(dirName.size());
     return st;
@@ -264,7 +268,13 @@ void Output::CheckBeforeCreating(const struct stat *existing) {
     // What was looked at just now is what the guard is to judge (a
     // missing file has no mode).
     struct stat missing {};
-    GuardOutput(name_, dirFd_, base_, true, existing ? existing : &missing);
+    GuardOutput(name_, dirFd_, base_, true, existing ? existing : &missing, DirStat());
+}
+
+const struct stat *Output::DirStat() {
+    // A descriptor names one directory for its life: its identity holds.
+    if (!dirKnown_) dirKnown_ = fstat(dirFd_, &dirStat_) == 0;
+    return dirKnown_ ? &dirStat_ : nullptr;
 }
 
 void Output::OpenDirect(const struct stat &seen) {
@@ -401,7 +411,7 @@ Output::~Output() {
         RemoveMadeThroughLink();
     }
     if (lockFd_ >= 0) close(lockFd_);
-    if (dirFd_ >= 0) close(dirFd_);
+    if (dirFd_ >= 0 && !lentDir_) close(dirFd_);
 }
 
 void Output::Fail(const std::string &what, int err) {
@@ -510,7 +520,7 @@ void Output::Commit() {
         // Its directory is the one it was made for; nothing to look at
         // where it goes, since the link replaces nothing.
         struct stat missing {};
-        GuardOutput(name_, dirFd_, base_, false, &missing);
+        GuardOutput(name_, dirFd_, base_, false, &missing, DirStat());
         if (LinkAnonymous()) {
             NotePlaced();
             int failed = close(fd_);
@@ -541,7 +551,7 @@ void Output::Commit() {
     // temporary file goes and the old output stays as it was.
     std::shared_lock<std::shared_mutex> lock = LockTempFiles();
     // What is at the name now is what the guard judges.
-    GuardOutput(name_, dirFd_, base_, false);
+    GuardOutput(name_, dirFd_, base_, false, nullptr, DirStat());
     if (inPlace_) {
         int to = OpenTargetInPlace();
         try {

@@ -42,6 +42,12 @@ struct OutputPlace {
     int dirFd = -1;
     std::string name;
     bool beneath = false;
+    // With `beneath`: the caller keeps dirFd open until the Output is
+    // gone (a batch's held place), so Output uses it without a copy.
+    bool dirLent = false;
+    // What fstat says of dirFd, where the caller knows it already.
+    bool dirKnown = false;
+    struct stat dirStat {};
     // Whether the SHA-256 of the bytes written is taken (Output::Sha256).
     bool digest = false;
     // What made the output (a batch's record for --skip-existing): set as
@@ -140,6 +146,11 @@ private:
     dev_t targetDevice_ = 0;        // the file replaced, or copied over when inPlace_
     ino_t targetInode_ = 0;
     int dirFd_ = -1;        // the directory the output goes in
+    bool lentDir_ = false;  // dirFd_ is the caller's (OutputPlace::dirLent): not closed
+    // What fstat says of dirFd_, asked once for the guard's two looks.
+    bool dirKnown_ = false;
+    struct stat dirStat_ {};
+    const struct stat *DirStat();
     int lockFd_ = -1;       // holds the temporary file's lock until it is settled
     std::string name_;      // what errors call the output
     std::string dirName_;   // what errors call its directory ("./" for the current one)

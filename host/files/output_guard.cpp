@@ -127,7 +127,7 @@ void GuardDescriptor(const std::string &name, int fd) {
 }
 
 void GuardOutput(const std::string &name, int dirFd, const std::string &base, bool claim,
-                 const struct stat *existing) {
+                 const struct stat *existing, const struct stat *dir) {
     Guard &g = TheGuard();
     if (!g.armed) return;
     // The file system is looked at before the lock is taken: workers
@@ -135,10 +135,11 @@ void GuardOutput(const std::string &name, int dirFd, const std::string &base, bo
     // calls.  Only the records are shared.  The entry is named as
     // EntryIdentity names it, from the directory held open.
     std::string entry;
-    struct stat dir;
-    if (fstat(dirFd, &dir) == 0)
-        entry = std::to_string(static_cast<unsigned long long>(dir.st_dev)) + ":" +
-                std::to_string(static_cast<unsigned long long>(dir.st_ino)) + "/" + base;
+    struct stat looked;
+    if (!dir && fstat(dirFd, &looked) == 0) dir = &looked;
+    if (dir)
+        entry = std::to_string(static_cast<unsigned long long>(dir->st_dev)) + ":" +
+                std::to_string(static_cast<unsigned long long>(dir->st_ino)) + "/" + base;
     struct stat st {};
     if (existing)
         st = *existing;

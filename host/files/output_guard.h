@@ -56,9 +56,10 @@ void GuardDescriptor(const std::string &name, int fd);
 // must be the file `name` claimed before.  `name` is what the message
 // calls the output.  `existing`, when given, is what fstatat (without
 // following a link) says of it now, a mode of 0 for a file that is not
-// there (it is looked at otherwise).  Does nothing before GuardInputs.
+// there (it is looked at otherwise).  `dir`, when given, is what fstat
+// says of `dirFd` (else it is asked).  Does nothing before GuardInputs.
 void GuardOutput(const std::string &name, int dirFd, const std::string &base, bool claim,
-                 const struct stat *existing = nullptr);
+                 const struct stat *existing = nullptr, const struct stat *dir = nullptr);
 
 // Whether an existing output that the process may not write (a
 // write-protected file) is replaced anyway: the tool's --force.  Off by

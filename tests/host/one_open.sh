@@ -71,11 +71,14 @@ checked=$((checked + 1))
 # A batch with a report: each input is named by the plan (one stat tells
 # the clash checks, the same-file skip and --skip-existing what it is; in
 # a tree, the walk's lstat, and the verdict's open that finds it is
-# WordMARC) and by its conversion's open; each output by the clash check,
-# beneath the output directory, and by its link into place.
+# WordMARC) and by its conversion's open; each output beneath the output
+# directory and by its link into place, and by the clash check unless its
+# directory is not there yet (a new one: no output can be in it).
 mkdir -p tree && cp input-doc.wmc second-doc.wmc tree/ || fail "cannot make the tree"
-for case in "input-doc.wmc second-doc.wmc|2 3" "-r tree|3 3"; do
+for case in "input-doc.wmc second-doc.wmc|2 2" "-r tree|3 2" "made input-doc.wmc second-doc.wmc|2 3"; do
     rm -rf batch-out batch.jsonl
+    # "made": into an output directory that is there already.
+    [ "${case%% *}" = made ] && { mkdir batch-out; case=${case#made }; }
     # shellcheck disable=SC2086
     if strace -f -qq -e trace=%file,fstat,newfstatat -o trace \
         "$WM" text -q ${case%|*} --output-dir batch-out --report batch.jsonl 2>errors; then

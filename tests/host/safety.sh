@@ -523,8 +523,12 @@ clash_report)
     cp "$letter" a.wmc
     cp "$EX/table.wmc" b.wmc
     echo a.wmc >list
+    # A link that leads nowhere yet: the report's open would make the
+    # output's file, which the output then replaces, report and all.
+    ln -s out/b.txt dangling
     for case in "a.wmc|--report a.wmc would replace the input a.wmc" \
         "out/b.txt|--report out/b.txt would replace the output out/b.txt of b.wmc" \
+        "dangling|--report dangling would replace the output out/b.txt of b.wmc" \
         "list|--report list would replace the input list"; do
         report=${case%%|*}
         run 2 "${case#*|}" "$WM" text b.wmc --files-from list --output-dir out --report "$report"

@@ -3,6 +3,10 @@
 // that turns tokens into host calls until the host answers a break with 1.
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "src/input/records.h"
 #include "src/conversion/carried_state.h"
 #include "src/conversion/escape_codes.h"
@@ -68,7 +72,7 @@ constexpr PlainByteTable kPlainBytes;
 inline bool IsPlain(uint8_t byte) { return kPlainBytes.plain[byte]; }
 
 // Every byte that is not plain lies below kFirstAlwaysPlain or is the
-// escape byte: what lets a word of text be judged at once.
+// escape byte: what lets a block of text be judged at once.
 constexpr int kFirstAlwaysPlain = 14;
 constexpr bool OnlyLowBytesAndEscapeAreNotPlain() {
     for (int byte = kFirstAlwaysPlain; byte < 256; ++byte)
@@ -77,108 +81,136 @@ constexpr bool OnlyLowBytesAndEscapeAreNotPlain() {
 }
 static_assert(OnlyLowBytesAndEscapeAreNotPlain(), "a byte above the low ones is not plain");
 
+// A run's bytes are judged a block at a time: 16 bytes with one vector
+// compare where the processor has SSE2 (every x86-64 has), else 8 bytes in
+// a 64-bit word.  BlockMarks marks the bytes of a block that lie below
+// kFirstAlwaysPlain or are the escape byte (the bytes that may be not
+// plain: some of the low ones are plain), and is 0 when there are none;
+// FirstMarked gives the index of the first marked byte.
+#if defined(__SSE2__)
+constexpr std::ptrdiff_t kBlock = 16;
+using Marks = unsigned;
+
+inline Marks BlockMarks(const uint8_t *block) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(block));
+    // Unsigned: a byte is at most kFirstAlwaysPlain - 1 when the minimum of
+    // the two is the byte itself.
+    __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(kFirstAlwaysPlain - 1)), bytes);
+    __m128i escape = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(kTokenEscape));
+    return static_cast<Marks>(_mm_movemask_epi8(_mm_or_si128(low, escape)));
+}
+
+inline int FirstMarked(const uint8_t *, Marks marks) { return __builtin_ctz(marks); }
+#else
+constexpr std::ptrdiff_t kBlock = 8;
+using Marks = uint64_t;
+
 constexpr uint64_t kEveryByte = 0x0101010101010101;
 constexpr uint64_t kEveryHighBit = 0x8080808080808080;
 
-// The high bit of each byte of `word` that lies below kFirstAlwaysPlain or
-// is the escape byte: the bytes that may be not plain (some of the low ones
-// are plain).  A borrow may also mark a byte above one that matches, never
-// one below, so the lowest mark is always a true match.
-inline uint64_t MaybeNonPlain(uint64_t word) {
+// The high bit of each such byte.  A borrow may also mark a byte above one
+// that matches, never one below, so the lowest mark is always a true match.
+inline Marks BlockMarks(const uint8_t *block) {
+    uint64_t word;
+    std::memcpy(&word, block, sizeof word);
     uint64_t low = (word - kEveryByte * kFirstAlwaysPlain) & ~word & kEveryHighBit;
     uint64_t escapes = word ^ (kEveryByte * kTokenEscape);
     uint64_t escape = (escapes - kEveryByte) & ~escapes & kEveryHighBit;
     return low | escape;
 }
 
+inline int FirstMarked(const uint8_t *block, Marks marks) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // The lowest mark is the first byte where the first byte is the lowest.
+    (void)block;
+    return __builtin_ctzll(marks) / 8;
+#else
+    (void)marks;
+    int i = 0;
+    while (block[i] >= kFirstAlwaysPlain && block[i] != kTokenEscape) ++i;
+    return i;
+#endif
+}
+#endif
+
 // Where the plain characters from `next` end: at `end` or the first byte
-// that is not one.  Eight bytes a test: the first byte a word marks is
-// looked at, and the run goes on after it when it is a plain one after all.
-// The lowest mark is the first byte where the first byte is the lowest
-// (little-endian); elsewhere a marked word is read byte by byte.
+// that is not one.  A block a test: the first byte a block marks is looked
+// at, and the run goes on after it when it is a plain one after all.
 inline const uint8_t *PlainRunEnd(const uint8_t *next, const uint8_t *end) {
-    constexpr std::ptrdiff_t kWord = sizeof(uint64_t);
-    while (end - next >= kWord) {
-        uint64_t word;
-        std::memcpy(&word, next, sizeof word);
-        uint64_t marks = MaybeNonPlain(word);
+    while (end - next >= kBlock) {
+        Marks marks = BlockMarks(next);
         if (marks == 0) {
-            next += kWord;
+            next += kBlock;
             continue;
         }
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-        next += __builtin_ctzll(marks) / 8;
+        next += FirstMarked(next, marks);
         if (!IsPlain(*next)) return next;
         ++next;
-#else
-        const uint8_t *wordEnd = next + kWord;
-        while (next != wordEnd && IsPlain(*next)) ++next;
-        if (next != wordEnd) return next;
-#endif
     }
     while (next != end && IsPlain(*next)) ++next;
     return next;
 }
 
-constexpr std::ptrdiff_t kPlainRunUnroll = 8;
-constexpr std::ptrdiff_t kPlainRunPrelude = 16;
-
-// Sends the plain characters from `next` up to `stop` or the first byte that
-// is not one, and returns where it stopped.
-inline const uint8_t *SendWhilePlain(const uint8_t *next, const uint8_t *stop, SoCharRoutine soChar,
-                                     uint32_t user1, uint32_t user2) {
-    // The loop is laid out with the plain byte as the straight path.
-    while (next != stop) {
-        uint8_t byte = *next;
-        if (__builtin_expect(!IsPlain(byte), 0)) break;
-        soChar(byte, user1, user2);
-        ++next;
+// The characters of a block, one call each with no test between them.
+inline void SendBlock(const uint8_t *chars, SoCharRoutine soChar, uint32_t user1, uint32_t user2) {
+    soChar(chars[0], user1, user2);
+    soChar(chars[1], user1, user2);
+    soChar(chars[2], user1, user2);
+    soChar(chars[3], user1, user2);
+    soChar(chars[4], user1, user2);
+    soChar(chars[5], user1, user2);
+    soChar(chars[6], user1, user2);
+    soChar(chars[7], user1, user2);
+    if constexpr (kBlock == 16) {
+        soChar(chars[8], user1, user2);
+        soChar(chars[9], user1, user2);
+        soChar(chars[10], user1, user2);
+        soChar(chars[11], user1, user2);
+        soChar(chars[12], user1, user2);
+        soChar(chars[13], user1, user2);
+        soChar(chars[14], user1, user2);
+        soChar(chars[15], user1, user2);
     }
-    return next;
 }
-
-// The rest of a long run of plain characters from `next`, up to `end` or the
-// first byte that is not one; returns where it stopped.  The run's end is
-// found first, eight bytes a test, and the characters up to it are then
-// sent eight calls a turn with no test between them: as tight as a loop
-// that knew every byte was plain.  Out of line, so that the short runs'
-// loop keeps its registers.
-__attribute__((noinline)) const uint8_t *SendLongPlainRun(const uint8_t *next, const uint8_t *end,
-                                                          SoCharRoutine soChar, uint32_t user1,
-                                                          uint32_t user2) {
-    const uint8_t *stop = PlainRunEnd(next, end);
-    for (; stop - next >= kPlainRunUnroll; next += kPlainRunUnroll) {
-        soChar(next[0], user1, user2);
-        soChar(next[1], user1, user2);
-        soChar(next[2], user1, user2);
-        soChar(next[3], user1, user2);
-        soChar(next[4], user1, user2);
-        soChar(next[5], user1, user2);
-        soChar(next[6], user1, user2);
-        soChar(next[7], user1, user2);
-    }
-    for (; next != stop; ++next) soChar(*next, user1, user2);
-    return stop;
-}
+static_assert(kBlock == 8 || kBlock == 16, "SendBlock sends 8 or 16 characters");
 
 // Sends the plain characters from `next` up to `end` or the first byte that
 // is not one, and returns where it stopped.  Kept out of line so that its
 // loop has the registers to itself: the routine and the user values are
 // taken once, since no other call for the document runs while it does.
 //
-// A run that outlasts its first kPlainRunPrelude bytes (running text, not a
-// word between escapes or a table cell) goes on through SendLongPlainRun.
-// Short runs never reach it, whose set-up would only cost them.  The bytes
-// are the filter's own, which no routine can change.
+// While a whole block lies before `end` it is judged at once: a block of
+// plain bytes (nearly every block of running text) is sent with no test
+// between its calls, and a block that marks a byte has the bytes before
+// the mark sent and the marked one looked at.  The bytes of a run's last
+// part block are looked at one by one.  The bytes are the filter's own,
+// which no routine can change, so judging them ahead of the calls sends
+// what judging each before its call would.
 __attribute__((noinline)) const uint8_t *SendPlainChars(const uint8_t *next, const uint8_t *end,
                                                         const FilterProc *proc) {
     SoCharRoutine soChar = RoutineAt<SoCharRoutine>(proc, SoChar);
     uint32_t user1 = proc->user1;
     uint32_t user2 = proc->user2;
-    const uint8_t *preludeEnd = end - next > kPlainRunPrelude ? next + kPlainRunPrelude : end;
-    next = SendWhilePlain(next, preludeEnd, soChar, user1, user2);
-    if (next != preludeEnd || next == end) return next;
-    return SendLongPlainRun(next, end, soChar, user1, user2);
+    while (end - next >= kBlock) {
+        Marks marks = BlockMarks(next);
+        if (marks == 0) {
+            SendBlock(next, soChar, user1, user2);
+            next += kBlock;
+            continue;
+        }
+        const uint8_t *mark = next + FirstMarked(next, marks);
+        for (; next != mark; ++next) soChar(*next, user1, user2);
+        if (!IsPlain(*next)) return next;
+        soChar(*next, user1, user2);
+        ++next;
+    }
+    // The loop is laid out with the plain byte as the straight path.
+    for (; next != end; ++next) {
+        uint8_t byte = *next;
+        if (__builtin_expect(!IsPlain(byte), 0)) break;
+        soChar(byte, user1, user2);
+    }
+    return next;
 }
 
 // The same run for a host with a run routine: one call for all of it,

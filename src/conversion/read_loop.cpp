@@ -90,6 +90,7 @@ static_assert(OnlyLowBytesAndEscapeAreNotPlain(), "a byte above the low ones is 
 #if defined(__SSE2__)
 constexpr std::ptrdiff_t kBlock = 16;
 using Marks = unsigned;
+constexpr int kMarkBits = 1;  // bits of the marks for each byte, in the bytes' order
 
 inline Marks BlockMarks(const uint8_t *block) {
     __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(block));
@@ -104,6 +105,7 @@ inline int FirstMarked(const uint8_t *, Marks marks) { return __builtin_ctz(mark
 #else
 constexpr std::ptrdiff_t kBlock = 8;
 using Marks = uint64_t;
+constexpr int kMarkBits = 8;
 
 constexpr uint64_t kEveryByte = 0x0101010101010101;
 constexpr uint64_t kEveryHighBit = 0x8080808080808080;
@@ -133,10 +135,25 @@ inline int FirstMarked(const uint8_t *block, Marks marks) {
 }
 #endif
 
+// The marks of the bytes from `next` up to `end`, fewer than a block: those
+// of the block that ends at `end`, less the bytes before `next`.  A reader
+// that has taken the bytes before `next` and knows the window holds a block
+// before `end` may judge a run's last part block so, at once.  Only where
+// the marks lie in the bytes' order (on a big-endian word they do not).
+#if defined(__SSE2__) || (defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__)
+constexpr bool kPartBlocks = true;
+#else
+constexpr bool kPartBlocks = false;
+#endif
+inline Marks PartBlockMarks(const uint8_t *next, const uint8_t *end) {
+    return BlockMarks(end - kBlock) >> ((kBlock - (end - next)) * kMarkBits);
+}
+
 // Where the plain characters from `next` end: at `end` or the first byte
 // that is not one.  A block a test: the first byte a block marks is looked
-// at, and the run goes on after it when it is a plain one after all.
-inline const uint8_t *PlainRunEnd(const uint8_t *next, const uint8_t *end) {
+// at, and the run goes on after it when it is a plain one after all.  The
+// window's bytes start at `window`.
+inline const uint8_t *PlainRunEnd(const uint8_t *next, const uint8_t *end, const uint8_t *window) {
     while (end - next >= kBlock) {
         Marks marks = BlockMarks(next);
         if (marks == 0) {
@@ -146,6 +163,16 @@ inline const uint8_t *PlainRunEnd(const uint8_t *next, const uint8_t *end) {
         next += FirstMarked(next, marks);
         if (!IsPlain(*next)) return next;
         ++next;
+    }
+    if (kPartBlocks && end - window >= kBlock) {
+        while (next != end) {
+            Marks marks = PartBlockMarks(next, end);
+            if (marks == 0) return end;
+            next += FirstMarked(next, marks);
+            if (!IsPlain(*next)) return next;
+            ++next;
+        }
+        return next;
     }
     while (next != end && IsPlain(*next)) ++next;
     return next;
@@ -174,19 +201,50 @@ inline void SendBlock(const uint8_t *chars, SoCharRoutine soChar, uint32_t user1
 }
 static_assert(kBlock == 8 || kBlock == 16, "SendBlock sends 8 or 16 characters");
 
+// Sends the characters from `next` up to `mark`, fewer than a block, in
+// their order, with one jump into a row of calls: a short run (a word
+// between escapes, a table's cell) pays no loop for its characters.
+__attribute__((always_inline)) inline void SendBefore(const uint8_t *next, const uint8_t *mark,
+                                                      SoCharRoutine soChar, uint32_t user1,
+                                                      uint32_t user2) {
+    switch (mark - next) {
+    case 15: soChar(mark[-15], user1, user2); [[fallthrough]];
+    case 14: soChar(mark[-14], user1, user2); [[fallthrough]];
+    case 13: soChar(mark[-13], user1, user2); [[fallthrough]];
+    case 12: soChar(mark[-12], user1, user2); [[fallthrough]];
+    case 11: soChar(mark[-11], user1, user2); [[fallthrough]];
+    case 10: soChar(mark[-10], user1, user2); [[fallthrough]];
+    case 9: soChar(mark[-9], user1, user2); [[fallthrough]];
+    case 8: soChar(mark[-8], user1, user2); [[fallthrough]];
+    case 7: soChar(mark[-7], user1, user2); [[fallthrough]];
+    case 6: soChar(mark[-6], user1, user2); [[fallthrough]];
+    case 5: soChar(mark[-5], user1, user2); [[fallthrough]];
+    case 4: soChar(mark[-4], user1, user2); [[fallthrough]];
+    case 3: soChar(mark[-3], user1, user2); [[fallthrough]];
+    case 2: soChar(mark[-2], user1, user2); [[fallthrough]];
+    case 1: soChar(mark[-1], user1, user2); [[fallthrough]];
+    default: break;
+    }
+}
+static_assert(kBlock <= 16, "SendBefore sends fewer than 16 characters");
+
 // Sends the plain characters from `next` up to `end` or the first byte that
-// is not one, and returns where it stopped.  Kept out of line so that its
-// loop has the registers to itself: the routine and the user values are
-// taken once, since no other call for the document runs while it does.
+// is not one, and returns where it stopped; the window's bytes start at
+// `window`.  Kept out of line so that its loop has the registers to itself:
+// the routine and the user values are taken once, since no other call for
+// the document runs while it does.
 //
 // While a whole block lies before `end` it is judged at once: a block of
 // plain bytes (nearly every block of running text) is sent with no test
 // between its calls, and a block that marks a byte has the bytes before
-// the mark sent and the marked one looked at.  The bytes of a run's last
-// part block are looked at one by one.  The bytes are the filter's own,
-// which no routine can change, so judging them ahead of the calls sends
-// what judging each before its call would.
+// the mark sent and the marked one looked at.  The bytes before `end` that
+// fill no block (a run's last, or a short run's all) are judged at once
+// too, from the block of the window that ends at `end`, when the window
+// holds one there; else one by one.  The bytes are the filter's own, which
+// no routine can change, so judging them ahead of the calls sends what
+// judging each before its call would.
 __attribute__((noinline)) const uint8_t *SendPlainChars(const uint8_t *next, const uint8_t *end,
+                                                        const uint8_t *window,
                                                         const FilterProc *proc) {
     SoCharRoutine soChar = RoutineAt<SoCharRoutine>(proc, SoChar);
     uint32_t user1 = proc->user1;
@@ -199,10 +257,23 @@ __attribute__((noinline)) const uint8_t *SendPlainChars(const uint8_t *next, con
             continue;
         }
         const uint8_t *mark = next + FirstMarked(next, marks);
-        for (; next != mark; ++next) soChar(*next, user1, user2);
+        SendBefore(next, mark, soChar, user1, user2);
+        next = mark;
         if (!IsPlain(*next)) return next;
         soChar(*next, user1, user2);
         ++next;
+    }
+    if (kPartBlocks && end - window >= kBlock) {
+        while (next != end) {
+            Marks marks = PartBlockMarks(next, end);
+            const uint8_t *mark = marks == 0 ? end : next + FirstMarked(next, marks);
+            SendBefore(next, mark, soChar, user1, user2);
+            next = mark;
+            if (next == end || !IsPlain(*next)) return next;
+            soChar(*next, user1, user2);
+            ++next;
+        }
+        return next;
     }
     // The loop is laid out with the plain byte as the straight path.
     for (; next != end; ++next) {
@@ -216,8 +287,9 @@ __attribute__((noinline)) const uint8_t *SendPlainChars(const uint8_t *next, con
 // The same run for a host with a run routine: one call for all of it,
 // straight from the window.
 __attribute__((noinline)) const uint8_t *SendPlainRun(const uint8_t *next, const uint8_t *end,
+                                                      const uint8_t *window,
                                                       const FilterProc *proc) {
-    const uint8_t *stop = PlainRunEnd(next, end);
+    const uint8_t *stop = PlainRunEnd(next, end, window);
     SendRun(proc, next, static_cast<uint32_t>(stop - next));
     return stop;
 }
@@ -239,8 +311,9 @@ inline int16_t SendPlainRunThenReadToken(LocalStream *stream, FilterProc *proc, 
     ReadCursor at = CursorAt(stream, proc);
     int n = RecordBytesInWindow(at);
     if (n > 0 && IsPlain(*at.next) && !(proc->saved.attrOn2 | proc->saved.attrOn3)) {
-        const uint8_t *stop = proc->runRoutine ? SendPlainRun(at.next, at.next + n, proc)
-                                               : SendPlainChars(at.next, at.next + n, proc);
+        const uint8_t *end = at.next + n;
+        const uint8_t *stop = proc->runRoutine ? SendPlainRun(at.next, end, stream->window, proc)
+                                               : SendPlainChars(at.next, end, stream->window, proc);
         at = TakeRecordBytes(stream, proc, at, static_cast<int>(stop - at.next));
     }
     return ReadTokenAt(stream, proc, at, code, count);

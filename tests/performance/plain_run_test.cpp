@@ -67,18 +67,26 @@ TEST(PlainRun, GivesTheCallsOfByteByByteReading) {
 }
 
 // Runs that cross the window's end at every distance from the start of the
-// block that holds it.
+// block that holds it: a long run, and short runs between tabs, which then
+// also lie at every distance from the window's start.
 TEST(PlainRun, AcrossTheWindowsEndGivesTheCallsOfByteByByteReading) {
-    for (std::size_t first = 950; first < 990; ++first) {
-        Bytes document = Cat({Record({27, 3, 2, 0, 0}), Record(Cat({Repeat('w', first), {13}})),
-                              Record(Cat({Repeat('x', 1200), {9}, Repeat('y', 100), {13}})),
-                              Record({65})});
-        RunOptions whole;
-        whole.answers = {0, 1};
-        RunOptions byteByByte = whole;
-        byteByByte.readLimit = 1;
-        ASSERT_EQ(RunDocument(document, whole), RunDocument(document, byteByByte))
-            << first << " bytes in the first record";
+    Bytes shortRuns;
+    for (int i = 0; i < 40; ++i) shortRuns = Cat({shortRuns, Repeat('s', 1 + i % 6), {9}});
+    const std::vector<Bytes> records = {
+        Cat({Repeat('x', 1200), {9}, Repeat('y', 100), {13}}),
+        Cat({Repeat('x', 1080), shortRuns, {13}}),
+    };
+    for (const Bytes &second : records) {
+        for (std::size_t first = 950; first < 990; ++first) {
+            Bytes document = Cat({Record({27, 3, 2, 0, 0}), Record(Cat({Repeat('w', first), {13}})),
+                                  Record(second), Record({65})});
+            RunOptions whole;
+            whole.answers = {0, 1};
+            RunOptions byteByByte = whole;
+            byteByByte.readLimit = 1;
+            ASSERT_EQ(RunDocument(document, whole), RunDocument(document, byteByByte))
+                << first << " bytes in the first record, " << second.size() << " in the second";
+        }
     }
 }
 

@@ -3,10 +3,7 @@
 // that turns tokens into host calls until the host answers a break with 1.
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "src/input/byte_blocks.h"
 #include "src/input/records.h"
 #include "src/conversion/carried_state.h"
 #include "src/conversion/escape_codes.h"
@@ -71,83 +68,15 @@ constexpr PlainByteTable kPlainBytes;
 
 inline bool IsPlain(uint8_t byte) { return kPlainBytes.plain[byte]; }
 
-// Every byte that is not plain lies below kFirstAlwaysPlain or is the
-// escape byte: what lets a block of text be judged at once.
-constexpr int kFirstAlwaysPlain = 14;
-constexpr bool OnlyLowBytesAndEscapeAreNotPlain() {
-    for (int byte = kFirstAlwaysPlain; byte < 256; ++byte)
-        if (byte != kTokenEscape && !kPlainBytes.plain[byte]) return false;
+// Every byte that is not plain is one that a block's test marks: what lets
+// a block of text be judged at once.
+constexpr bool EveryNonPlainByteIsMarked() {
+    for (int byte = 0; byte < 256; ++byte)
+        if (!kPlainBytes.plain[byte] && byte >= kFirstUnmarkedByte && byte != kTokenEscape)
+            return false;
     return true;
 }
-static_assert(OnlyLowBytesAndEscapeAreNotPlain(), "a byte above the low ones is not plain");
-
-// A run's bytes are judged a block at a time: 16 bytes with one vector
-// compare where the processor has SSE2 (every x86-64 has), else 8 bytes in
-// a 64-bit word.  BlockMarks marks the bytes of a block that lie below
-// kFirstAlwaysPlain or are the escape byte (the bytes that may be not
-// plain: some of the low ones are plain), and is 0 when there are none;
-// FirstMarked gives the index of the first marked byte.
-#if defined(__SSE2__)
-constexpr std::ptrdiff_t kBlock = 16;
-using Marks = unsigned;
-constexpr int kMarkBits = 1;  // bits of the marks for each byte, in the bytes' order
-
-inline Marks BlockMarks(const uint8_t *block) {
-    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(block));
-    // Unsigned: a byte is at most kFirstAlwaysPlain - 1 when the minimum of
-    // the two is the byte itself.
-    __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(kFirstAlwaysPlain - 1)), bytes);
-    __m128i escape = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(kTokenEscape));
-    return static_cast<Marks>(_mm_movemask_epi8(_mm_or_si128(low, escape)));
-}
-
-inline int FirstMarked(const uint8_t *, Marks marks) { return __builtin_ctz(marks); }
-#else
-constexpr std::ptrdiff_t kBlock = 8;
-using Marks = uint64_t;
-constexpr int kMarkBits = 8;
-
-constexpr uint64_t kEveryByte = 0x0101010101010101;
-constexpr uint64_t kEveryHighBit = 0x8080808080808080;
-
-// The high bit of each such byte.  A borrow may also mark a byte above one
-// that matches, never one below, so the lowest mark is always a true match.
-inline Marks BlockMarks(const uint8_t *block) {
-    uint64_t word;
-    std::memcpy(&word, block, sizeof word);
-    uint64_t low = (word - kEveryByte * kFirstAlwaysPlain) & ~word & kEveryHighBit;
-    uint64_t escapes = word ^ (kEveryByte * kTokenEscape);
-    uint64_t escape = (escapes - kEveryByte) & ~escapes & kEveryHighBit;
-    return low | escape;
-}
-
-inline int FirstMarked(const uint8_t *block, Marks marks) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    // The lowest mark is the first byte where the first byte is the lowest.
-    (void)block;
-    return __builtin_ctzll(marks) / 8;
-#else
-    (void)marks;
-    int i = 0;
-    while (block[i] >= kFirstAlwaysPlain && block[i] != kTokenEscape) ++i;
-    return i;
-#endif
-}
-#endif
-
-// The marks of the bytes from `next` up to `end`, fewer than a block: those
-// of the block that ends at `end`, less the bytes before `next`.  A reader
-// that has taken the bytes before `next` and knows the window holds a block
-// before `end` may judge a run's last part block so, at once.  Only where
-// the marks lie in the bytes' order (on a big-endian word they do not).
-#if defined(__SSE2__) || (defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__)
-constexpr bool kPartBlocks = true;
-#else
-constexpr bool kPartBlocks = false;
-#endif
-inline Marks PartBlockMarks(const uint8_t *next, const uint8_t *end) {
-    return BlockMarks(end - kBlock) >> ((kBlock - (end - next)) * kMarkBits);
-}
+static_assert(EveryNonPlainByteIsMarked(), "a byte that is not plain goes unmarked");
 
 // Where the plain characters from `next` end: at `end` or the first byte
 // that is not one.  A block a test: the first byte a block marks is looked
@@ -164,7 +93,7 @@ inline const uint8_t *PlainRunEnd(const uint8_t *next, const uint8_t *end, const
         if (!IsPlain(*next)) return next;
         ++next;
     }
-    if (kPartBlocks && end - window >= kBlock) {
+    if (kMarksInOrder && end - window >= kBlock) {
         while (next != end) {
             Marks marks = PartBlockMarks(next, end);
             if (marks == 0) return end;
@@ -263,7 +192,7 @@ __attribute__((noinline)) const uint8_t *SendPlainChars(const uint8_t *next, con
         soChar(*next, user1, user2);
         ++next;
     }
-    if (kPartBlocks && end - window >= kBlock) {
+    if (kMarksInOrder && end - window >= kBlock) {
         while (next != end) {
             Marks marks = PartBlockMarks(next, end);
             const uint8_t *mark = marks == 0 ? end : next + FirstMarked(next, marks);

@@ -131,8 +131,9 @@ inline void SendBlock(const uint8_t *chars, SoCharRoutine soChar, uint32_t user1
 static_assert(kBlock == 8 || kBlock == 16, "SendBlock sends 8 or 16 characters");
 
 // Sends the characters from `next` up to `mark`, fewer than a block, in
-// their order, with one jump into a row of calls: a short run (a word
-// between escapes, a table's cell) pays no loop for its characters.
+// their order, with one jump into a row of calls: the last part block of a
+// run that ends at its record's end (a paragraph's last words) pays no loop
+// for its characters.
 __attribute__((always_inline)) inline void SendBefore(const uint8_t *next, const uint8_t *mark,
                                                       SoCharRoutine soChar, uint32_t user1,
                                                       uint32_t user2) {
@@ -185,9 +186,11 @@ __attribute__((noinline)) const uint8_t *SendPlainChars(const uint8_t *next, con
             next += kBlock;
             continue;
         }
+        // A loop, not SendBefore's jump: a short run between escapes or
+        // tabs stops here, and a jump that goes somewhere else after every
+        // word is one the processor rarely foresees.
         const uint8_t *mark = next + FirstMarked(next, marks);
-        SendBefore(next, mark, soChar, user1, user2);
-        next = mark;
+        for (; next != mark; ++next) soChar(*next, user1, user2);
         if (!IsPlain(*next)) return next;
         soChar(*next, user1, user2);
         ++next;

@@ -27,6 +27,15 @@ namespace wordmarc::host {
 // ignored.
 void CatchInterrupts();
 
+// For a run whose only thread is the calling one (one output, no batch):
+// the same, from the moment the first temporary file with a name is made
+// (CreateTempFile) instead of now.  Until then an interrupt has nothing to
+// remove, since an output written to a file without a name vanishes with
+// the process, and the waiting thread costs more than a small document's
+// conversion.  Not for batches: their workers must start with the signals
+// blocked.
+void CatchInterruptsAtFirstTempFile();
+
 // Held while a temporary file is made, renamed into place or removed.  An
 // interrupt that arrives meanwhile waits for the lock, and then finds the
 // file either registered or finished with.  Shared: the workers of a
@@ -55,6 +64,11 @@ int CreateTempFile(int dirFd, std::string *name);
 // (a spool that is removed as soon as it is made), registered by its path.
 int CreateTempFile(const std::string &templ, std::string *path);
 void DropTempFile(const std::string &path);
+
+// A file made from `templ` as above and removed again at once, under the
+// lock, so that an interrupt between the two removes it: the spool maker
+// the tool gives the library (SetNamedSpoolMaker).
+int CreateRemovedTempFile(const std::string &templ);
 
 // A batch's item whose output is in place is reported before the process
 // ends: an interrupt waits (a few seconds at most) for every thread that

@@ -14,15 +14,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "common/distinct_count.h"
-#include "common/error.h"
-#include "driver/host_file.h"
-#include "files/output.h"
-#include "files/target.h"
-#include "page/layout.h"
-#include "render/encoding.h"
-#include "render/html_renderer.h"
-#include "render/raw_trace.h"
+#include "convert/common/distinct_count.h"
+#include "convert/common/error.h"
+#include "convert/driver/host_file.h"
+#include "host/files/output.h"
+#include "host/files/target.h"
+#include "convert/page/layout.h"
+#include "convert/render/encoding.h"
+#include "convert/render/html_renderer.h"
+#include "convert/render/raw_trace.h"
 
 namespace wordmarc::host {
 namespace {
@@ -164,6 +164,53 @@ TEST(HostFileObject, ReadsJumpingBetweenPlacesGiveTheFilesBytes) {
     }
     std::ofstream(path, std::ios::binary | std::ios::app).write("grown", 5);
     EXPECT_EQ(readAt(end - 3, 2048), content.substr(end - 3) + "grown");
+    unlink(path.c_str());
+    rmdir(dir);
+}
+
+// A file smaller than a read-ahead block is held in a buffer of about its
+// own size: every byte is still read, and bytes added after the open are
+// seen, also many more than the buffer has room for.
+TEST(HostFileObject, SmallFilesGiveEveryByteAndWhatTheyGrewBy) {
+    struct Case {
+        uint32_t size;
+        uint32_t growth;
+    };
+    const Case cases[] = {{0, 10},        {1, 5000},   {585, 9000},     {4095, 1},  {4096, 4096},
+                          {5000, 300000}, {258047, 2}, {258048, 70000}, {262143, 1}};
+    char dir[] = "/tmp/host_file_test.XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string path = std::string(dir) + "/doc";
+    for (const Case &c : cases) {
+        SCOPED_TRACE("size " + std::to_string(c.size) + ", growth " + std::to_string(c.growth));
+        std::string content(c.size + c.growth, '\0');
+        uint32_t state = c.size + 7;
+        for (char &ch : content) {
+            state = state * 1103515245u + 12345u;
+            ch = static_cast<char>(state >> 24);
+        }
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(content.data(), static_cast<std::streamsize>(c.size));
+        HostFileObject file(path);
+        HostFile *hf = file.hostFile();
+        // Reads to the end from `position`, as the filter does.
+        auto readFrom = [&](uint32_t position) {
+            EXPECT_EQ(hf->seek(hf, 0, position), 0);
+            std::string got;
+            uint8_t buffer[HostFileObject::kMaxRead];
+            uint32_t count = 0;
+            do {
+                EXPECT_EQ(hf->read(hf, buffer, sizeof buffer, &count), 0);
+                got.append(reinterpret_cast<const char *>(buffer), count);
+            } while (count > 0);
+            return got;
+        };
+        EXPECT_EQ(readFrom(0), content.substr(0, c.size));
+        std::ofstream(path, std::ios::binary | std::ios::app)
+            .write(content.data() + c.size, static_cast<std::streamsize>(c.growth));
+        const uint32_t from = c.size > 3 ? c.size - 3 : 0;
+        EXPECT_EQ(readFrom(from), content.substr(from));
+    }
     unlink(path.c_str());
     rmdir(dir);
 }
@@ -325,8 +372,8 @@ TEST(Layout, TabsGoToTheNextStopOrTheNextEighthColumn) {
 // and past the last padded column, and none at all; and after it is made
 // again for other stops.
 TEST(NextStopTable, AnswersAsNextTabStopAtEveryColumn) {
-    using wordmarc::hostkit::ColumnStop;
-    using wordmarc::hostkit::kMaxPadColumn;
+    using wordmarc::convert::ColumnStop;
+    using wordmarc::convert::kMaxPadColumn;
     const std::vector<std::vector<ColumnStop>> rulers = {
         {},
         {{4, false, 0}, {10, false, 0}},
@@ -335,12 +382,12 @@ TEST(NextStopTable, AnswersAsNextTabStopAtEveryColumn) {
         {{0, false, 0}, {1, true, '.'}, {kMaxPadColumn - 1, true, '.'}},
         {{kMaxPadColumn, true, '.'}, {kMaxPadColumn + 40, false, 0}},
     };
-    wordmarc::hostkit::NextStopTable table;
+    wordmarc::convert::NextStopTable table;
     for (size_t r = 0; r < rulers.size(); ++r) {
         const std::vector<ColumnStop> &stops = rulers[r];
         table.Build(stops.data(), stops.size());
         for (int column = -2; column <= kMaxPadColumn + 20; ++column) {
-            ColumnStop want = wordmarc::hostkit::NextTabStop(stops.data(), stops.size(), column);
+            ColumnStop want = wordmarc::convert::NextTabStop(stops.data(), stops.size(), column);
             ColumnStop got = table.At(column);
             ASSERT_EQ(got.column, want.column) << "ruler " << r << ", column " << column;
             ASSERT_EQ(got.aligned, want.aligned) << "ruler " << r << ", column " << column;

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "detect/generated_documents.h"
-#include "documents.h"
-#include "filter_run.h"
-#include "support/revenge_recorder.h"
+#include "bench/documents.h"
+#include "revenge/filter_run.h"
+#include "tests/detect/generated_documents.h"
+#include "tests/support/revenge_recorder.h"
 
 namespace wordmarc::test {
 namespace {
@@ -53,7 +53,7 @@ std::vector<Sample> Samples() {
 struct Made {
     revenge::RunResult result;
     std::vector<std::string> lines;
-    charset::ByteSet seen{};
+    convert::ByteSet seen{};
 };
 
 Made Read(const std::vector<uint8_t> &bytes, CharacterCalls calls) {

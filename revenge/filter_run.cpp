@@ -64,6 +64,16 @@ uint16_t CharRoutine(uint16_t code, uint32_t u1, uint32_t u2) {
         return uint16_t(0);
     });
 }
+// A run of plain characters, taken as CharRoutine would take them one by
+// one (codes 1 to 255, each a byte).
+uint16_t RunRoutine(const uint8_t *chars, uint32_t count, uint32_t u1, uint32_t u2) {
+    return Deliver(u1, u2, 0, [&](TextCollector &c) {
+        if (tChars)
+            for (uint32_t i = 0; i < count; ++i) (*tChars)[chars[i]] = true;
+        c.OnRun(chars, count);
+        return uint16_t(0);
+    });
+}
 uint16_t SpecialRoutine(uint16_t code, uint32_t u1, uint32_t u2) {
     return Deliver(u1, u2, 0, [&](TextCollector &c) {
         c.OnSpecial(code);
@@ -100,8 +110,8 @@ uint16_t FormatRoutine(uint32_t code, int32_t a, int32_t b, uint32_t, uint32_t u
 // a collector (a document only opened) no routine is installed.
 class CollectorClient : public convert::DriverClient {
 public:
-    CollectorClient(TextCollector *collector, const StreamHostFile &file)
-        : collector_(collector), file_(file) {}
+    CollectorClient(TextCollector *collector, const StreamHostFile &file, CharacterCalls calls)
+        : collector_(collector), file_(file), calls_(calls) {}
 
     void InstallRoutines(XfSetSoRtnEntry setSoRtn, FilterProc *proc) override {
         if (!collector_) return;
@@ -113,6 +123,10 @@ public:
         routines.soSpacing = &SpacingRoutine;
         routines.soFormat = &FormatRoutine;
         convert::InstallOutputRoutines(setSoRtn, proc, routines);
+    }
+    // Nearly every character is plain text: a run of them is one call.
+    void InstallRunRoutine(XfSetRunRoutineEntry setRunRoutine, FilterProc *proc) override {
+        if (collector_ && calls_ == CharacterCalls::Runs) setRunRoutine(&RunRoutine, proc);
     }
     void UserValues(uint32_t *user1, uint32_t *user2) const override {
         *user1 = LowHalf(collector_);
@@ -128,6 +142,7 @@ public:
 private:
     TextCollector *collector_;
     const StreamHostFile &file_;
+    CharacterCalls calls_;
 };
 
 // The collector is the current one for as long as the document is read.
@@ -176,16 +191,16 @@ OpenResult Open(FilterDriver &driver) {
 
 OpenResult OpenAsWordMarc(librevenge::RVNGInputStream &input) {
     StreamHostFile file(input);
-    CollectorClient client(nullptr, file);
+    CollectorClient client(nullptr, file, CharacterCalls::OneByOne);
     FilterDriver driver(convert::LinkedFilter(), file.hostFile(), client);
     return Open(driver);
 }
 
 RunResult RunDocument(librevenge::RVNGInputStream &input, TextCollector &collector,
-                      convert::ByteSet *chars) {
+                      convert::ByteSet *chars, CharacterCalls calls) {
     uint64_t maxReadCalls = convert::MaxReadCalls(ReadableSize(input));
     StreamHostFile file(input);
-    CollectorClient client(&collector, file);
+    CollectorClient client(&collector, file, calls);
     FilterDriver driver(convert::LinkedFilter(), file.hostFile(), client);
     // The framing is checked on the bytes the filter reads.
     driver.Watch(nullptr);

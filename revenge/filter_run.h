@@ -17,6 +17,11 @@ enum class OpenResult { Opened, NotWordMarc, OutOfMemory };
 // stream wherever the filter left it.
 OpenResult OpenAsWordMarc(librevenge::RVNGInputStream &input);
 
+// How the filter hands over plain characters: a run of them in one call
+// (what every reading uses), or each in a call of its own (the filter's
+// SoChar alone, which must make the same document).
+enum class CharacterCalls { Runs, OneByOne };
+
 // Damaged: ended, but the stream's framing shows damage (its records do
 // not chain to its end).
 enum class RunResult { Ended, Damaged, NotWordMarc, OutOfMemory, StreamError, NeverEnded };
@@ -29,7 +34,8 @@ enum class RunResult { Ended, Damaged, NotWordMarc, OutOfMemory, StreamError, Ne
 // When `chars` is given, the byte value of every character the filter
 // reports is marked in it.
 RunResult RunDocument(librevenge::RVNGInputStream &input, TextCollector &collector,
-                      convert::ByteSet *chars = nullptr);
+                      convert::ByteSet *chars = nullptr,
+                      CharacterCalls calls = CharacterCalls::Runs);
 
 }  // namespace wordmarc::revenge
 

@@ -210,7 +210,15 @@ void TextCollector::WriteParagraph() {
         NextParagraph();
         return;
     }
-    out_.openParagraph(ParagraphProperties(shape_));
+    // Paragraphs mostly share their shape with the one before (a table's
+    // rows, a letter's body): its properties, a tree of strings, are made
+    // again only when it changes.
+    if (!writtenPropsMade_ || !(writtenShape_ == shape_)) {
+        writtenProps_ = ParagraphProperties(shape_);
+        writtenShape_ = shape_;
+        writtenPropsMade_ = true;
+    }
+    out_.openParagraph(writtenProps_);
     bool spanOpen = false;
     uint8_t spanAttrs = 0;
     for (const Piece &piece : held_) {

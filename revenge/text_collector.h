@@ -171,6 +171,12 @@ private:
     std::vector<TabStopRecord> pending_;
     convert::AlignedMarks marks_;
 
+    // The properties of the last paragraph written to the text interface,
+    // and its shape.
+    Shape writtenShape_;
+    librevenge::RVNGPropertyList writtenProps_;
+    bool writtenPropsMade_ = false;
+
     std::array<librevenge::RVNGPropertyList, convert::kBitSets> spanProps_;
     std::array<bool, convert::kBitSets> spanPropsMade_{};
 };

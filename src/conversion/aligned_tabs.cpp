@@ -16,6 +16,7 @@
 // from a plain re-read's only where a stretch is read again.  A line that ran
 // to the end of the data is followed past that end again once per read call,
 // since the file may have grown in between.
+#include "src/input/byte_blocks.h"
 #include "src/conversion/carried_state.h"
 #include "src/conversion/format_codes.h"
 #include "src/conversion/look_ahead_choice.h"
@@ -72,6 +73,33 @@ private:
     bool changed_ = false;
 };
 
+static_assert(kParagraphEnd < kFirstUnmarkedByte && kTab < kFirstUnmarkedByte &&
+                  kAlignedTab < kFirstUnmarkedByte,
+              "a block's test marks the line end and the tabs");
+
+// Counts the tabs from `next` on a block at a time, while a whole block lies
+// before `end`: only the bytes a block marks can be a tab or the line end.
+// Gives where it stopped: after the line end (`lineEnd` then set) or at the
+// first byte that fills no block.
+inline const uint8_t *CountTabsInBlocks(const uint8_t *next, const uint8_t *end,
+                                        TabCounter *counter, uint32_t *tabs, bool *lineEnd) {
+    for (; end - next >= kBlock; next += kBlock) {
+        for (Marks marks = BlockMarks(next); marks != 0; marks = AfterFirstMark(marks)) {
+            const uint8_t *at = next + FirstMarked(next, marks);
+            uint8_t x = *at;
+            if (x == kParagraphEnd) {
+                *lineEnd = true;
+                return at + 1;
+            }
+            if (IsTab(x)) {
+                counter->Count(x == kAlignedTab);
+                ++*tabs;
+            }
+        }
+    }
+    return next;
+}
+
 // Reads from the stream's position up to the line end, counting every tab.
 // Gives the number of tabs and where the line ends.  The bytes still in the
 // window are walked with a pointer of their own, as ReadStreamByte would
@@ -85,7 +113,8 @@ uint32_t ScanToLineEnd(LocalStream *stream, TabCounter *counter, uint32_t from, 
         if (span.begin != span.end) {
             const uint8_t *next = span.begin;
             bool lineEnd = false;
-            while (next != span.end) {
+            if (kMarksInOrder) next = CountTabsInBlocks(next, span.end, counter, &tabs, &lineEnd);
+            while (!lineEnd && next != span.end) {
                 uint8_t x = *next++;
                 if (x > kParagraphEnd) continue;  // nearly every byte: neither a tab nor the end
                 if (x == kParagraphEnd) {

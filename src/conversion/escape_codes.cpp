@@ -141,9 +141,9 @@ namespace {
 // record's last data byte, past the end of the data.  Out of line, so that
 // the common escapes do not pay for the registers its cases need.
 __attribute__((noinline)) void HandleEscapeStepwise(LocalStream *stream, FilterProc *proc,
-                                                    ReadCallState *state, uint16_t count,
-                                                    uint16_t code) {
-    int16_t n = Signed(count);
+                                                    ReadCallState *state, unsigned count,
+                                                    unsigned code) {
+    int16_t n = Signed(static_cast<uint16_t>(count));
     SavedState &saved = proc->saved;
     switch (code) {
     case kEscFormatBlock: ParseFormatBlock(count, stream, proc); break;
@@ -209,21 +209,29 @@ __attribute__((noinline)) void HandleEscapeStepwise(LocalStream *stream, FilterP
 // HandleEscape only jumps to it and each saves no more registers than its
 // own calls need.
 #define WORDMARC_ESCAPE_ARGS \
-    LocalStream *stream, FilterProc *proc, ReadCallState *state, uint16_t count, uint16_t code
+    LocalStream *stream, FilterProc *proc, ReadCallState *state, unsigned count, unsigned code
 #define WORDMARC_STEPWISE HandleEscapeStepwise(stream, proc, state, count, code)
 
-__attribute__((noinline)) void AttrSwitchEscape(WORDMARC_ESCAPE_ARGS) {
+// Codes 4 and 5 read one parameter byte, and none when the count says there
+// is none.
+inline int AttrSwitchBytes(unsigned count) { return Signed(static_cast<uint16_t>(count)) >= 2; }
+
+__attribute__((noinline)) void AttrOnEscape(WORDMARC_ESCAPE_ARGS) {
     ReadCursor at = CursorAt(stream, proc);
-    int skipped = Signed(count) >= 2 ? 1 : 0;
+    int skipped = AttrSwitchBytes(count);
+    if (RecordBytesInWindow(at) < skipped) return WORDMARC_STEPWISE;
+    TakeRecordBytes(stream, proc, at, skipped);
+    SwitchOn(proc, proc->saved.attrOn4, AttributeBold);
+}
+
+__attribute__((noinline)) void AttrOffEscape(WORDMARC_ESCAPE_ARGS) {
+    ReadCursor at = CursorAt(stream, proc);
+    int skipped = AttrSwitchBytes(count);
     if (RecordBytesInWindow(at) < skipped) return WORDMARC_STEPWISE;
     TakeRecordBytes(stream, proc, at, skipped);
     SavedState &saved = proc->saved;
-    if (code == kEscAttrOn) {
-        SwitchOn(proc, saved.attrOn4, AttributeBold);
-    } else {
-        if (saved.attrOn4) SendFormat(proc, FormatAttr, AttributeBold, 0);
-        saved.attrOn4 = 0;
-    }
+    if (saved.attrOn4) SendFormat(proc, FormatAttr, AttributeBold, 0);
+    saved.attrOn4 = 0;
 }
 
 __attribute__((noinline)) void LiteralCharEscape(WORDMARC_ESCAPE_ARGS) {
@@ -258,7 +266,8 @@ __attribute__((noinline)) void MarkedCharEscape(WORDMARC_ESCAPE_ARGS) {
 
 __attribute__((noinline)) void LevelRunEscape(WORDMARC_ESCAPE_ARGS) {
     ReadCursor at = CursorAt(stream, proc);
-    int characters = Signed(count) - 2 > 0 ? Signed(count) - 2 : 0;
+    int characters = Signed(static_cast<uint16_t>(count)) - 2;
+    if (characters < 0) characters = 0;
     if (RecordBytesInWindow(at) < 1 + characters) return WORDMARC_STEPWISE;
     TakeRecordBytes(stream, proc, at, 1 + characters);
     const uint8_t *bytes = at.next;
@@ -269,7 +278,16 @@ __attribute__((noinline)) void LevelRunEscape(WORDMARC_ESCAPE_ARGS) {
     SoCharRoutine soChar = RoutineAt<SoCharRoutine>(proc, SoChar);
     uint32_t user1 = proc->user1;
     uint32_t user2 = proc->user2;
-    for (int i = 1; i <= characters; ++i) soChar(bytes[i], user1, user2);
+    // Four calls a turn: a run is mostly a word or a few.
+    const uint8_t *next = bytes + 1;
+    const uint8_t *end = next + characters;
+    for (; end - next >= 4; next += 4) {
+        soChar(next[0], user1, user2);
+        soChar(next[1], user1, user2);
+        soChar(next[2], user1, user2);
+        soChar(next[3], user1, user2);
+    }
+    for (; next != end; ++next) soChar(*next, user1, user2);
     EndLevelRun(proc);
 }
 
@@ -279,14 +297,14 @@ __attribute__((noinline)) void LevelRunEscape(WORDMARC_ESCAPE_ARGS) {
 // The routine of every code a byte can hold: one load and one jump for an
 // escape, where a switch over the codes takes a range test and a table of
 // offsets as well.
-using EscapeRoutine = void (*)(LocalStream *, FilterProc *, ReadCallState *, uint16_t, uint16_t);
+using EscapeRoutine = void (*)(LocalStream *, FilterProc *, ReadCallState *, unsigned, unsigned);
 constexpr std::size_t kByteCodes = 256;
 struct EscapeRoutineTable {
     EscapeRoutine routine[kByteCodes];
     constexpr EscapeRoutineTable() : routine() {
         for (EscapeRoutine &r : routine) r = &HandleEscapeStepwise;
-        routine[kEscAttrOn] = &AttrSwitchEscape;
-        routine[kEscAttrOff] = &AttrSwitchEscape;
+        routine[kEscAttrOn] = &AttrOnEscape;
+        routine[kEscAttrOff] = &AttrOffEscape;
         routine[kEscLiteralChar] = &LiteralCharEscape;
         routine[kEscFlaggedChar] = &FlaggedCharEscape;
         routine[kEscMarkedChar] = &MarkedCharEscape;
@@ -297,8 +315,8 @@ constexpr EscapeRoutineTable kEscapeRoutines;
 
 }  // namespace
 
-void HandleEscape(LocalStream *stream, FilterProc *proc, ReadCallState *state, uint16_t count,
-                  uint16_t code) {
+void HandleEscape(LocalStream *stream, FilterProc *proc, ReadCallState *state, unsigned count,
+                  unsigned code) {
     // A code read past the end of the data is kEndOfData, above every byte.
     if (code >= kByteCodes) return HandleEscapeStepwise(stream, proc, state, count, code);
     return kEscapeRoutines.routine[code](stream, proc, state, count, code);

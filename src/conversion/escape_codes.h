@@ -12,8 +12,10 @@ namespace wordmarc {
 
 // Reads the parameter bytes that the handler of `code` wants, makes its host
 // calls and changes its fields.  Codes without a handler read nothing.
-void HandleEscape(LocalStream *stream, FilterProc *proc, ReadCallState *state, uint16_t count,
-                  uint16_t code);
+// `count` and `code` are the sequence's two bytes as ReadToken gives them
+// (kEndOfData for one past the end of the data).
+void HandleEscape(LocalStream *stream, FilterProc *proc, ReadCallState *state, unsigned count,
+                  unsigned code);
 
 // Writes the decimal digits of `value`, most significant first, into
 // `digits` (room for 5) and returns how many it wrote.  The value is taken

@@ -3,6 +3,7 @@
 // that turns tokens into host calls until the host answers a break with 1.
 #include <cstring>
 
+#include "src/input/byte_blocks.h"
 #include "src/input/records.h"
 #include "src/conversion/carried_state.h"
 #include "src/conversion/escape_codes.h"
@@ -67,125 +68,160 @@ constexpr PlainByteTable kPlainBytes;
 
 inline bool IsPlain(uint8_t byte) { return kPlainBytes.plain[byte]; }
 
-// Every byte that is not plain lies below kFirstAlwaysPlain or is the
-// escape byte: what lets a word of text be judged at once.
-constexpr int kFirstAlwaysPlain = 14;
-constexpr bool OnlyLowBytesAndEscapeAreNotPlain() {
-    for (int byte = kFirstAlwaysPlain; byte < 256; ++byte)
-        if (byte != kTokenEscape && !kPlainBytes.plain[byte]) return false;
+// Every byte that is not plain is one that a block's test marks: what lets
+// a block of text be judged at once.
+constexpr bool EveryNonPlainByteIsMarked() {
+    for (int byte = 0; byte < 256; ++byte)
+        if (!kPlainBytes.plain[byte] && byte >= kFirstUnmarkedByte && byte != kTokenEscape)
+            return false;
     return true;
 }
-static_assert(OnlyLowBytesAndEscapeAreNotPlain(), "a byte above the low ones is not plain");
-
-constexpr uint64_t kEveryByte = 0x0101010101010101;
-constexpr uint64_t kEveryHighBit = 0x8080808080808080;
-
-// The high bit of each byte of `word` that lies below kFirstAlwaysPlain or
-// is the escape byte: the bytes that may be not plain (some of the low ones
-// are plain).  A borrow may also mark a byte above one that matches, never
-// one below, so the lowest mark is always a true match.
-inline uint64_t MaybeNonPlain(uint64_t word) {
-    uint64_t low = (word - kEveryByte * kFirstAlwaysPlain) & ~word & kEveryHighBit;
-    uint64_t escapes = word ^ (kEveryByte * kTokenEscape);
-    uint64_t escape = (escapes - kEveryByte) & ~escapes & kEveryHighBit;
-    return low | escape;
-}
+static_assert(EveryNonPlainByteIsMarked(), "a byte that is not plain goes unmarked");
 
 // Where the plain characters from `next` end: at `end` or the first byte
-// that is not one.  Eight bytes a test: the first byte a word marks is
-// looked at, and the run goes on after it when it is a plain one after all.
-// The lowest mark is the first byte where the first byte is the lowest
-// (little-endian); elsewhere a marked word is read byte by byte.
-inline const uint8_t *PlainRunEnd(const uint8_t *next, const uint8_t *end) {
-    constexpr std::ptrdiff_t kWord = sizeof(uint64_t);
-    while (end - next >= kWord) {
-        uint64_t word;
-        std::memcpy(&word, next, sizeof word);
-        uint64_t marks = MaybeNonPlain(word);
+// that is not one.  A block a test: the first byte a block marks is looked
+// at, and the run goes on after it when it is a plain one after all.  The
+// window's bytes start at `window`.
+inline const uint8_t *PlainRunEnd(const uint8_t *next, const uint8_t *end, const uint8_t *window) {
+    while (end - next >= kBlock) {
+        Marks marks = BlockMarks(next);
         if (marks == 0) {
-            next += kWord;
+            next += kBlock;
             continue;
         }
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-        next += __builtin_ctzll(marks) / 8;
+        next += FirstMarked(next, marks);
         if (!IsPlain(*next)) return next;
         ++next;
-#else
-        const uint8_t *wordEnd = next + kWord;
-        while (next != wordEnd && IsPlain(*next)) ++next;
-        if (next != wordEnd) return next;
-#endif
+    }
+    if (kMarksInOrder && end - window >= kBlock) {
+        while (next != end) {
+            Marks marks = PartBlockMarks(next, end);
+            if (marks == 0) return end;
+            next += FirstMarked(next, marks);
+            if (!IsPlain(*next)) return next;
+            ++next;
+        }
+        return next;
     }
     while (next != end && IsPlain(*next)) ++next;
     return next;
 }
 
-constexpr std::ptrdiff_t kPlainRunUnroll = 8;
-constexpr std::ptrdiff_t kPlainRunPrelude = 16;
-
-// Sends the plain characters from `next` up to `stop` or the first byte that
-// is not one, and returns where it stopped.
-inline const uint8_t *SendWhilePlain(const uint8_t *next, const uint8_t *stop, SoCharRoutine soChar,
-                                     uint32_t user1, uint32_t user2) {
-    // The loop is laid out with the plain byte as the straight path.
-    while (next != stop) {
-        uint8_t byte = *next;
-        if (__builtin_expect(!IsPlain(byte), 0)) break;
-        soChar(byte, user1, user2);
-        ++next;
+// The characters of a block, one call each with no test between them.
+inline void SendBlock(const uint8_t *chars, SoCharRoutine soChar, uint32_t user1, uint32_t user2) {
+    soChar(chars[0], user1, user2);
+    soChar(chars[1], user1, user2);
+    soChar(chars[2], user1, user2);
+    soChar(chars[3], user1, user2);
+    soChar(chars[4], user1, user2);
+    soChar(chars[5], user1, user2);
+    soChar(chars[6], user1, user2);
+    soChar(chars[7], user1, user2);
+    if constexpr (kBlock == 16) {
+        soChar(chars[8], user1, user2);
+        soChar(chars[9], user1, user2);
+        soChar(chars[10], user1, user2);
+        soChar(chars[11], user1, user2);
+        soChar(chars[12], user1, user2);
+        soChar(chars[13], user1, user2);
+        soChar(chars[14], user1, user2);
+        soChar(chars[15], user1, user2);
     }
-    return next;
 }
+static_assert(kBlock == 8 || kBlock == 16, "SendBlock sends 8 or 16 characters");
 
-// The rest of a long run of plain characters from `next`, up to `end` or the
-// first byte that is not one; returns where it stopped.  The run's end is
-// found first, eight bytes a test, and the characters up to it are then
-// sent eight calls a turn with no test between them: as tight as a loop
-// that knew every byte was plain.  Out of line, so that the short runs'
-// loop keeps its registers.
-__attribute__((noinline)) const uint8_t *SendLongPlainRun(const uint8_t *next, const uint8_t *end,
-                                                          SoCharRoutine soChar, uint32_t user1,
-                                                          uint32_t user2) {
-    const uint8_t *stop = PlainRunEnd(next, end);
-    for (; stop - next >= kPlainRunUnroll; next += kPlainRunUnroll) {
-        soChar(next[0], user1, user2);
-        soChar(next[1], user1, user2);
-        soChar(next[2], user1, user2);
-        soChar(next[3], user1, user2);
-        soChar(next[4], user1, user2);
-        soChar(next[5], user1, user2);
-        soChar(next[6], user1, user2);
-        soChar(next[7], user1, user2);
+// Sends the characters from `next` up to `mark`, fewer than a block, in
+// their order, with one jump into a row of calls: the last part block of a
+// run that ends at its record's end (a paragraph's last words) pays no loop
+// for its characters.
+__attribute__((always_inline)) inline void SendBefore(const uint8_t *next, const uint8_t *mark,
+                                                      SoCharRoutine soChar, uint32_t user1,
+                                                      uint32_t user2) {
+    switch (mark - next) {
+    case 15: soChar(mark[-15], user1, user2); [[fallthrough]];
+    case 14: soChar(mark[-14], user1, user2); [[fallthrough]];
+    case 13: soChar(mark[-13], user1, user2); [[fallthrough]];
+    case 12: soChar(mark[-12], user1, user2); [[fallthrough]];
+    case 11: soChar(mark[-11], user1, user2); [[fallthrough]];
+    case 10: soChar(mark[-10], user1, user2); [[fallthrough]];
+    case 9: soChar(mark[-9], user1, user2); [[fallthrough]];
+    case 8: soChar(mark[-8], user1, user2); [[fallthrough]];
+    case 7: soChar(mark[-7], user1, user2); [[fallthrough]];
+    case 6: soChar(mark[-6], user1, user2); [[fallthrough]];
+    case 5: soChar(mark[-5], user1, user2); [[fallthrough]];
+    case 4: soChar(mark[-4], user1, user2); [[fallthrough]];
+    case 3: soChar(mark[-3], user1, user2); [[fallthrough]];
+    case 2: soChar(mark[-2], user1, user2); [[fallthrough]];
+    case 1: soChar(mark[-1], user1, user2); [[fallthrough]];
+    default: break;
     }
-    for (; next != stop; ++next) soChar(*next, user1, user2);
-    return stop;
 }
+static_assert(kBlock <= 16, "SendBefore sends fewer than 16 characters");
 
 // Sends the plain characters from `next` up to `end` or the first byte that
-// is not one, and returns where it stopped.  Kept out of line so that its
-// loop has the registers to itself: the routine and the user values are
-// taken once, since no other call for the document runs while it does.
+// is not one, and returns where it stopped; the window's bytes start at
+// `window`.  Kept out of line so that its loop has the registers to itself:
+// the routine and the user values are taken once, since no other call for
+// the document runs while it does.
 //
-// A run that outlasts its first kPlainRunPrelude bytes (running text, not a
-// word between escapes or a table cell) goes on through SendLongPlainRun.
-// Short runs never reach it, whose set-up would only cost them.  The bytes
-// are the filter's own, which no routine can change.
+// While a whole block lies before `end` it is judged at once: a block of
+// plain bytes (nearly every block of running text) is sent with no test
+// between its calls, and a block that marks a byte has the bytes before
+// the mark sent and the marked one looked at.  The bytes before `end` that
+// fill no block (a run's last, or a short run's all) are judged at once
+// too, from the block of the window that ends at `end`, when the window
+// holds one there; else one by one.  The bytes are the filter's own, which
+// no routine can change, so judging them ahead of the calls sends what
+// judging each before its call would.
 __attribute__((noinline)) const uint8_t *SendPlainChars(const uint8_t *next, const uint8_t *end,
+                                                        const uint8_t *window,
                                                         const FilterProc *proc) {
     SoCharRoutine soChar = RoutineAt<SoCharRoutine>(proc, SoChar);
     uint32_t user1 = proc->user1;
     uint32_t user2 = proc->user2;
-    const uint8_t *preludeEnd = end - next > kPlainRunPrelude ? next + kPlainRunPrelude : end;
-    next = SendWhilePlain(next, preludeEnd, soChar, user1, user2);
-    if (next != preludeEnd || next == end) return next;
-    return SendLongPlainRun(next, end, soChar, user1, user2);
+    while (end - next >= kBlock) {
+        Marks marks = BlockMarks(next);
+        if (marks == 0) {
+            SendBlock(next, soChar, user1, user2);
+            next += kBlock;
+            continue;
+        }
+        // A loop, not SendBefore's jump: a short run between escapes or
+        // tabs stops here, and a jump that goes somewhere else after every
+        // word is one the processor rarely foresees.
+        const uint8_t *mark = next + FirstMarked(next, marks);
+        for (; next != mark; ++next) soChar(*next, user1, user2);
+        if (!IsPlain(*next)) return next;
+        soChar(*next, user1, user2);
+        ++next;
+    }
+    if (kMarksInOrder && end - window >= kBlock) {
+        while (next != end) {
+            Marks marks = PartBlockMarks(next, end);
+            const uint8_t *mark = marks == 0 ? end : next + FirstMarked(next, marks);
+            SendBefore(next, mark, soChar, user1, user2);
+            next = mark;
+            if (next == end || !IsPlain(*next)) return next;
+            soChar(*next, user1, user2);
+            ++next;
+        }
+        return next;
+    }
+    // The loop is laid out with the plain byte as the straight path.
+    for (; next != end; ++next) {
+        uint8_t byte = *next;
+        if (__builtin_expect(!IsPlain(byte), 0)) break;
+        soChar(byte, user1, user2);
+    }
+    return next;
 }
 
 // The same run for a host with a run routine: one call for all of it,
 // straight from the window.
 __attribute__((noinline)) const uint8_t *SendPlainRun(const uint8_t *next, const uint8_t *end,
+                                                      const uint8_t *window,
                                                       const FilterProc *proc) {
-    const uint8_t *stop = PlainRunEnd(next, end);
+    const uint8_t *stop = PlainRunEnd(next, end, window);
     SendRun(proc, next, static_cast<uint32_t>(stop - next));
     return stop;
 }
@@ -207,8 +243,9 @@ inline int16_t SendPlainRunThenReadToken(LocalStream *stream, FilterProc *proc, 
     ReadCursor at = CursorAt(stream, proc);
     int n = RecordBytesInWindow(at);
     if (n > 0 && IsPlain(*at.next) && !(proc->saved.attrOn2 | proc->saved.attrOn3)) {
-        const uint8_t *stop = proc->runRoutine ? SendPlainRun(at.next, at.next + n, proc)
-                                               : SendPlainChars(at.next, at.next + n, proc);
+        const uint8_t *end = at.next + n;
+        const uint8_t *stop = proc->runRoutine ? SendPlainRun(at.next, end, stream->window, proc)
+                                               : SendPlainChars(at.next, end, stream->window, proc);
         at = TakeRecordBytes(stream, proc, at, static_cast<int>(stop - at.next));
     }
     return ReadTokenAt(stream, proc, at, code, count);

@@ -35,6 +35,9 @@ TEST(EscapesInTheWindow, GiveTheCallsOfByteByByteReading) {
         {27, 2, 16, 13},
         {27, 3, 6, 0, 8},
         {27, 1, 8, 0},
+        // Level runs of characters in turns of four and a few more.
+        {27, 5, 8, 3, 65, 66, 67},
+        {27, 11, 8, 9, 65, 66, 67, 68, 69, 70, 71, 72, 73},
         // Counts that skip more or fewer bytes than the sequence holds, a
         // marked character that skips the rest of its record, a level run
         // whose characters are control bytes, and the kinds that only skip.

@@ -95,10 +95,14 @@ Bytes FormatBlock(int stops) {
 
 // Random documents made of the pieces that move the look-ahead: tabs of both
 // kinds, line ends, escape code 3, soft breaks armed by code 11, rulers and
-// plain text, cut into records of random lengths.
+// plain text (words, and stretches long enough to fill the blocks the scan
+// judges at once, with the bytes next to the tabs' and the line end's
+// values among them), cut into records of random lengths.
 Bytes RandomDocument(std::mt19937 &random) {
+    const Bytes stretch = {'a', 'b', 12,  'c', 'd', 14,  'e', 'f', 'g', 7,  'h', 10,  'i', 'j',
+                           'k', 'l', 'm', 'n', 'o', 'p', 'q', 'r', 's', 27, 't', 'u', 'v'};
     std::vector<Bytes> pieces = {
-        {8}, {8}, {9}, {13}, {27, 1, 3}, {65}, {66, 67}, {4}, {5}, {11},
+        {8}, {8}, {9}, {13}, {27, 1, 3}, {65}, {66, 67}, {4}, {5}, {11}, stretch, Repeat('w', 40),
     };
     Bytes text;
     int length = std::uniform_int_distribution<int>(1, 400)(random);

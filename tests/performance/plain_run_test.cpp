@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 // A run of plain characters inside the window and the record is sent
-// straight from the window, four bytes at a time once it outlasts its first
-// bytes; reading one byte per host read never lets a run form.  The two must
-// give the same calls whatever ends the run and wherever: here a run of every
-// length up to a few unrolled steps past the prelude is ended by each kind of
-// byte that is not plain, and by the record's end, the window's end and the
-// attributes that the next plain character switches off.
+// straight from the window, its bytes judged a block at a time; reading one
+// byte per host read never lets a run form.  The two must give the same
+// calls whatever ends the run and wherever: here a run of every length up to
+// a few blocks is ended by each kind of byte that is not plain, and by the
+// record's end, the window's end and the attributes that the next plain
+// character switches off; the run's own bytes are letters, bytes above 127,
+// or letters among the low bytes that are plain all the same (which a
+// block's test marks, and after which the run must go on).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,6 +24,11 @@ struct Ending {
     Bytes bytes;  // what follows the run in its record
 };
 
+struct Filler {
+    const char *name;
+    uint8_t (*byte)(std::size_t at);  // the run's byte at `at`
+};
+
 TEST(PlainRun, GivesTheCallsOfByteByByteReading) {
     const std::vector<Ending> endings = {
         {"nothing", {}},
@@ -32,36 +39,54 @@ TEST(PlainRun, GivesTheCallsOfByteByByteReading) {
         {"escape", {27, 2, 4, 0, 66, 27, 2, 5, 0}},
         {"flagged character", {27, 3, 7, 0x60, 66, 67, 68}},
     };
+    const std::vector<Filler> fillers = {
+        {"letters", [](std::size_t at) { return static_cast<uint8_t>('a' + at % 26); }},
+        {"high bytes", [](std::size_t at) { return static_cast<uint8_t>(0x80 + at * 37 % 128); }},
+        {"plain low bytes",
+         [](std::size_t at) {
+             const uint8_t low[] = {1, 2, 3, 10, 12};
+             return at % 7 == 3 ? low[at % 5] : static_cast<uint8_t>('a' + at % 26);
+         }},
+    };
     const Bytes head = Record({27, 13, 2, 0, 0, 1, 2, 0, 10, 0, 20, 7, 1, 0, '.'});
-    for (const Ending &ending : endings) {
-        for (std::size_t length = 0; length < 40; ++length) {
-            Bytes run;
-            for (std::size_t i = 0; i < length; ++i)
-                run.push_back(static_cast<uint8_t>('a' + i % 26));
-            Bytes document = Cat({head, Record(Cat({run, ending.bytes})), Record({69, 13, 70})});
+    for (const Filler &filler : fillers)
+        for (const Ending &ending : endings) {
+            for (std::size_t length = 0; length < 40; ++length) {
+                Bytes run;
+                for (std::size_t i = 0; i < length; ++i) run.push_back(filler.byte(i));
+                Bytes document = Cat(
+                    {head, Record(Cat({run, ending.bytes})), Record({69, 13, 70})});
+                RunOptions whole;
+                whole.answers = {0, 1};
+                RunOptions byteByByte = whole;
+                byteByByte.readLimit = 1;
+                ASSERT_EQ(RunDocument(document, whole), RunDocument(document, byteByByte))
+                    << "a run of " << length << " " << filler.name << " ended by " << ending.name;
+            }
+        }
+}
+
+// Runs that cross the window's end at every distance from the start of the
+// block that holds it: a long run, and short runs between tabs, which then
+// also lie at every distance from the window's start.
+TEST(PlainRun, AcrossTheWindowsEndGivesTheCallsOfByteByByteReading) {
+    Bytes shortRuns;
+    for (int i = 0; i < 40; ++i) shortRuns = Cat({shortRuns, Repeat('s', 1 + i % 6), {9}});
+    const std::vector<Bytes> records = {
+        Cat({Repeat('x', 1200), {9}, Repeat('y', 100), {13}}),
+        Cat({Repeat('x', 1080), shortRuns, {13}}),
+    };
+    for (const Bytes &second : records) {
+        for (std::size_t first = 950; first < 990; ++first) {
+            Bytes document = Cat({Record({27, 3, 2, 0, 0}), Record(Cat({Repeat('w', first), {13}})),
+                                  Record(second), Record({65})});
             RunOptions whole;
             whole.answers = {0, 1};
             RunOptions byteByByte = whole;
             byteByByte.readLimit = 1;
             ASSERT_EQ(RunDocument(document, whole), RunDocument(document, byteByByte))
-                << "a run of " << length << " ended by " << ending.name;
+                << first << " bytes in the first record, " << second.size() << " in the second";
         }
-    }
-}
-
-// Runs that cross the window's end at every distance from the point where
-// the run would go four bytes at a time.
-TEST(PlainRun, AcrossTheWindowsEndGivesTheCallsOfByteByByteReading) {
-    for (std::size_t first = 950; first < 990; ++first) {
-        Bytes document = Cat({Record({27, 3, 2, 0, 0}), Record(Cat({Repeat('w', first), {13}})),
-                              Record(Cat({Repeat('x', 1200), {9}, Repeat('y', 100), {13}})),
-                              Record({65})});
-        RunOptions whole;
-        whole.answers = {0, 1};
-        RunOptions byteByByte = whole;
-        byteByByte.readLimit = 1;
-        ASSERT_EQ(RunDocument(document, whole), RunDocument(document, byteByByte))
-            << first << " bytes in the first record";
     }
 }
 

@@ -5,7 +5,8 @@
 #   probe_terminal.sh WORDMARC DOCUMENT EXPECTED
 set -eu
 wm=$1 doc=$2 expected=$3
-fail() { echo "probe_terminal: $*" >&2; exit 1; }
+test_name=probe_terminal
+. "$(dirname "$0")/../support/shell_case.sh" || exit 1
 [ -x "$wm" ] || fail "no tool at $wm"
 [ -f "$doc" ] || fail "no document at $doc"
 [ -f "$expected" ] || fail "no expected output at $expected"

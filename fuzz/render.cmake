@@ -20,10 +20,8 @@ if(TARGET wordmarc_host)
   target_compile_options(fuzz_render PRIVATE ${WORDMARC_FUZZ_FLAGS} -fsanitize=fuzzer)
   target_link_options(fuzz_render PRIVATE -fsanitize=fuzzer)
   # The host's checksums come from nettle, loaded by its SONAME as in the
-  # tool; its header is found here.
-  find_package(PkgConfig REQUIRED)
-  pkg_check_modules(FUZZ_NETTLE REQUIRED nettle)
-  target_include_directories(fuzz_render PRIVATE ${FUZZ_NETTLE_INCLUDE_DIRS})
+  # tool; its header is where the top level found it for the tool.
+  target_include_directories(fuzz_render PRIVATE ${NETTLE_INCLUDE_DIRS})
   target_link_libraries(fuzz_render PRIVATE wordmarc_fuzz_filter ${CMAKE_DL_LIBS}
     Threads::Threads)
 endif()

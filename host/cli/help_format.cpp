@@ -1,23 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "host/cli/help_format.h"
 
+#include "host/files/wrap.h"
+
 namespace wordmarc::host {
 
 namespace {
 
 bool TakesMany(const CLI::Option *opt) {
     return opt->get_expected_max() >= CLI::detail::expected_max_vector_size;
-}
-
-// The width the help keeps within: a terminal's usual one.
-constexpr size_t kHelpWidth = 80;
-
-// The columns `text` takes (UTF-8: continuation bytes take none).
-size_t Columns(const std::string &text, size_t from = 0) {
-    size_t columns = 0;
-    for (size_t i = from; i < text.size(); ++i)
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++columns;
-    return columns;
 }
 
 // Where the description of an entry line ("  --output DIR   description")
@@ -29,32 +20,6 @@ size_t DescriptionColumn(const std::string &line) {
     if (gap == std::string::npos) return 0;
     std::string::size_type text = line.find_first_not_of(' ', gap);
     return text == std::string::npos ? 0 : text;
-}
-
-// `line` broken at blanks into lines of at most kHelpWidth columns, each
-// after the first indented by `indent` blanks; a word longer than that
-// stays whole.
-std::string Wrapped(const std::string &line, size_t indent) {
-    std::string out;
-    std::string rest = line;
-    while (Columns(rest) > kHelpWidth) {
-        // The last blank within the width past the indent, else the first after it.
-        std::string::size_type cut = std::string::npos;
-        size_t columns = 0;
-        for (size_t i = 0; i < rest.size(); ++i) {
-            if ((static_cast<unsigned char>(rest[i]) & 0xC0) == 0x80) continue;
-            if (columns > kHelpWidth) break;
-            if (rest[i] == ' ' && i > indent) cut = i;
-            ++columns;
-        }
-        if (cut == std::string::npos) cut = rest.find(' ', indent + 1);
-        if (cut == std::string::npos) break;
-        std::string::size_type next = rest.find_first_not_of(' ', cut);
-        if (next == std::string::npos) break;
-        out += rest.substr(0, cut) + "\n";
-        rest = std::string(indent, ' ') + rest.substr(next);
-    }
-    return out + rest;
 }
 
 // The help with its long lines wrapped: an entry's description goes on
@@ -73,8 +38,8 @@ std::string WrapHelp(const std::string &help) {
         const std::string::size_type lead = line.find_first_not_of(' ');
         const size_t indent = lead != std::string::npos && lead > 2 ? lead
                                                                     : DescriptionColumn(line);
-        if (Columns(line) > kHelpWidth && (indent > 0 || lead == 0))
-            out += Wrapped(line, indent);
+        if (TextColumns(line) > kTextWidth && (indent > 0 || lead == 0))
+            out += WrapLine(line, indent);
         else
             out += line;
         if (end < help.size()) out += '\n';

@@ -15,6 +15,7 @@
 #include "host/files/clash.h"
 #include "host/files/output.h"
 #include "host/files/warnings.h"
+#include "host/files/wrap.h"
 #include "convert/render/encoding.h"
 #include "convert/render/printable.h"
 
@@ -30,6 +31,10 @@ constexpr const char *kEmptyType = "inode/x-empty";
 // The brief form's answer for a file that is not WordMARC: the tool knows
 // one format, so it names no other.
 constexpr const char *kBriefUnknown = "unknown";
+// The reasons of --verbose stand under their verdict, and a reason too long
+// for the terminal goes on deeper still, so that it reads as one.
+constexpr size_t kReasonIndent = 2;
+constexpr size_t kReasonHangingIndent = 4;
 
 // What `file --mime-type` calls a file that is not a regular one, by its
 // type bits; null for a type it has no name for.
@@ -50,6 +55,7 @@ int RunProbe(const ProbeOptions &options, const std::string &filterPath) {
     FilterLibrary filter(filterPath);
     wordmarc::convert::Printable charset = PrintableIn(CharTable(options.encoding));
     Output out("");
+    const size_t width = TerminalWidth(STDOUT_FILENO);
     Status worst = Status::Ok;
     for (const std::string &path : options.files) {
         wordmarc::convert::Verdict verdict;
@@ -98,7 +104,10 @@ int RunProbe(const ProbeOptions &options, const std::string &filterPath) {
         else
             out.Write(EscapeControls(path) + ": " + shown + "\n");
         if (options.verbose)
-            for (const std::string &reason : verdict.reasons) out.Write("  " + reason + "\n");
+            for (const std::string &reason : verdict.reasons)
+                out.Write(WrapLine(std::string(kReasonIndent, ' ') + reason, kReasonHangingIndent,
+                                   width) +
+                          "\n");
     }
     out.Commit();
     return static_cast<int>(worst);

@@ -7,22 +7,20 @@
 #   desktop_open.sh WORDMARC DATA_DIR EXAMPLES NOT_WORDMARC SCRATCH
 set -eu
 wm=$1 data=$2 ex=$3 plain=$4 scratch=$5
-fail() { echo "desktop_open: $*" >&2; exit 1; }
+test_name=desktop_open
+. "$(dirname "$0")/../support/shell_case.sh" || exit 1
 command -v desktop-file-validate >/dev/null ||
     fail "desktop-file-validate is not installed (scripts/install-deps)"
 [ -x "$wm" ] || fail "no tool at $wm"
 [ -f "$ex/letter.wmc" ] || fail "no examples in $ex"
-abs() { printf '%s/%s' "$(cd "$(dirname "$1")" && pwd)" "$(basename "$1")"; }
-wm=$(abs "$wm") data=$(abs "$data") ex=$(abs "$ex") plain=$(abs "$plain")
+wm=$(absolute "$wm") data=$(absolute "$data") ex=$(absolute "$ex") plain=$(absolute "$plain")
 out=$(desktop-file-validate "$data/wordmarc-open.desktop" 2>&1) || fail "$out"
 [ -z "$out" ] || fail "desktop-file-validate: $out"
 grep -q '^MimeType=application/x-wordmarc;$' "$data/wordmarc-open.desktop" ||
     fail "the entry does not open application/x-wordmarc"
 
-rm -rf "$scratch"
-mkdir -p "$scratch/in dir"
-scratch=$(cd "$scratch" && pwd)
-cd "$scratch"
+scratch_dir "$scratch"
+mkdir "in dir"
 name='it'"'"'s $(touch pwned) "x"'
 cp "$ex/letter.wmc" "in dir/$name.wmc"
 cp "$plain" "in dir/plain.wmc"

@@ -6,14 +6,13 @@
 #   empty_values.sh WORDMARC LETTER SCRATCH
 set -eu
 wm=$1 letter=$2 scratch=$3
-fail() { echo "empty_values: $*" >&2; exit 1; }
+test_name=empty_values
+. "$(dirname "$0")/../support/shell_case.sh" || exit 1
 [ -x "$wm" ] || fail "no tool at $wm"
 [ -f "$letter" ] || fail "no document at $letter"
-abs() { printf '%s/%s' "$(cd "$(dirname "$1")" && pwd)" "$(basename "$1")"; }
-wm=$(abs "$wm") letter=$(abs "$letter")
-rm -rf "$scratch"
-mkdir -p "$scratch/out"
-cd "$scratch"
+wm=$(absolute "$wm") letter=$(absolute "$letter")
+scratch_dir "$scratch"
+mkdir out
 
 # expect WHAT-THE-LINE-NAMES ARG...: the run fails with status 2 and that
 # one line, prints nothing on standard output and leaves out/ empty.

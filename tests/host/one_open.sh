@@ -8,11 +8,12 @@
 #   one_open.sh TOOL EXAMPLES SCRATCH
 set -u
 WM=$1 EX=$2 OUT=$3
-fail() { echo "FAIL (one_open): $*" >&2; exit 1; }
+test_name=one_open
+. "$(dirname "$0")/../support/shell_case.sh" || exit 1
 command -v strace >/dev/null || fail "strace is not installed (scripts/install-deps lists it)"
-rm -rf "$OUT" && mkdir -p "$OUT" || fail "cannot make $OUT"
-cp "$EX/report.wmc" "$OUT/input-doc.wmc" || fail "no example"
-cd "$OUT" || exit 1
+EX=$(absolute "$EX")
+scratch_dir "$OUT"
+cp "$EX/report.wmc" input-doc.wmc || fail "no example"
 # LeakSanitizer cannot run under ptrace; the other sanitizers still do.
 ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 export ASAN_OPTIONS

@@ -8,13 +8,12 @@
 #   plain_lines.sh WORDMARC LETTER MEMO SCRATCH
 set -eu
 wm=$1 letter=$2 memo=$3 scratch=$4
-fail() { echo "plain_lines: $*" >&2; exit 1; }
+test_name=plain_lines
+. "$(dirname "$0")/../support/shell_case.sh" || exit 1
 [ -x "$wm" ] || fail "no tool at $wm"
 [ -f "$letter" ] || fail "no document at $letter"
 [ -f "$memo" ] || fail "no document at $memo"
-rm -rf "$scratch"
-mkdir -p "$scratch"
-cd "$scratch"
+scratch_dir "$scratch"
 cp "$letter" letter.wmc && cp "$memo" memo.wmc || fail "cannot copy the documents"
 printf 'not a WordMARC document\n' > plain.txt
 mkdir folder

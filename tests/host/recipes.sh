@@ -6,24 +6,21 @@
 #   recipes.sh WORDMARC EXAMPLES EXPECTED SCRATCH
 set -eu
 wm=$1 ex=$2 exp=$3 scratch=$4
-fail() { echo "recipes: $*" >&2; exit 1; }
+test_name=recipes
+. "$(dirname "$0")/../support/shell_case.sh" || exit 1
 [ -x "$wm" ] || fail "no tool at $wm"
 [ -f "$ex/letter.wmc" ] || fail "no examples in $ex"
 [ -f "$exp/letter.txt" ] || fail "no expected texts in $exp"
 command -v parallel > /dev/null || fail "GNU parallel is not installed (scripts/install-deps)"
-wm=$(cd "$(dirname "$wm")" && pwd)/$(basename "$wm")
-ex=$(cd "$ex" && pwd)
-exp=$(cd "$exp" && pwd)
-rm -rf "$scratch"
-mkdir -p "$scratch/bin" "$scratch/home/.parallel"
-scratch=$(cd "$scratch" && pwd)
+wm=$(absolute "$wm") ex=$(absolute "$ex") exp=$(absolute "$exp")
+scratch_dir "$scratch"
+mkdir -p bin home/.parallel
 ln -s "$wm" "$scratch/bin/wordmarc"
 PATH=$scratch/bin:$PATH
 # Quiets GNU parallel's notice, as a user's own acknowledgement does.
 HOME=$scratch/home
 : > "$HOME/.parallel/will-cite"
 export PATH HOME
-cd "$scratch"
 
 # Each file given must exist, and under `dir` no other file.
 expect_only() {

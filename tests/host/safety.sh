@@ -10,17 +10,11 @@
 set -u
 
 case_name=$1
+test_name=$case_name
+. "$(dirname "$0")/../support/shell_case.sh" || exit 1
 dir=$OUT/$case_name
-rm -rf "$dir"
-mkdir -p "$dir"
-cd "$dir" || exit 1
-
-fail() {
-    echo "FAIL ($case_name): $*" >&2
-    exit 1
-}
-# A case that fails leaves no tool running in the background.
-trap 'jobs -p | xargs -r kill 2>/dev/null' EXIT
+scratch_dir "$dir"
+kill_jobs_at_exit
 
 # run STATUS PATTERN CMD...: the command exits with STATUS, and its
 # standard error is one line matching PATTERN ("" for none at all).

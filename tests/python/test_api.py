@@ -252,11 +252,18 @@ def tool_probe(tool, path):
         return out.decode("utf-8")
 
     verbose = answer("--verbose").splitlines()
+    # A reason the tool wraps goes on in lines indented further.
+    reasons = []
+    for line in verbose[1:]:
+        if line.startswith("    ") and reasons:
+            reasons[-1] += " " + line.strip()
+        else:
+            reasons.append(line.strip())
     return {
         "wordmarc": verbose[0].endswith(": WordMARC"),
         "confidence": answer("--confidence").rsplit(": ", 1)[1].strip(),
         "media_type": answer("--mime-type").rsplit(": ", 1)[1].strip(),
-        "reasons": [line.strip() for line in verbose[1:]],
+        "reasons": reasons,
     }
 
 

@@ -4,6 +4,7 @@
 // exception leaves a call: every one becomes a wmc_status and a message.
 #include "wordmarc/convert.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -153,8 +154,19 @@ size_t SizeOf(const Struct *given) {
 }
 
 // Copies the caller's `from` into `into`, as far as from->size reaches.
+// A newer caller's structure is longer: the members this library does not
+// know are accepted only while they hold zeros (their defaults), since
+// ignoring an option the caller set would give other bytes than it asked
+// for.
 template <typename Struct>
-void Receive(const Struct *from, Struct *into) {
+void Receive(const Struct *from, Struct *into, const char *what) {
+    const unsigned char *past = reinterpret_cast<const unsigned char *>(from);
+    for (size_t at = sizeof(Struct); at < from->size; ++at)
+        if (past[at] != 0)
+            throw HostError(Status::Usage, std::string(what) +
+                                               ": members this library does not know are set "
+                                               "(a newer header's); it is version " +
+                                               WORDMARC_VERSION_STRING);
     size_t size = SizeOf(from);
     if (size > sizeof into->size)
         std::memcpy(reinterpret_cast<char *>(into) + sizeof into->size,
@@ -165,7 +177,7 @@ void Receive(const Struct *from, Struct *into) {
 wmc_options OptionsFrom(const wmc_options *given) {
     wmc_options options;
     wmc_options_init(&options);
-    if (given) Receive(given, &options);
+    if (given) Receive(given, &options, "wmc_options");
     return options;
 }
 
@@ -409,6 +421,18 @@ WMC_EXPORT wmc_status wmc_document_open_memory(const void *data, size_t size,
 WMC_EXPORT wmc_status wmc_document_open_fd(int fd, wmc_document **document, wmc_error **error) {
     return Open(document, error, [&] {
         if (fd < 0) BadArgument("wmc_document_open_fd", "the descriptor is negative");
+        // A descriptor open only for writing would be taken and fail at
+        // every read: refused here, where the caller hands it over.
+        int flags = fcntl(fd, F_GETFL);
+        if (flags < 0) {
+            int err = errno;
+            throw HostError(Status::CannotRead,
+                            std::string(kUnnamedInMessages) + ": cannot read: " + ErrnoText(err));
+        }
+        if ((flags & O_ACCMODE) == O_WRONLY)
+            throw HostError(Status::CannotRead, std::string(kUnnamedInMessages) +
+                                                    ": cannot read: the descriptor is open "
+                                                    "for writing only");
         return std::make_unique<HostFileObject>(HostFileObject::FromDescriptor{}, fd,
                                                 kUnnamedInMessages);
     });
@@ -418,8 +442,8 @@ WMC_EXPORT wmc_status wmc_document_open_io(const wmc_io *io, wmc_document **docu
                                            wmc_error **error) {
     wmc_io given{};
     given.size = sizeof given;
-    if (io) Receive(io, &given);
     wmc_status status = Open(document, error, [&] {
+        if (io) Receive(io, &given, "wmc_io");
         if (!given.read) BadArgument("wmc_document_open_io", "no read callback");
         ReadSource source;
         source.read = given.read;

@@ -22,6 +22,11 @@
  *   set by the matching *_init() call (or to sizeof the structure).  A
  *   newer library reads and writes only as far as that size reaches, so a
  *   program built against this header keeps working with later versions.
+ *   A structure a caller fills (wmc_options, wmc_io) that is longer than
+ *   the library knows, from a newer header, is accepted while the members
+ *   the library does not know hold zeros, and fails with WMC_BAD_OPTION
+ *   when one is set; a result structure that is longer is filled as far as
+ *   the library knows.
  * - Strings are UTF-8 and end with NUL.  Strings a result points at belong
  *   to the document and stay valid until the next call with that document
  *   or its wmc_document_close().
@@ -108,8 +113,8 @@ wmc_status wmc_document_open_memory(const void *data, size_t size, wmc_document 
  * closed) and must stay open until the document is closed.  A regular
  * file is read from its start with pread(), whatever its offset; anything
  * else (a pipe, a socket) is read from where it stands to its end, once,
- * and kept in an unnamed temporary file.  A directory or a device fails
- * with WMC_CANNOT_READ. */
+ * and kept in an unnamed temporary file.  A directory, a device, a closed
+ * descriptor or one open for writing only fails with WMC_CANNOT_READ. */
 wmc_status wmc_document_open_fd(int fd, wmc_document **document, wmc_error **error);
 
 /* Opens a document read through `io`, which is copied; io->user must stay

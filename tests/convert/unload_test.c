@@ -52,13 +52,16 @@ int main(int argc, char **argv) {
     }
     wmc_document *document = NULL;
     size_t written = 0;
-    if (open_memory(data, size, &document, NULL) != WMC_OK ||
-        convert(document, WMC_FORMAT_TEXT, NULL, count_bytes, &written, NULL, NULL) != WMC_OK ||
-        written == 0) {
-        fprintf(stderr, "unload_test: the conversion of %s failed\n", argv[2]);
+    wmc_status opened = open_memory(data, size, &document, NULL);
+    wmc_status converted = opened == WMC_OK ? convert(document, WMC_FORMAT_TEXT, NULL, count_bytes,
+                                                      &written, NULL, NULL)
+                                            : opened;
+    close_document(document);
+    if (converted != WMC_OK || written == 0) {
+        fprintf(stderr, "unload_test: the conversion of %s failed with status %d\n", argv[2],
+                (int)converted);
         return 1;
     }
-    close_document(document);
     if (dlclose(library) != 0) {
         fprintf(stderr, "unload_test: %s\n", dlerror());
         return 1;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "baseline.h"
+#include "bench/baseline.h"
 
 #include <cstddef>
 

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "counting_host.h"
+#include "bench/counting_host.h"
 
 namespace wordmarc::bench {
 

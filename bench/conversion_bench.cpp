@@ -25,9 +25,9 @@
 #include <utility>
 #include <vector>
 
-#include "baseline.h"
-#include "counting_host.h"
-#include "documents.h"
+#include "bench/baseline.h"
+#include "bench/counting_host.h"
+#include "bench/documents.h"
 
 using namespace wordmarc::bench;
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The counting host.  It sits in its own file so that the compiler cannot
 // see through the routine pointers into the counting at the call sites.
-#include "counting_host.h"
+#include "bench/counting_host.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Building the generated documents: records framed as the format wants them,
 // a format block first, then paragraphs that each end their own record.
-#include "documents.h"
+#include "bench/documents.h"
 
 #include <algorithm>
 #include <cstdlib>

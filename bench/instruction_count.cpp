@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "baseline.h"
-#include "counting_host.h"
-#include "documents.h"
+#include "bench/baseline.h"
+#include "bench/counting_host.h"
+#include "bench/documents.h"
 
 using namespace wordmarc::bench;
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "documents.h"
+#include "bench/documents.h"
 
 using namespace wordmarc::bench;
 

@@ -22,15 +22,15 @@
 // stop.  Reads at the end of the data go to the host each time: a sized
 // format sub-block that runs off the end skips up to 32,767 bytes there,
 // about 131,000 calls once.
-#include "filter_harness.h"
+#include "fuzz/filter_harness.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "src/interface/filter_proc.h"
-#include "support/fake_host_file.h"
-#include "support/look_ahead_seam.h"
-#include "support/memory_seam.h"
+#include "tests/support/fake_host_file.h"
+#include "tests/support/look_ahead_seam.h"
+#include "tests/support/memory_seam.h"
 #include "wordmarc/wordmarc.h"
 
 namespace wordmarc::harness {

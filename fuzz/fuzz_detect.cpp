@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "hostkit/detect/confidence.h"
+#include "convert/detect/confidence.h"
 
 namespace {
 
@@ -20,23 +20,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // A copy of exactly `size` bytes, so that a read past them is caught.
     std::vector<uint8_t> bytes(data, data + size);
     const uint8_t *first = bytes.empty() ? nullptr : bytes.data();
-    wordmarc::detect::Printable latin1 = wordmarc::detect::Printable::Latin1();
+    wordmarc::convert::Printable latin1 = wordmarc::convert::Printable::Latin1();
 
-    wordmarc::detect::Verdict whole = wordmarc::detect::JudgeBytes(first, bytes.size(),
-                                                                   bytes.size(), latin1);
-    Check(whole.level >= wordmarc::detect::Level::No &&
-          whole.level <= wordmarc::detect::Level::Certain);
+    wordmarc::convert::Verdict whole = wordmarc::convert::JudgeBytes(first, bytes.size(),
+                                                                     bytes.size(), latin1);
+    Check(whole.level >= wordmarc::convert::Level::No &&
+          whole.level <= wordmarc::convert::Level::Certain);
     Check(!whole.reasons.empty());
 
     // The same bytes as the start of a larger file: never judged as cut short.
-    wordmarc::detect::Verdict start = wordmarc::detect::JudgeBytes(first, bytes.size(),
-                                                                   bytes.size() + 1, latin1);
+    wordmarc::convert::Verdict start = wordmarc::convert::JudgeBytes(first, bytes.size(),
+                                                                     bytes.size() + 1, latin1);
     Check(!start.reasons.empty());
 
-    size_t window = bytes.size() < wordmarc::detect::kJudgedBytes ? bytes.size()
-                                                                  : wordmarc::detect::kJudgedBytes;
-    wordmarc::detect::Verdict windowed = wordmarc::detect::JudgeBytes(first, window, bytes.size(),
-                                                                      latin1);
+    size_t window = bytes.size() < wordmarc::convert::kJudgedBytes
+                        ? bytes.size()
+                        : wordmarc::convert::kJudgedBytes;
+    wordmarc::convert::Verdict windowed = wordmarc::convert::JudgeBytes(first, window, bytes.size(),
+                                                                        latin1);
     Check(windowed.level == whole.level && windowed.reasons == whole.reasons);
     return 0;
 }

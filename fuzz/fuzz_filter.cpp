@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "filter_harness.h"
+#include "fuzz/filter_harness.h"
 #include "wordmarc/wordmarc.h"
 
 using namespace wordmarc::harness;

@@ -17,14 +17,14 @@
 #include <cstdlib>
 #include <string>
 
-#include "driver/sink.h"
-#include "files/output.h"
-#include "hostkit/driver/filter_driver.h"
-#include "hostkit/driver/linked_filter.h"
-#include "page/layout.h"
-#include "render/html_renderer.h"
-#include "render/text_renderer.h"
-#include "support/fake_host_file.h"
+#include "convert/driver/sink.h"
+#include "host/files/output.h"
+#include "convert/driver/filter_driver.h"
+#include "convert/driver/linked_filter.h"
+#include "convert/page/layout.h"
+#include "convert/render/html_renderer.h"
+#include "convert/render/text_renderer.h"
+#include "tests/support/fake_host_file.h"
 #include "wordmarc/wordmarc.h"
 
 namespace {
@@ -41,21 +41,21 @@ constexpr int kWrapWidth = 12;
 
 // What the shared driver asks of this target: the layout's routines, and
 // a fault of a routine raised again after the call that made it.
-class LayoutClient : public wordmarc::hostkit::DriverClient {
+class LayoutClient : public wordmarc::convert::DriverClient {
 public:
     // With `own`, the layout's own SoChar and run routines.
-    LayoutClient(wordmarc::host::Layout &layout, bool own) : layout_(layout), own_(own) {}
+    LayoutClient(wordmarc::convert::Layout &layout, bool own) : layout_(layout), own_(own) {}
     void InstallRoutines(XfSetSoRtnEntry setSoRtn, FilterProc *proc) override {
         if (own_)
-            wordmarc::host::InstallRoutines(setSoRtn, proc, layout_);
+            wordmarc::convert::InstallRoutines(setSoRtn, proc, layout_);
         else
-            wordmarc::host::InstallRoutines(setSoRtn, proc);
+            wordmarc::convert::InstallRoutines(setSoRtn, proc);
     }
     void InstallRunRoutine(XfSetRunRoutineEntry setRunRoutine, FilterProc *proc) override {
         if (own_) setRunRoutine(layout_.RunRoutine(), proc);
     }
     void UserValues(uint32_t *user1, uint32_t *user2) const override {
-        wordmarc::host::UserValuesFor(&layout_, user1, user2);
+        wordmarc::convert::UserValuesFor(&layout_, user1, user2);
     }
     void CheckCalls(const char *) override {
         if (layout_.pendingError) std::rethrow_exception(layout_.pendingError);
@@ -64,14 +64,14 @@ public:
     bool InputEnded() const override { return layout_.endAnswered; }
 
 private:
-    wordmarc::host::Layout &layout_;
+    wordmarc::convert::Layout &layout_;
     bool own_;
 };
 
 // A writer that keeps everything the layout hands it as text.
-class KeepingWriter : public wordmarc::host::LineWriter {
+class KeepingWriter : public wordmarc::convert::LineWriter {
 public:
-    void LineStart(const wordmarc::host::LineInfo &line) override {
+    void LineStart(const wordmarc::convert::LineInfo &line) override {
         kept += "<" + std::to_string(line.indent) + " " + std::to_string(line.halfLines) +
                 (line.paraMode ? " p" : "") + (line.continuation ? " c" : "") + ">";
     }
@@ -90,25 +90,26 @@ public:
 
 // Drives the document through the filter into `layout` with the driver
 // the host uses; false when the filter does not take the file.
-bool Convert(wordmarc::test::FakeHostFile &file, wordmarc::host::Layout &layout, bool own = false) {
-    using wordmarc::hostkit::FilterDriver;
-    wordmarc::host::SinkRegistration registration(&layout);
+bool Convert(wordmarc::test::FakeHostFile &file, wordmarc::convert::Layout &layout,
+             bool own = false) {
+    using wordmarc::convert::FilterDriver;
+    wordmarc::convert::SinkRegistration registration(&layout);
     LayoutClient client(layout, own);
     bool opened = false;
     {
-        FilterDriver driver(wordmarc::hostkit::LinkedFilter(), file.host(), client);
-        if (driver.SetUp() != wordmarc::hostkit::SetUpResult::Ready) Fail("no record or stream");
+        FilterDriver driver(wordmarc::convert::LinkedFilter(), file.host(), client);
+        if (driver.SetUp() != wordmarc::convert::SetUpResult::Ready) Fail("no record or stream");
         opened = driver.Open() == FilterDriver::kOpened;
         if (opened) {
             driver.Section();
-            wordmarc::hostkit::ReadOutcome outcome =
-                driver.ReadToEnd(wordmarc::hostkit::MaxReadCalls(file.data().size()), false);
-            if (outcome.result != wordmarc::hostkit::ReadResult::Ended) Fail("no end of input");
+            wordmarc::convert::ReadOutcome outcome =
+                driver.ReadToEnd(wordmarc::convert::MaxReadCalls(file.data().size()), false);
+            if (outcome.result != wordmarc::convert::ReadResult::Ended) Fail("no end of input");
         }
     }
     uint32_t stray1 = 0;
     uint32_t stray2 = 0;
-    if (wordmarc::host::TakeStrayCall(&stray1, &stray2))
+    if (wordmarc::convert::TakeStrayCall(&stray1, &stray2))
         Fail("an output call with foreign user values");
     return opened;
 }
@@ -124,16 +125,17 @@ const std::string &OutputPath() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    static const wordmarc::host::CharTable chars("ISO-8859-1");
+    static const wordmarc::convert::CharTable chars("ISO-8859-1");
     const wordmarc::test::Bytes document(data, data + size);
     const unsigned long long n = size;
 
     {
         wordmarc::test::FakeHostFile file(document);
         wordmarc::host::Output out(OutputPath());  // never committed: the file goes with it
-        wordmarc::host::TextRenderer renderer(out, chars, wordmarc::host::SpecialChars::Searchable);
+        wordmarc::convert::TextRenderer renderer(out, chars,
+                                                 wordmarc::convert::SpecialChars::Searchable);
         // A narrow width, so that most lines wrap.
-        wordmarc::host::Layout layout(renderer, kWrapWidth);
+        wordmarc::convert::Layout layout(renderer, kWrapWidth);
         Convert(file, layout);
         if (out.written() > kTextBytesPerByte * n + kOutputConstant) {
             Fail("text: " + std::to_string(out.written()) + " bytes out of " + std::to_string(n));
@@ -142,8 +144,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     {
         wordmarc::test::FakeHostFile file(document);
         wordmarc::host::Output out(OutputPath());
-        wordmarc::host::HtmlRenderer renderer(out, chars, "fuzz", "");
-        wordmarc::host::Layout layout(renderer);
+        wordmarc::convert::HtmlRenderer renderer(out, chars, "fuzz", "");
+        wordmarc::convert::Layout layout(renderer);
         if (Convert(file, layout)) renderer.Finish();
         if (out.written() > kHtmlBytesPerByte * n + kOutputConstant) {
             Fail("html: " + std::to_string(out.written()) + " bytes out of " + std::to_string(n));
@@ -154,7 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         KeepingWriter own;
         for (bool runs : {false, true}) {
             wordmarc::test::FakeHostFile file(document);
-            wordmarc::host::Layout layout(runs ? own : generic, kWrapWidth);
+            wordmarc::convert::Layout layout(runs ? own : generic, kWrapWidth);
             Convert(file, layout, runs);
         }
         if (generic.kept != own.kept) Fail("the layout's own routines lay the text out otherwise");

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "support/revenge_recorder.h"
+#include "tests/support/revenge_recorder.h"
 #include "wordmarc/revenge.h"
 
 namespace {

@@ -1,15 +1,19 @@
 # SPDX-License-Identifier: MIT
-# The render target: the host library's sources (all but the command line)
-# compiled here with coverage, over the filter compiled the same way.
+# The render target: the conversion room's sources and the tool's (all but
+# the command line) compiled here with coverage, over the filter compiled
+# the same way.
 find_package(Threads REQUIRED)
 if(TARGET wordmarc_host)
+  get_target_property(convert_sources wordmarc_convert_static SOURCES)
+  get_target_property(convert_dir wordmarc_convert_static SOURCE_DIR)
+  # The editable formats are the revenge target's concern.
+  list(FILTER convert_sources EXCLUDE REGEX "^editable/")
+  list(TRANSFORM convert_sources PREPEND "${convert_dir}/")
   get_target_property(host_sources wordmarc_host SOURCES)
   get_target_property(host_dir wordmarc_host SOURCE_DIR)
-  # The editable formats are the revenge target's concern.
-  list(FILTER host_sources EXCLUDE REGEX "^editable/")
   list(TRANSFORM host_sources PREPEND "${host_dir}/")
-  add_executable(fuzz_render fuzz_render.cpp ${host_sources} ${hostkit_sources})
-  target_include_directories(fuzz_render PRIVATE ${host_dir} ${PROJECT_SOURCE_DIR})
+  add_executable(fuzz_render fuzz_render.cpp ${host_sources} ${convert_sources})
+  target_include_directories(fuzz_render PRIVATE ${PROJECT_SOURCE_DIR})
   # The host finds the shipped filter by these; the target links its own.
   target_compile_definitions(fuzz_render PRIVATE
     WORDMARC_FILTER_SONAME="" WORDMARC_NETTLE_SONAME="${WORDMARC_NETTLE_SONAME}")

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "hostkit/charset/charset_advice.h"
-#include "hostkit/charset/single_byte_charset.h"
+#include "convert/charset/charset_advice.h"
+#include "convert/charset/single_byte_charset.h"
 
 namespace wordmarc::revenge {
 
@@ -27,15 +27,15 @@ public:
         return code < text_.size() ? text_[code] : replacement_;
     }
     // The byte values the set leaves undefined (shown as U+FFFD).
-    const charset::ByteSet &undefined() const { return undefined_; }
+    const convert::ByteSet &undefined() const { return undefined_; }
 
 private:
-    std::array<std::string, charset::kByteValues> text_;
+    std::array<std::string, convert::kByteValues> text_;
     std::string replacement_;
-    charset::ByteSet undefined_{};
+    convert::ByteSet undefined_{};
 };
 
-using charset::AppendUtf8;
+using convert::AppendUtf8;
 
 }  // namespace wordmarc::revenge
 

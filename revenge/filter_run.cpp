@@ -1,21 +1,21 @@
 // SPDX-License-Identifier: MIT
-#include "filter_run.h"
+#include "revenge/filter_run.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <exception>
 
-#include "hostkit/driver/filter_driver.h"
-#include "hostkit/driver/linked_filter.h"
-#include "stream_host_file.h"
+#include "convert/driver/filter_driver.h"
+#include "convert/driver/linked_filter.h"
+#include "revenge/stream_host_file.h"
 #include "wordmarc/wordmarc.h"
 
 namespace wordmarc::revenge {
 
 namespace {
 
-using hostkit::FilterDriver;
-using hostkit::SetUpResult;
+using convert::FilterDriver;
+using convert::SetUpResult;
 
 // The collector of the document being read on this thread.  The filter
 // passes the collector's address back as its two user values; a call that
@@ -27,7 +27,7 @@ thread_local bool tStrayCall = false;
 // filter's frames; no call reaches the collector after it.
 thread_local std::exception_ptr tError;
 // The byte values of the characters reported, when the caller asked.
-thread_local charset::ByteSet *tChars = nullptr;
+thread_local convert::ByteSet *tChars = nullptr;
 
 uint32_t LowHalf(const void *p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
 uint32_t HighHalf(const void *p) {
@@ -59,7 +59,7 @@ uint16_t Deliver(uint32_t user1, uint32_t user2, uint16_t none, Call call) {
 
 uint16_t CharRoutine(uint16_t code, uint32_t u1, uint32_t u2) {
     return Deliver(u1, u2, 0, [&](TextCollector &c) {
-        if (tChars && code < charset::kByteValues) (*tChars)[code] = true;
+        if (tChars && code < convert::kByteValues) (*tChars)[code] = true;
         c.OnChar(code);
         return uint16_t(0);
     });
@@ -98,21 +98,21 @@ uint16_t FormatRoutine(uint32_t code, int32_t a, int32_t b, uint32_t, uint32_t u
 // What the driver asks of this library: the collector's routines and
 // address, and whether a call it did not follow stops the reading.  Without
 // a collector (a document only opened) no routine is installed.
-class CollectorClient : public hostkit::DriverClient {
+class CollectorClient : public convert::DriverClient {
 public:
     CollectorClient(TextCollector *collector, const StreamHostFile &file)
         : collector_(collector), file_(file) {}
 
     void InstallRoutines(XfSetSoRtnEntry setSoRtn, FilterProc *proc) override {
         if (!collector_) return;
-        hostkit::OutputRoutines routines;
+        convert::OutputRoutines routines;
         routines.soChar = &CharRoutine;
         routines.soSpecial = &SpecialRoutine;
         routines.soTabStop = &TabStopRoutine;
         routines.soBreak = &BreakRoutine;
         routines.soSpacing = &SpacingRoutine;
         routines.soFormat = &FormatRoutine;
-        hostkit::InstallOutputRoutines(setSoRtn, proc, routines);
+        convert::InstallOutputRoutines(setSoRtn, proc, routines);
     }
     void UserValues(uint32_t *user1, uint32_t *user2) const override {
         *user1 = LowHalf(collector_);
@@ -133,7 +133,7 @@ private:
 // The collector is the current one for as long as the document is read.
 class ActiveCollector {
 public:
-    ActiveCollector(TextCollector &c, charset::ByteSet *chars)
+    ActiveCollector(TextCollector &c, convert::ByteSet *chars)
         : previous_(tCollector), previousChars_(tChars) {
         tCollector = &c;
         tChars = chars;
@@ -150,7 +150,7 @@ public:
 
 private:
     TextCollector *previous_;
-    charset::ByteSet *previousChars_;
+    convert::ByteSet *previousChars_;
 };
 
 // The bytes the filter can read: the stream's size, or all that 32-bit
@@ -177,16 +177,16 @@ OpenResult Open(FilterDriver &driver) {
 OpenResult OpenAsWordMarc(librevenge::RVNGInputStream &input) {
     StreamHostFile file(input);
     CollectorClient client(nullptr, file);
-    FilterDriver driver(hostkit::LinkedFilter(), file.hostFile(), client);
+    FilterDriver driver(convert::LinkedFilter(), file.hostFile(), client);
     return Open(driver);
 }
 
 RunResult RunDocument(librevenge::RVNGInputStream &input, TextCollector &collector,
-                      charset::ByteSet *chars) {
-    uint64_t maxReadCalls = hostkit::MaxReadCalls(ReadableSize(input));
+                      convert::ByteSet *chars) {
+    uint64_t maxReadCalls = convert::MaxReadCalls(ReadableSize(input));
     StreamHostFile file(input);
     CollectorClient client(&collector, file);
-    FilterDriver driver(hostkit::LinkedFilter(), file.hostFile(), client);
+    FilterDriver driver(convert::LinkedFilter(), file.hostFile(), client);
     // The framing is checked on the bytes the filter reads.
     driver.Watch(nullptr);
     switch (Open(driver)) {

@@ -5,8 +5,8 @@
 
 #include <librevenge-stream/librevenge-stream.h>
 
-#include "hostkit/charset/charset_advice.h"
-#include "text_collector.h"
+#include "convert/charset/charset_advice.h"
+#include "revenge/text_collector.h"
 
 namespace wordmarc::revenge {
 
@@ -29,7 +29,7 @@ enum class RunResult { Ended, Damaged, NotWordMarc, OutOfMemory, StreamError, Ne
 // When `chars` is given, the byte value of every character the filter
 // reports is marked in it.
 RunResult RunDocument(librevenge::RVNGInputStream &input, TextCollector &collector,
-                      charset::ByteSet *chars = nullptr);
+                      convert::ByteSet *chars = nullptr);
 
 }  // namespace wordmarc::revenge
 

@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "hostkit/charset/charset_advice.h"
+#include "convert/charset/charset_advice.h"
 #include "wordmarc/revenge.h"
 
 namespace wordmarc::revenge {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "stream_host_file.h"
+#include "revenge/stream_host_file.h"
 
 #include <cstddef>
 #include <cstring>

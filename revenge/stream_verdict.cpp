@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: MIT
-#include "stream_verdict.h"
+#include "revenge/stream_verdict.h"
 
 #include <cerrno>
 #include <cstring>
 
-#include "hostkit/detect/judge_file.h"
+#include "convert/detect/judge_file.h"
 
 namespace wordmarc::revenge {
 
-bool JudgeStreamIn(librevenge::RVNGInputStream &input, const wordmarc::detect::Printable &charset,
-                   wordmarc::detect::Verdict *verdict) {
+bool JudgeStreamIn(librevenge::RVNGInputStream &input, const wordmarc::convert::Printable &charset,
+                   wordmarc::convert::Verdict *verdict) {
     if (input.seek(0, librevenge::RVNG_SEEK_END) != 0) return false;
     long end = input.tell();
     if (end < 0) return false;
@@ -25,13 +25,13 @@ bool JudgeStreamIn(librevenge::RVNGInputStream &input, const wordmarc::detect::P
         std::memcpy(buffer, bytes, got);
         return static_cast<long>(got);
     };
-    return wordmarc::detect::JudgeReader(readAt, static_cast<uint64_t>(end), charset, verdict);
+    return wordmarc::convert::JudgeReader(readAt, static_cast<uint64_t>(end), charset, verdict);
 }
 
-wordmarc::detect::Level JudgeStream(librevenge::RVNGInputStream &input) {
-    wordmarc::detect::Verdict verdict;
-    if (!JudgeStreamIn(input, wordmarc::detect::Printable::Latin1(), &verdict))
-        return wordmarc::detect::Level::No;
+wordmarc::convert::Level JudgeStream(librevenge::RVNGInputStream &input) {
+    wordmarc::convert::Verdict verdict;
+    if (!JudgeStreamIn(input, wordmarc::convert::Printable::Latin1(), &verdict))
+        return wordmarc::convert::Level::No;
     return verdict.level;
 }
 

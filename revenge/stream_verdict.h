@@ -6,19 +6,19 @@
 
 #include <librevenge-stream/librevenge-stream.h>
 
-#include "hostkit/detect/confidence.h"
+#include "convert/detect/confidence.h"
 
 namespace wordmarc::revenge {
 
 // Judges the first bytes of `input` as the tool judges a file, with the
 // ISO-8859-1 idea of printable text; a stream that cannot be read is
 // judged `No`.  Moves the stream: the caller puts it back.
-wordmarc::detect::Level JudgeStream(librevenge::RVNGInputStream &input);
+wordmarc::convert::Level JudgeStream(librevenge::RVNGInputStream &input);
 
 // The same with the printable text of another character set; false when
 // the stream cannot be read.  Moves the stream.
-bool JudgeStreamIn(librevenge::RVNGInputStream &input, const wordmarc::detect::Printable &charset,
-                   wordmarc::detect::Verdict *verdict);
+bool JudgeStreamIn(librevenge::RVNGInputStream &input, const wordmarc::convert::Printable &charset,
+                   wordmarc::convert::Verdict *verdict);
 
 }  // namespace wordmarc::revenge
 

@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: MIT
-#include "tab_resolver.h"
+#include "revenge/tab_resolver.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "hostkit/page/page_rules.h"
+#include "convert/page/page_rules.h"
 
 namespace wordmarc::revenge {
 
 namespace {
 
-using hostkit::kMaxPadColumn;
+using convert::kMaxPadColumn;
 
 constexpr uint32_t kSoftHyphen = 0x00AD;
 constexpr uint32_t kSpace = 0x20;
@@ -73,7 +73,7 @@ uint32_t OnlyCodePoint(const std::string &glyph, uint32_t none) {
 }  // namespace
 
 size_t TabResolver::Settle(std::vector<Piece> &pieces,
-                           const std::vector<hostkit::ColumnStop> &stops, int indentColumn,
+                           const std::vector<convert::ColumnStop> &stops, int indentColumn,
                            bool ends) {
     indent_ = indentColumn;
     for (size_t i = 0; i < pieces.size(); ++i) {
@@ -169,25 +169,25 @@ void TabResolver::Character(uint32_t codePoint, std::vector<Piece> &pieces) {
     // Once the segment has grown past the room before the stop, or past
     // the line, more text changes nothing.
     int before = tab_.before >= 0 ? tab_.before : tab_.columns;
-    if (!hostkit::AlignedSegmentFits(tab_.stop, before, tab_.column) ||
-        tab_.column + hostkit::AlignedTabBlanks(tab_.stop, before, tab_.column) + tab_.columns >
+    if (!convert::AlignedSegmentFits(tab_.stop, before, tab_.column) ||
+        tab_.column + convert::AlignedTabBlanks(tab_.stop, before, tab_.column) + tab_.columns >
             width_)
         Close(pieces);
 }
 
-void TabResolver::Tab(size_t piece, const std::vector<hostkit::ColumnStop> &stops,
+void TabResolver::Tab(size_t piece, const std::vector<convert::ColumnStop> &stops,
                       std::vector<Piece> &pieces) {
     if (column_ >= width_ &&
         std::any_of(stops.begin(), stops.end(), [](const auto &stop) { return stop.aligned; })) {
         // The text before the tab does not fit on one line of the page: a
         // word processor has wrapped it, and where the tab falls, maybe
         // before an aligned stop, is its own.
-        Blanks(pieces, piece, hostkit::kMinTabAdvance);
-        column_ += hostkit::kMinTabAdvance;
+        Blanks(pieces, piece, convert::kMinTabAdvance);
+        column_ += convert::kMinTabAdvance;
         return;
     }
-    hostkit::ColumnStop next = hostkit::NextTabStop(stops.data(), stops.size(), column_);
-    if (hostkit::TabEndsLine(next.column, width_)) {
+    convert::ColumnStop next = convert::NextTabStop(stops.data(), stops.size(), column_);
+    if (convert::TabEndsLine(next.column, width_)) {
         // A stop past the right edge of the page's text: the tab ends the
         // line, as the text output ends it at its width, rather than being
         // left to a word processor that would put the text after it off
@@ -207,12 +207,12 @@ void TabResolver::Tab(size_t piece, const std::vector<hostkit::ColumnStop> &stop
     if (!next.aligned) {
         // A tab to a plain stop goes there whatever follows it.
         chain_.clear();
-        column_ += hostkit::PlainTabBlanks(next.column, column_);
+        column_ += convert::PlainTabBlanks(next.column, column_);
         return;
     }
     open_ = true;
     tab_ = Open{piece, column_, next.column,
-                next.alignChar < charset::kByteValues
+                next.alignChar < convert::kByteValues
                     ? OnlyCodePoint(chars_.Text(next.alignChar), kNoChar)
                     : kNoChar};
 }
@@ -221,11 +221,11 @@ void TabResolver::Close(std::vector<Piece> &pieces) {
     if (!open_) return;
     open_ = false;
     int before = tab_.before >= 0 ? tab_.before : tab_.columns;
-    int blanks = hostkit::AlignedTabBlanks(tab_.stop, before, tab_.column);
+    int blanks = convert::AlignedTabBlanks(tab_.stop, before, tab_.column);
     // A word processor also narrows a tab, down to nothing, to keep its
     // segment within the line.
     bool pastTheLine = tab_.column + blanks + tab_.columns > width_;
-    if (!hostkit::AlignedSegmentFits(tab_.stop, before, tab_.column) || tab_.otherAlignment ||
+    if (!convert::AlignedSegmentFits(tab_.stop, before, tab_.column) || tab_.otherAlignment ||
         pastTheLine) {
         Blanks(pieces, tab_.piece, blanks);
     } else if (tab_.before >= 0) {

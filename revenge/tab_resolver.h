@@ -26,9 +26,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "char_set.h"
-#include "hostkit/page/tab_rule.h"
-#include "paragraph_piece.h"
+#include "revenge/char_set.h"
+#include "convert/page/tab_rule.h"
+#include "revenge/paragraph_piece.h"
 
 namespace wordmarc::revenge {
 
@@ -44,7 +44,7 @@ public:
     // the next call starts a new paragraph.  Otherwise the pieces from a
     // tab whose segment is still open are not settled yet: the next call
     // must begin with them again.  Returns the number of pieces settled.
-    size_t Settle(std::vector<Piece> &pieces, const std::vector<hostkit::ColumnStop> &stops,
+    size_t Settle(std::vector<Piece> &pieces, const std::vector<convert::ColumnStop> &stops,
                   int indentColumn, bool ends);
 
 private:
@@ -63,7 +63,7 @@ private:
     static constexpr uint32_t kNoChar = 0xFFFFFFFF;
 
     void Character(uint32_t codePoint, std::vector<Piece> &pieces);
-    void Tab(size_t piece, const std::vector<hostkit::ColumnStop> &stops,
+    void Tab(size_t piece, const std::vector<convert::ColumnStop> &stops,
              std::vector<Piece> &pieces);
     // Decides the open tab, if any, with what its segment holds so far.
     void Close(std::vector<Piece> &pieces);

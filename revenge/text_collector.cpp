@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "text_collector.h"
+#include "revenge/text_collector.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,21 +10,21 @@ namespace wordmarc::revenge {
 
 namespace {
 
-using hostkit::AlignedMarks;
-using hostkit::kBitBold;
-using hostkit::kBitItalic;
-using hostkit::kBitOverstrike;
-using hostkit::kBitSubscript;
-using hostkit::kBitSuperscript;
-using hostkit::kBitUnderline;
-using hostkit::kMaxPadPosition;
+using convert::AlignedMarks;
+using convert::kBitBold;
+using convert::kBitItalic;
+using convert::kBitOverstrike;
+using convert::kBitSubscript;
+using convert::kBitSuperscript;
+using convert::kBitUnderline;
+using convert::kMaxPadPosition;
 
 constexpr double kUnitsPerInch = 1440.0;
 // The body font's characters are a column wide, and the page's stops and
 // indents stand on whole columns, as the text output places them.
 constexpr double kInchesPerColumn = HostUnitsPerColumn / kUnitsPerInch;
 // Line spacing in host units: 240 is single spacing.
-constexpr uint32_t kSingleSpacing = hostkit::kSingleSpacingHalfLines * HostUnitsPerHalfLine;
+constexpr uint32_t kSingleSpacing = convert::kSingleSpacingHalfLines * HostUnitsPerHalfLine;
 
 constexpr uint32_t kNoBreakSpace = 0x00A0;
 constexpr uint32_t kNonBreakingHyphen = 0x2011;
@@ -102,7 +102,7 @@ void TextCollector::End() {
 
 librevenge::RVNGPropertyList TextCollector::ParagraphProperties(const Shape &shape) const {
     librevenge::RVNGPropertyList props;
-    if (shape.paraMode) props.insert("fo:background-color", hostkit::kParaModeShade);
+    if (shape.paraMode) props.insert("fo:background-color", convert::kParaModeShade);
     int indent = IndentColumn(shape);
     props.insert("fo:margin-left", indent * kInchesPerColumn);
     props.insert("fo:line-height",
@@ -114,7 +114,7 @@ librevenge::RVNGPropertyList TextCollector::ParagraphProperties(const Shape &sha
     librevenge::RVNGPropertyListVector tabs;
     int last = indent;
     for (const Stop &stop : shape.stops) {
-        int column = hostkit::ColumnOf(stop.position);
+        int column = convert::ColumnOf(stop.position);
         if (column <= indent) continue;
         last = std::max(last, column);
         librevenge::RVNGPropertyList tab;
@@ -131,10 +131,10 @@ librevenge::RVNGPropertyList TextCollector::ParagraphProperties(const Shape &sha
     // the page counts from its left margin and word processors from the
     // paragraph's: for an indent off their grid, the page's default stops
     // across the line are written out.
-    if (indent % hostkit::kDefaultTabWidth != 0) {
+    if (indent % convert::kDefaultTabWidth != 0) {
         int width = TextColumns(page_);
-        for (int column = (last / hostkit::kDefaultTabWidth + 1) * hostkit::kDefaultTabWidth;
-             column < width; column += hostkit::kDefaultTabWidth) {
+        for (int column = (last / convert::kDefaultTabWidth + 1) * convert::kDefaultTabWidth;
+             column < width; column += convert::kDefaultTabWidth) {
             librevenge::RVNGPropertyList tab;
             tab.insert("style:position", (column - indent) * kInchesPerColumn);
             tab.insert("style:type", "left");
@@ -146,11 +146,11 @@ librevenge::RVNGPropertyList TextCollector::ParagraphProperties(const Shape &sha
 }
 
 int TextCollector::IndentColumn(const Shape &shape) const {
-    return hostkit::CappedIndentColumn(hostkit::ColumnOf(shape.indent), TextColumns(page_));
+    return convert::CappedIndentColumn(convert::ColumnOf(shape.indent), TextColumns(page_));
 }
 
 const librevenge::RVNGPropertyList &TextCollector::SpanProperties(uint8_t attrs) {
-    size_t set = attrs % hostkit::kBitSets;
+    size_t set = attrs % convert::kBitSets;
     if (!spanPropsMade_[set]) {
         spanProps_[set] = MakeSpanProperties(attrs);
         spanPropsMade_[set] = true;
@@ -193,7 +193,7 @@ librevenge::RVNGPropertyList TextCollector::MakeSpanProperties(uint8_t attrs) co
 size_t TextCollector::SettleTabs(bool ends) {
     columnStops_.clear();
     for (const Stop &stop : shape_.stops)
-        columnStops_.push_back(hostkit::ColumnStop{hostkit::ColumnOf(stop.position),
+        columnStops_.push_back(convert::ColumnStop{convert::ColumnOf(stop.position),
                                                    stop.alignChar != 0, stop.alignChar});
     return tabs_.Settle(held_, columnStops_, IndentColumn(shape_), ends);
 }
@@ -437,13 +437,13 @@ uint16_t TextCollector::OnBreak(uint16_t kind) {
 
 void TextCollector::OnSpacing(uint16_t kind, uint32_t value) {
     if (kind != SpacingLine) return;
-    shape_.spacing = hostkit::ShownSpacing(value);
+    shape_.spacing = convert::ShownSpacing(value);
 }
 
 void TextCollector::OnFormat(uint32_t code, int32_t a, int32_t b) {
     switch (code) {
     case FormatAttr: {
-        uint8_t bit = hostkit::AttrBitFor(a);
+        uint8_t bit = convert::AttrBitFor(a);
         uint8_t attrs = b ? static_cast<uint8_t>(attrs_ | bit)
                           : static_cast<uint8_t>(attrs_ & ~bit);
         attrs_ = attrs;

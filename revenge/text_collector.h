@@ -21,11 +21,11 @@
 #include <string>
 #include <vector>
 
-#include "char_set.h"
-#include "hostkit/page/page_rules.h"
-#include "hostkit/page/tab_rule.h"
-#include "paragraph_piece.h"
-#include "tab_resolver.h"
+#include "revenge/char_set.h"
+#include "convert/page/page_rules.h"
+#include "convert/page/tab_rule.h"
+#include "revenge/paragraph_piece.h"
+#include "revenge/tab_resolver.h"
 #include "wordmarc/revenge.h"
 #include "wordmarc/wordmarc.h"
 
@@ -66,7 +66,7 @@ public:
     // What a paragraph is written with.
     struct Shape {
         int32_t indent = 0;
-        uint32_t spacing = hostkit::kSingleSpacingHalfLines * HostUnitsPerHalfLine;
+        uint32_t spacing = convert::kSingleSpacingHalfLines * HostUnitsPerHalfLine;
         bool paraMode = false;
         std::vector<Stop> stops;
         bool operator==(const Shape &o) const {
@@ -152,7 +152,7 @@ private:
     // TabResolver); returns how many held pieces are settled.
     size_t SettleTabs(bool ends);
     TabResolver tabs_;
-    std::vector<hostkit::ColumnStop> columnStops_;
+    std::vector<convert::ColumnStop> columnStops_;
 
     // The glyph of every byte value, up to four bytes, with its length;
     // `packed_` is false for a set with a longer glyph, whose runs go
@@ -169,10 +169,10 @@ private:
 
     bool collecting_ = false;
     std::vector<TabStopRecord> pending_;
-    hostkit::AlignedMarks marks_;
+    convert::AlignedMarks marks_;
 
-    std::array<librevenge::RVNGPropertyList, hostkit::kBitSets> spanProps_;
-    std::array<bool, hostkit::kBitSets> spanPropsMade_{};
+    std::array<librevenge::RVNGPropertyList, convert::kBitSets> spanProps_;
+    std::array<bool, convert::kBitSets> spanPropsMade_{};
 };
 
 }  // namespace wordmarc::revenge

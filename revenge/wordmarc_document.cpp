@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The library's public face: WordMarcDocument's isSupported and parse.
-#include "char_set.h"
-#include "filter_run.h"
-#include "hostkit/charset/charset_advice.h"
-#include "null_text.h"
-#include "parse_options.h"
-#include "stream_verdict.h"
-#include "text_collector.h"
+#include "revenge/char_set.h"
+#include "revenge/filter_run.h"
+#include "convert/charset/charset_advice.h"
+#include "revenge/null_text.h"
+#include "revenge/parse_options.h"
+#include "revenge/stream_verdict.h"
+#include "revenge/text_collector.h"
 #include "wordmarc/revenge.h"
 
 namespace wordmarc {
@@ -31,18 +31,18 @@ private:
 // would suggest, judged on the stream's text (which is put back where it
 // stood).
 void ReportCharset(librevenge::RVNGInputStream &input, const revenge::CharSet &chars,
-                   const charset::ByteSet &seen, DocumentDetails *details) {
-    charset::ByteSet undefined{};
+                   const convert::ByteSet &seen, DocumentDetails *details) {
+    convert::ByteSet undefined{};
     bool any = false;
-    for (size_t b = 0; b < charset::kByteValues; ++b) {
+    for (size_t b = 0; b < convert::kByteValues; ++b) {
         undefined[b] = seen[b] && chars.undefined()[b];
         any = any || undefined[b];
     }
     if (!any) return revenge::Report(details, 0, nullptr);
     KeepPosition keep(input);
-    const char *suggested = charset::SuggestCharset(undefined, [&input](
-                                                                   const detect::Printable &p) {
-        detect::Verdict verdict;
+    const char *suggested = convert::SuggestCharset(undefined, [&input](
+                                                                   const convert::Printable &p) {
+        convert::Verdict verdict;
         return revenge::JudgeStreamIn(input, p, &verdict) ? verdict.printableBytes : size_t{0};
     });
     revenge::Report(details, NeedsCharset, suggested);
@@ -55,12 +55,12 @@ WordMarcDocument::Confidence WordMarcDocument::isSupported(librevenge::RVNGInput
     KeepPosition keep(*input);
     // The same verdict as the wordmarc tool's probe: the framing first, then
     // the filter's own open, which a chance escape in any binary file passes.
-    wordmarc::detect::Level level = revenge::JudgeStream(*input);
-    if (level == wordmarc::detect::Level::No) return Confidence::NotSupported;
-    if (level == wordmarc::detect::Level::Weak) return Confidence::Weak;
+    wordmarc::convert::Level level = revenge::JudgeStream(*input);
+    if (level == wordmarc::convert::Level::No) return Confidence::NotSupported;
+    if (level == wordmarc::convert::Level::Weak) return Confidence::Weak;
     if (revenge::OpenAsWordMarc(*input) != revenge::OpenResult::Opened) return Confidence::Weak;
-    return level == wordmarc::detect::Level::Certain ? Confidence::Excellent
-                                                     : Confidence::Supported;
+    return level == wordmarc::convert::Level::Certain ? Confidence::Excellent
+                                                      : Confidence::Supported;
 }
 
 WordMarcDocument::Confidence WordMarcDocument::isSupported(librevenge::RVNGInputStream *input,
@@ -91,7 +91,7 @@ WordMarcDocument::Result WordMarcDocument::parse(librevenge::RVNGInputStream *in
     revenge::CharSet chars;
     if (!chars.Build(revenge::EncodingOf(options))) return Result::BadEncoding;
     revenge::TextCollector collector(*document, chars, revenge::PageSizeOf(options));
-    charset::ByteSet seen{};
+    convert::ByteSet seen{};
     revenge::RunResult run = revenge::RunDocument(*input, collector, details ? &seen : nullptr);
     if (details) ReportCharset(*input, chars, seen, details);
     switch (run) {

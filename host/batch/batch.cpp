@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "batch/batch.h"
+#include "host/batch/batch.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,20 +16,24 @@
 #include <new>
 #include <thread>
 
-#include "batch/batch_report.h"
-#include "batch/batch_runs.h"
-#include "batch/output_dirs.h"
-#include "batch/output_tree.h"
-#include "batch/progress_bar.h"
-#include "batch/source_record.h"
-#include "commands/metadata.h"
-#include "common/error.h"
-#include "common/escape.h"
-#include "files/clash.h"
-#include "files/interrupt.h"
-#include "files/output_guard.h"
+#include "host/batch/batch_report.h"
+#include "host/batch/batch_runs.h"
+#include "host/batch/output_dirs.h"
+#include "host/batch/output_tree.h"
+#include "host/batch/progress_bar.h"
+#include "host/batch/source_record.h"
+#include "convert/metadata/metadata.h"
+#include "convert/common/error.h"
+#include "convert/common/escape.h"
+#include "host/files/clash.h"
+#include "host/files/convert_file.h"
+#include "host/files/interrupt.h"
+#include "host/files/output_guard.h"
+#include "host/files/warnings.h"
 
 namespace wordmarc::host {
+
+using namespace wordmarc::convert;
 
 namespace {
 

@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "batch/batch_plan.h"
-#include "commands/convert.h"
+#include "host/batch/batch_plan.h"
+#include "convert/formats/convert_document.h"
 
 namespace wordmarc::host {
+
+using namespace wordmarc::convert;
 
 // Carries out a plan: converts its items, `options.jobs` at a time, into
 // the mirrored tree under options.outputDir, making directories as

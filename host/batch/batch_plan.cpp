@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "batch/batch_plan.h"
+#include "host/batch/batch_plan.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -8,13 +8,15 @@
 #include <cerrno>
 #include <map>
 
-#include "commands/document_verdict.h"
-#include "batch/output_tree.h"
-#include "common/error.h"
-#include "driver/host_file.h"
-#include "files/target.h"
+#include "convert/metadata/document_verdict.h"
+#include "host/batch/output_tree.h"
+#include "convert/common/error.h"
+#include "convert/driver/host_file.h"
+#include "host/files/target.h"
 
 namespace wordmarc::host {
+
+using namespace wordmarc::convert;
 
 namespace {
 
@@ -45,7 +47,7 @@ struct Excluded {
 // Adds the regular files of the tree at `dir`, in name order.  Only
 // regular files are opened: a FIFO or a device could block or never end.
 // Each file's place is its path under the tree, after `place`.
-void AddTree(const FilterLibrary &filter, const wordmarc::detect::Printable &charset,
+void AddTree(const FilterLibrary &filter, const wordmarc::convert::Printable &charset,
              const std::string &dir, const std::string &place, const Excluded &outputDir,
              BatchPlan &plan) {
     DIR *stream = opendir(dir.c_str());
@@ -149,7 +151,7 @@ void MarkSameFiles(BatchPlan &plan) {
 }  // namespace
 
 bool BelongsInRecursiveBatch(const FilterLibrary &filter, const std::string &path,
-                             const wordmarc::detect::Printable &charset) {
+                             const wordmarc::convert::Printable &charset) {
     try {
         return JudgeDocument(filter, path, charset).wordmarc;
     } catch (const HostError &e) {

@@ -10,12 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "commands/convert.h"
-#include "hostkit/detect/confidence.h"
-#include "driver/filter_library.h"
-#include "files/temp_name.h"
+#include "convert/formats/convert_document.h"
+#include "convert/detect/confidence.h"
+#include "convert/driver/filter_library.h"
+#include "host/files/temp_name.h"
 
 namespace wordmarc::host {
+
+using namespace wordmarc::convert;
 
 struct BatchOptions {
     RenderOptions render;  // the format and how its pages are laid out
@@ -39,7 +41,7 @@ struct BatchOptions {
     // no limit.
     unsigned timeoutSeconds = 0;
     // What counts as text when judging the files a recursive batch finds.
-    wordmarc::detect::Printable charset = wordmarc::detect::Printable::Latin1();
+    wordmarc::convert::Printable charset = wordmarc::convert::Printable::Latin1();
 };
 
 enum class BatchAction {
@@ -77,7 +79,7 @@ struct BatchPlan {
 // so that its conversion reports why.  Throws HostError (FilterProblem)
 // when the filter misbehaves.
 bool BelongsInRecursiveBatch(const FilterLibrary &filter, const std::string &path,
-                             const wordmarc::detect::Printable &charset);
+                             const wordmarc::convert::Printable &charset);
 
 // The plan for `inputs` in the order given; with options.recursive each
 // directory among them is replaced by the regular files of its tree, in

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "batch/batch_report.h"
+#include "host/batch/batch_report.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,10 +10,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "common/error.h"
-#include "common/json.h"
+#include "convert/common/error.h"
+#include "convert/common/json.h"
 
 namespace wordmarc::host {
+
+using namespace wordmarc::convert;
 
 namespace {
 

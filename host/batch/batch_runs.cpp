@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "batch/batch_runs.h"
+#include "host/batch/batch_runs.h"
 
-#include "batch/output_tree.h"
+#include "host/batch/output_tree.h"
 
 namespace wordmarc::host {
 

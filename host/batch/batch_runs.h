@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "batch/batch_plan.h"
+#include "host/batch/batch_plan.h"
 
 namespace wordmarc::host {
 

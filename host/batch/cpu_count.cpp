@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "batch/cpu_count.h"
+#include "host/batch/cpu_count.h"
 
 #include <sched.h>
 

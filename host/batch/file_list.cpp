@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: MIT
-#include "batch/file_list.h"
+#include "host/batch/file_list.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "common/error.h"
+#include "convert/common/error.h"
 
 namespace wordmarc::host {
+
+using namespace wordmarc::convert;
 
 namespace {
 

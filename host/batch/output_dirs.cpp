@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "batch/output_dirs.h"
+#include "host/batch/output_dirs.h"
 
 #include <fcntl.h>
 #include <linux/openat2.h>
@@ -10,13 +10,15 @@
 #include <atomic>
 #include <cerrno>
 
-#include "batch/output_tree.h"
-#include "common/error.h"
-#include "files/output.h"
-#include "files/target.h"
-#include "files/temp_name.h"
+#include "host/batch/output_tree.h"
+#include "convert/common/error.h"
+#include "host/files/output.h"
+#include "host/files/target.h"
+#include "host/files/temp_name.h"
 
 namespace wordmarc::host {
+
+using namespace wordmarc::convert;
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "files/output.h"
-#include "files/temp_name.h"
+#include "host/files/output.h"
+#include "host/files/temp_name.h"
 
 namespace wordmarc::host {
 

@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: MIT
-#include "batch/output_tree.h"
+#include "host/batch/output_tree.h"
 
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <vector>
 
-#include "common/error.h"
+#include "convert/common/error.h"
 
 namespace wordmarc::host {
+
+using namespace wordmarc::convert;
 
 std::string ContainedRelativePath(const std::string &path) {
     std::vector<std::string> kept;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "batch/progress_bar.h"
+#include "host/batch/progress_bar.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "batch/report_merge.h"
+#include "host/batch/report_merge.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,12 +10,14 @@
 #include <cstring>
 #include <unordered_set>
 
-#include "batch/batch_report.h"
-#include "batch/file_list.h"
-#include "common/error.h"
-#include "files/output.h"
+#include "host/batch/batch_report.h"
+#include "host/batch/file_list.h"
+#include "convert/common/error.h"
+#include "host/files/output.h"
 
 namespace wordmarc::host {
+
+using namespace wordmarc::convert;
 
 namespace {
 

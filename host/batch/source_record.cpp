@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "batch/source_record.h"
+#include "host/batch/source_record.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <vector>
 
-#include "files/file_attributes.h"
-#include "files/output.h"
+#include "host/files/file_attributes.h"
+#include "host/files/output.h"
 
 namespace wordmarc::host {
 

@@ -10,10 +10,12 @@
 
 #include <string>
 
-#include "commands/convert.h"
-#include "driver/filter_library.h"
+#include "convert/formats/convert_document.h"
+#include "convert/driver/filter_library.h"
 
 namespace wordmarc::host {
+
+using namespace wordmarc::convert;
 
 // What an output's bytes depend on besides its input: the tool's version,
 // the filter's, the command and every option that changes what it writes,

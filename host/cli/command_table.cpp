@@ -1,26 +1,28 @@
 // SPDX-License-Identifier: MIT
 // Each command's options, wired in a function of its own.
-#include "cli/command_table.h"
+#include "host/cli/command_table.h"
 
 #include <memory>
 #include <string>
 
-#include "cli/help_format.h"
-#include "common/error.h"
-#include "commands/convert.h"
-#include "commands/info.h"
-#include "commands/metadata.h"
-#include "batch/report_merge.h"
-#include "commands/probe.h"
-#include "commands/raw.h"
-#include "driver/filter_library.h"
-#include "driver/host_file.h"
-#include "files/output.h"
-#include "page/layout.h"
+#include "host/cli/help_format.h"
+#include "convert/common/error.h"
+#include "host/commands/convert.h"
+#include "host/commands/info.h"
+#include "host/commands/meta.h"
+#include "host/batch/report_merge.h"
+#include "host/commands/probe.h"
+#include "host/commands/raw.h"
+#include "convert/driver/filter_library.h"
+#include "convert/driver/host_file.h"
+#include "host/files/output.h"
+#include "convert/page/layout.h"
 
 using namespace wordmarc::host;
 
-namespace wordmarc::cli {
+namespace wordmarc::host {
+
+using namespace wordmarc::convert;
 namespace {
 
 constexpr unsigned kMaxJobs = 1024;
@@ -315,4 +317,4 @@ const std::vector<Command> &Commands() {
     return commands;
 }
 
-}  // namespace wordmarc::cli
+}  // namespace wordmarc::host

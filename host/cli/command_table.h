@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace wordmarc::cli {
+namespace wordmarc::host {
 
 // What every command shares: the filter to load (--filter may stand before
 // or after the command name).
@@ -38,6 +38,6 @@ const std::vector<Command> &Commands();
 // The --filter option, for the tool and for each command that loads one.
 void AddFilterOption(CLI::App &app, ToolOptions &tool);
 
-}  // namespace wordmarc::cli
+}  // namespace wordmarc::host
 
 #endif

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "cli/help_format.h"
+#include "host/cli/help_format.h"
 
-namespace wordmarc::cli {
+namespace wordmarc::host {
 
 namespace {
 
@@ -139,4 +139,4 @@ CLI::Validator WholeNumberIn(unsigned low, unsigned high) {
         std::string());
 }
 
-}  // namespace wordmarc::cli
+}  // namespace wordmarc::host

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-namespace wordmarc::cli {
+namespace wordmarc::host {
 
 // Lists arguments by their placeholder ("FILE...", "[FILE...]" when it may
 // be left out) and options by their value's placeholder ("--output-dir
@@ -33,6 +33,6 @@ public:
 // on without leading zeros, which the option library would read as octal.
 CLI::Validator WholeNumberIn(unsigned low, unsigned high);
 
-}  // namespace wordmarc::cli
+}  // namespace wordmarc::host
 
 #endif

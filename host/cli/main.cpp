@@ -9,15 +9,17 @@
 #include <memory>
 #include <string>
 
-#include "cli/command_table.h"
-#include "cli/help_format.h"
-#include "cli/usage_error.h"
-#include "commands/version.h"
-#include "common/error.h"
-#include "common/escape.h"
-#include "files/interrupt.h"
-#include "files/standard_streams.h"
+#include "host/cli/command_table.h"
+#include "host/cli/help_format.h"
+#include "host/cli/usage_error.h"
+#include "host/commands/version.h"
+#include "convert/common/error.h"
+#include "convert/common/escape.h"
+#include "convert/driver/host_file.h"
+#include "host/files/interrupt.h"
+#include "host/files/standard_streams.h"
 
+using namespace wordmarc::convert;
 using namespace wordmarc::host;
 
 namespace {
@@ -28,7 +30,7 @@ void Fail(const std::string &message) {
 
 std::string AllExamples() {
     std::string text = "Examples:";
-    for (const wordmarc::cli::Command &command : wordmarc::cli::Commands())
+    for (const wordmarc::host::Command &command : wordmarc::host::Commands())
         text += std::string("\n  ") + command.example;
     return text;
 }
@@ -39,8 +41,8 @@ struct CommandLine {
     CLI::App app{"wordmarc: reads WordMARC word-processor documents through a filter library",
                  "wordmarc"};
     bool showVersion = false;
-    wordmarc::cli::ToolOptions tool;
-    std::map<std::string, wordmarc::cli::CommandRun> runs;
+    wordmarc::host::ToolOptions tool;
+    std::map<std::string, wordmarc::host::CommandRun> runs;
 };
 
 // What a command line is described with: every command with its options
@@ -51,7 +53,7 @@ struct CommandLine {
 // argument of the first.
 struct Wiring {
     bool every;
-    const wordmarc::cli::Command *only;  // when not every: null for none
+    const wordmarc::host::Command *only;  // when not every: null for none
 };
 constexpr Wiring kWireEvery{true, nullptr};
 
@@ -59,14 +61,14 @@ std::unique_ptr<CommandLine> Describe(Wiring wiring) {
     auto line = std::make_unique<CommandLine>();
     CLI::App &app = line->app;
     // Set before the commands are added: each takes its formatter from here.
-    app.formatter(std::make_shared<wordmarc::cli::HelpFormatter>());
+    app.formatter(std::make_shared<wordmarc::host::HelpFormatter>());
     app.set_help_flag("-h,--help", "print this help and exit");
     app.footer(AllExamples());
     // One command a run: a second command name is an argument out of place.
     app.require_subcommand(0, 1);
     app.add_flag("--version", line->showVersion, "print the version of the tool and of its filter");
-    wordmarc::cli::AddFilterOption(app, line->tool);
-    for (const wordmarc::cli::Command &command : wordmarc::cli::Commands()) {
+    wordmarc::host::AddFilterOption(app, line->tool);
+    for (const wordmarc::host::Command &command : wordmarc::host::Commands()) {
         if (!wiring.every && wiring.only != &command) continue;
         CLI::App *sub = app.add_subcommand(command.name, command.summary);
         sub->group("Commands");
@@ -92,7 +94,7 @@ Wiring NamedCommand(int argc, char **argv) {
             if (++i < argc && argv[i][0] != '-') continue;
             return kWireEvery;
         }
-        for (const wordmarc::cli::Command &command : wordmarc::cli::Commands())
+        for (const wordmarc::host::Command &command : wordmarc::host::Commands())
             if (arg == command.name) return Wiring{false, &command};
         return kWireEvery;
     }
@@ -103,7 +105,7 @@ Wiring NamedCommand(int argc, char **argv) {
 // does not exist: `wordmarc txt --help` is a mistake to be told of, not a
 // request for the tool's help.
 int Help(const CLI::App &app, const CLI::Error &request) {
-    if (std::string unknown = wordmarc::cli::UnknownCommandLine(app); !unknown.empty()) {
+    if (std::string unknown = wordmarc::host::UnknownCommandLine(app); !unknown.empty()) {
         Fail(unknown);
         return static_cast<int>(Status::Usage);
     }
@@ -136,15 +138,18 @@ int main(int argc, char **argv) {
     // quietly, as the other tools of a pipeline do: by SIGPIPE, even when
     // whoever started the tool ignored it.
     signal(SIGPIPE, SIG_DFL);
+    // Standard input's spool, where it needs a name, is removed on a signal
+    // like the tool's own temporary files.
+    wordmarc::convert::SetNamedSpoolMaker(CreateRemovedTempFile);
 
     // First with the command the line names alone, if any.  A line that
     // this does not take as it is, or that asks for help, is read again with
     // every command, so that whatever it reports comes from the full
     // description.
     std::unique_ptr<CommandLine> line;
-    if (wordmarc::cli::HasEmptyAssignment(argc, argv)) {
+    if (wordmarc::host::HasEmptyAssignment(argc, argv)) {
         line = Describe(kWireEvery);
-        if (std::string empty = wordmarc::cli::EmptyAssignmentLine(line->app, argc, argv);
+        if (std::string empty = wordmarc::host::EmptyAssignmentLine(line->app, argc, argv);
             !empty.empty()) {
             Fail(empty);
             return static_cast<int>(Status::Usage);
@@ -168,7 +173,7 @@ int main(int argc, char **argv) {
         } catch (const CLI::CallForAllHelp &e) {
             return Help(line->app, e);
         } catch (const CLI::ParseError &e) {
-            Fail(wordmarc::cli::UsageErrorLine(line->app, e));
+            Fail(wordmarc::host::UsageErrorLine(line->app, e));
             return static_cast<int>(Status::Usage);
         }
     }
@@ -193,6 +198,6 @@ int main(int argc, char **argv) {
         Fail(e.what());
         return static_cast<int>(Status::FilterProblem);
     }
-    Fail("no command given" + wordmarc::cli::SeeHelp(app));
+    Fail("no command given" + wordmarc::host::SeeHelp(app));
     return static_cast<int>(Status::Usage);
 }

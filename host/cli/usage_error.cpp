@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "cli/usage_error.h"
+#include "host/cli/usage_error.h"
 
 #include <algorithm>
 #include <vector>
 
-namespace wordmarc::cli {
+namespace wordmarc::host {
 
 namespace {
 
@@ -167,4 +167,4 @@ std::string UsageErrorLine(const CLI::App &app, const CLI::ParseError &error) {
     return prefix + Described(error) + SeeHelp(where);
 }
 
-}  // namespace wordmarc::cli
+}  // namespace wordmarc::host

@@ -10,7 +10,7 @@
 #include <CLI/CLI.hpp>
 #include <string>
 
-namespace wordmarc::cli {
+namespace wordmarc::host {
 
 // The line for a parse error of `app`, without the "wordmarc: " prefix.
 // An argument left unrecognised is named first, whatever else was wrong,
@@ -40,6 +40,6 @@ std::string EmptyAssignmentLine(const CLI::App &app, int argc, char **argv);
 // itself or one of its subcommands).
 std::string SeeHelp(const CLI::App &app);
 
-}  // namespace wordmarc::cli
+}  // namespace wordmarc::host
 
 #endif

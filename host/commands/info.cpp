@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "commands/info.h"
+#include "host/commands/info.h"
 
 #include <cstdarg>
 #include <cstdio>

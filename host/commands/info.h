@@ -3,10 +3,12 @@
 #ifndef WORDMARC_HOST_COMMANDS_INFO_H
 #define WORDMARC_HOST_COMMANDS_INFO_H
 
-#include "driver/filter_library.h"
-#include "files/output.h"
+#include "convert/driver/filter_library.h"
+#include "host/files/output.h"
 
 namespace wordmarc::host {
+
+using namespace wordmarc::convert;
 
 // Writes the library's path and version, every information item, the
 // entry-point table and the type table.

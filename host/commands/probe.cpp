@@ -1,23 +1,26 @@
 // SPDX-License-Identifier: MIT
-#include "commands/probe.h"
+#include "host/commands/probe.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 
-#include "commands/convert.h"
-#include "common/error.h"
-#include "commands/document_verdict.h"
-#include "common/escape.h"
-#include "driver/filter_library.h"
-#include "driver/host_file.h"
-#include "files/clash.h"
-#include "files/output.h"
-#include "render/encoding.h"
-#include "render/printable.h"
+#include "host/commands/convert.h"
+#include "convert/common/error.h"
+#include "convert/metadata/document_verdict.h"
+#include "convert/common/escape.h"
+#include "convert/driver/filter_library.h"
+#include "convert/driver/host_file.h"
+#include "host/files/clash.h"
+#include "host/files/output.h"
+#include "host/files/warnings.h"
+#include "convert/render/encoding.h"
+#include "convert/render/printable.h"
 
 namespace wordmarc::host {
+
+using namespace wordmarc::convert;
 
 namespace {
 
@@ -45,11 +48,11 @@ int RunProbe(const ProbeOptions &options, const std::string &filterPath) {
     // Verdicts appended to one of the files they are about.
     RefuseStandardOutputClashes(options.files);
     FilterLibrary filter(filterPath);
-    wordmarc::detect::Printable charset = PrintableIn(CharTable(options.encoding));
+    wordmarc::convert::Printable charset = PrintableIn(CharTable(options.encoding));
     Output out("");
     Status worst = Status::Ok;
     for (const std::string &path : options.files) {
-        wordmarc::detect::Verdict verdict;
+        wordmarc::convert::Verdict verdict;
         std::string shown;
         bool wordmarc = false;
         try {
@@ -63,7 +66,7 @@ int RunProbe(const ProbeOptions &options, const std::string &filterPath) {
             switch (options.show) {
             case ProbeOptions::Show::Verdict: shown = wordmarc ? "WordMARC" : "not WordMARC"; break;
             case ProbeOptions::Show::Confidence:
-                shown = wordmarc::detect::LevelName(verdict.level);
+                shown = wordmarc::convert::LevelName(verdict.level);
                 break;
             case ProbeOptions::Show::Brief: shown = wordmarc ? kWordMarcType : kBriefUnknown; break;
             case ProbeOptions::Show::MimeType:

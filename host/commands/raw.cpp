@@ -1,16 +1,18 @@
 // SPDX-License-Identifier: MIT
-#include "commands/raw.h"
+#include "host/commands/raw.h"
 
 #include <vector>
 
-#include "common/error.h"
-#include "driver/document.h"
-#include "driver/filter_library.h"
-#include "files/output.h"
-#include "files/output_guard.h"
-#include "render/raw_trace.h"
+#include "convert/common/error.h"
+#include "convert/driver/document.h"
+#include "convert/driver/filter_library.h"
+#include "host/files/output.h"
+#include "host/files/output_guard.h"
+#include "convert/render/raw_trace.h"
 
 namespace wordmarc::host {
+
+using namespace wordmarc::convert;
 
 int RunRaw(const RawArgs &args, const std::string &filterPath) {
     std::vector<uint16_t> answers = ParseAnswers(args.answers);
@@ -27,7 +29,7 @@ int RunRaw(const RawArgs &args, const std::string &filterPath) {
     options.resume = args.resume;
     // Breaks answered with anything but 1 do not end a read call, so the
     // count of calls stays bounded by the size as for the other commands.
-    options.maxReadCalls = wordmarc::hostkit::MaxReadCalls(static_cast<uint64_t>(file.size()));
+    options.maxReadCalls = wordmarc::convert::MaxReadCalls(static_cast<uint64_t>(file.size()));
     bool ok;
     {
         Document document(filter, file, trace);

@@ -5,9 +5,11 @@
 
 #include <string>
 
-#include "driver/host_file.h"
+#include "convert/driver/host_file.h"
 
 namespace wordmarc::host {
+
+using namespace wordmarc::convert;
 
 struct RawArgs {
     std::string file;

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
-#include "commands/version.h"
+#include "host/commands/version.h"
 
-#include "common/error.h"
-#include "driver/filter_library.h"
-#include "files/output.h"
+#include "convert/common/error.h"
+#include "convert/driver/filter_library.h"
+#include "host/files/output.h"
 
 namespace wordmarc::host {
+
+using namespace wordmarc::convert;
 
 namespace {
 

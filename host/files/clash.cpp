@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "files/clash.h"
+#include "host/files/clash.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,11 +9,13 @@
 #include <unordered_map>
 #include <utility>
 
-#include "common/error.h"
-#include "common/escape.h"
-#include "files/target.h"
+#include "convert/common/error.h"
+#include "convert/common/escape.h"
+#include "host/files/target.h"
 
 namespace wordmarc::host {
+
+using namespace wordmarc::convert;
 
 namespace {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "files/file_attributes.h"
+#include "host/files/file_attributes.h"
 
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -9,10 +9,12 @@
 #include <cstring>
 #include <vector>
 
-#include "common/error.h"
-#include "common/escape.h"
+#include "convert/common/error.h"
+#include "convert/common/escape.h"
 
 namespace wordmarc::host {
+
+using namespace wordmarc::convert;
 
 namespace {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "files/interrupt.h"
+#include "host/files/interrupt.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "files/temp_name.h"
+#include "host/files/temp_name.h"
 
 namespace wordmarc::host {
 
@@ -270,6 +270,16 @@ int CreateTempFile(const std::string &templ, std::string *path) {
 }
 
 void DropTempFile(const std::string &path) { DropTempFile(AT_FDCWD, path); }
+
+int CreateRemovedTempFile(const std::string &templ) {
+    std::string path;
+    int fd = CreateTempFile(templ, &path);
+    if (fd < 0) return -1;
+    std::shared_lock<std::shared_mutex> lock = LockTempFiles();
+    unlink(path.c_str());
+    DropTempFile(path);
+    return fd;
+}
 
 void DropTempFile(int dirFd, const std::string &name) {
     std::lock_guard<std::mutex> lock(gListMutex);

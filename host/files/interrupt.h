@@ -56,6 +56,11 @@ int CreateTempFile(int dirFd, std::string *name);
 int CreateTempFile(const std::string &templ, std::string *path);
 void DropTempFile(const std::string &path);
 
+// A file made from `templ` as above and removed again at once, under the
+// lock, so that an interrupt between the two removes it: the spool maker
+// the tool gives the library (SetNamedSpoolMaker).
+int CreateRemovedTempFile(const std::string &templ);
+
 // A batch's item whose output is in place is reported before the process
 // ends: an interrupt waits (a few seconds at most) for every thread that
 // placed an output since its BeginSettling to reach EndSettling.  A thread

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "files/output.h"
+#include "host/files/output.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -13,18 +13,19 @@
 #include <cstdio>
 #include <vector>
 
-#include "common/error.h"
-#include "files/file_attributes.h"
-#include "files/interrupt.h"
-#include "files/output_guard.h"
-#include "files/target.h"
-#include "files/temp_name.h"
+#include "convert/common/error.h"
+#include "host/files/file_attributes.h"
+#include "host/files/interrupt.h"
+#include "host/files/output_guard.h"
+#include "host/files/target.h"
+#include "host/files/temp_name.h"
 
 namespace wordmarc::host {
 
+using namespace wordmarc::convert;
+
 namespace {
 
-constexpr size_t kBufferSize = 1024 * 1024;
 constexpr mode_t kNewFileMode = 0666;
 // The longest name a directory entry holds on the usual file systems.
 constexpr long kDefaultNameMax = 255;
@@ -79,9 +80,7 @@ std::string SourceRecordWithSize(const std::string &record, unsigned long long b
     return record + "bytes " + std::to_string(bytes) + "\n";
 }
 
-Output::Output(const OutputPlace &place) : buffer_(new char[kBufferSize]) {
-    next_ = buffer_.get();
-    end_ = next_ + kBufferSize;
+Output::Output(const OutputPlace &place) {
     if (!place.beneath && (place.path.empty() || place.path == "-")) {
         name_ = "standard output";
         // A shell may have made it one of the inputs (>>, 1<>).
@@ -120,11 +119,10 @@ Output::Output(const OutputPlace &place) : buffer_(new char[kBufferSize]) {
 
 bool Output::WritesRegularFileAsItGoes() const {
     struct stat now;
-    return !sink_ && dirFd_ < 0 && fstat(fd_, &now) == 0 && S_ISREG(now.st_mode);
+    return dirFd_ < 0 && fstat(fd_, &now) == 0 && S_ISREG(now.st_mode);
 }
 
 bool Output::Changes(const struct stat &st) const {
-    if (sink_) return false;
     if (dirFd_ < 0) {
         struct stat now;
         return fstat(fd_, &now) == 0 && S_ISREG(now.st_mode) && SameFile(now, st);
@@ -363,7 +361,7 @@ void Output::NameAnonymous() {
 off_t Output::CopyContents(int from, int to, int other) {
     off_t at = 0;
     for (;;) {
-        ssize_t n = pread(from, buffer_.get(), kBufferSize, at);
+        ssize_t n = pread(from, Storage(), kBufferSize, at);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             int err = errno;
@@ -372,7 +370,7 @@ off_t Output::CopyContents(int from, int to, int other) {
         }
         if (n == 0) return at;
         for (ssize_t done = 0; done < n;) {
-            ssize_t w = pwrite(to, buffer_.get() + done, static_cast<size_t>(n - done), at + done);
+            ssize_t w = pwrite(to, Storage() + done, static_cast<size_t>(n - done), at + done);
             if (w < 0 && errno == EINTR) continue;
             if (w < 0) {
                 int err = errno;
@@ -391,13 +389,6 @@ void Output::RemoveTemporary() {
     DropTempFile(dirFd_, tempName_);
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
-}
-
-Output::Output(ByteSink &sink) : buffer_(new char[kBufferSize]) {
-    next_ = buffer_.get();
-    end_ = next_ + kBufferSize;
-    name_ = "the package";
-    sink_ = &sink;
 }
 
 Output::~Output() {
@@ -420,51 +411,16 @@ void Output::Fail(const std::string &what, int err) {
     throw HostError(Status::CannotWrite, name_ + ": " + what + ": " + ErrnoText(err));
 }
 
-void Output::Flush() {
-    const char *p = buffer_.get();
-    size_t left = static_cast<size_t>(next_ - p);
-    if (sink_) {
-        next_ = buffer_.get();
-        sink_->Take(p, left);
-        flushed_ += left;
-        return;
-    }
+void Output::Drain(const char *p, size_t left) {
     if (digest_) digest_->Update(p, left);
     while (left > 0) {
         ssize_t n = ::write(fd_, p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
-            int err = errno;
-            next_ = buffer_.get();  // drop it: the output has failed
-            Fail("cannot write", err);
+            Fail("cannot write", errno);
         }
         p += n;
         left -= static_cast<size_t>(n);
-        flushed_ += static_cast<unsigned long long>(n);
-    }
-    next_ = buffer_.get();
-}
-
-void Output::WriteSlow(const char *data, size_t size) {
-    while (size > 0) {
-        if (next_ == end_) Flush();
-        size_t room = static_cast<size_t>(end_ - next_);
-        size_t take = size < room ? size : room;
-        std::memcpy(next_, data, take);
-        next_ += take;
-        data += take;
-        size -= take;
-    }
-}
-
-void Output::Fill(char c, size_t count) {
-    while (count > 0) {
-        if (next_ == end_) Flush();
-        size_t room = static_cast<size_t>(end_ - next_);
-        size_t n = count < room ? count : room;
-        std::memset(next_, c, n);
-        next_ += n;
-        count -= n;
     }
 }
 
@@ -485,7 +441,7 @@ int Output::OpenTargetInPlace() {
     // on a full disk the old contents stay as they were.  (glibc does the
     // reservation by hand on file systems without fallocate, without
     // changing bytes already there.)
-    const off_t size = static_cast<off_t>(flushed_);
+    const off_t size = static_cast<off_t>(written());
     int err = size > 0 ? posix_fallocate(to, 0, size) : 0;
     if (err != 0 && err != EOPNOTSUPP && err != ENOSYS && err != EINVAL) {
         close(to);
@@ -532,7 +488,7 @@ void Output::MarkSource(int fd) {
     // A record that cannot be set (no room, no extended attributes) is
     // only a later reconversion: never a reason to fail the output.
     if (!sourceRecord_.empty()) {
-        const std::string value = SourceRecordWithSize(sourceRecord_, flushed_);
+        const std::string value = SourceRecordWithSize(sourceRecord_, written());
         if (fsetxattr(fd, kSourceAttribute, value.data(), value.size(), 0) == 0) return;
     }
     (void)fremovexattr(fd, kSourceAttribute);

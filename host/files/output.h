@@ -18,15 +18,15 @@
 
 #include <sys/stat.h>
 
-#include <cstddef>
-#include <cstring>
 #include <memory>
 #include <string>
 
-#include "common/sha256.h"
-#include "files/byte_sink.h"
+#include "convert/common/output_buffer.h"
+#include "convert/common/sha256.h"
 
 namespace wordmarc::host {
+
+using namespace wordmarc::convert;
 
 // Where an output goes: a path as the user named it, or, for a batch, a
 // name in a directory the batch holds open.
@@ -64,58 +64,21 @@ void RefuseProtectedLink(const std::string &name, int dirFd, const struct stat &
 // (fsync) before it returns: the tool's --fsync.
 void SetSyncOutputs(bool sync);
 
-class Output {
+class Output final : public OutputBuffer {
 public:
     // Throws HostError (CannotWrite) when the place is a directory, is not
     // to be written (a link or a device where a batch puts its output),
     // or the file cannot be made or opened.
     explicit Output(const OutputPlace &place);
-    // Hands the bytes to `sink` instead, in pieces of up to 64 KiB; Commit
-    // flushes the last.
-    explicit Output(ByteSink &sink);
     // Without Commit, a temporary file is removed and nothing is renamed.
-    ~Output();
+    ~Output() override;
     Output(const Output &) = delete;
     Output &operator=(const Output &) = delete;
 
-    void Write(const char *data, size_t size) {
-        if (size <= static_cast<size_t>(end_ - next_)) {
-            std::memcpy(next_, data, size);
-            next_ += size;
-        } else {
-            WriteSlow(data, size);
-        }
-    }
-    void Write(const std::string &text) { Write(text.data(), text.size()); }
-    // A text of the program's own, such as markup, without making a string
-    // of it.
-    void Write(const char *text) { Write(text, std::strlen(text)); }
-    // `count` copies of `c`.
-    void Fill(char c, size_t count);
-    void Put(char c) {
-        if (next_ == end_) Flush();
-        *next_++ = c;
-    }
-
-    // Makes room for `size` bytes at Cursor(); up to 64 KiB.
-    void Reserve(size_t size) {
-        if (size > static_cast<size_t>(end_ - next_)) Flush();
-    }
-    char *Cursor() { return next_; }
-    // Bytes that fit at Cursor() before the buffer must be written out.
-    size_t Room() const { return static_cast<size_t>(end_ - next_); }
-    void Advance(size_t size) { next_ += size; }
-
-    // Writes out the buffer; throws HostError (CannotWrite) on failure.
-    void Flush();
     // Flushes, closes and renames the file into place.  Standard output
     // that nobody reads any more is HostError BrokenPipe, with no message.
     void Commit();
     const std::string &name() const { return name_; }
-    // Bytes handed to Write and Put so far.
-    unsigned long long written() const {
-        return flushed_ + static_cast<size_t>(next_ - buffer_.get());
-    }
     // Whether this output changes the regular file that `st` describes:
     // it is the file written to as the bytes come (standard output, a
     // descriptor), or the file Commit replaces.
@@ -129,7 +92,8 @@ public:
     const std::string &sha256() const { return sha256_; }
 
 private:
-    void WriteSlow(const char *data, size_t size);
+    // Writes the buffer's bytes; throws HostError (CannotWrite) on failure.
+    void Drain(const char *data, size_t size) override;
     [[noreturn]] void Fail(const std::string &what, int err);
     // Opens the directory part of a path named with -o.
     void OpenDirectoryOf(const std::string &path);
@@ -166,17 +130,12 @@ private:
     // away; a file system without extended attributes keeps none.
     void MarkSource(int fd);
 
-    std::unique_ptr<char[]> buffer_;  // left uninitialised: it is always written first
-    char *next_;
-    char *end_;
     int fd_ = 1;
-    ByteSink *sink_ = nullptr;  // takes the bytes in place of fd_
-    bool ownsFd_ = false;       // closed when done (not standard output)
-    bool temporary_ = false;    // fd_ is the temporary file at tempPath_
-    bool anonymous_ = false;    // fd_ is a file without a name, for path_
-    bool inPlace_ = false;      // copied over path_ rather than renamed
+    bool ownsFd_ = false;     // closed when done (not standard output)
+    bool temporary_ = false;  // fd_ is the temporary file at tempPath_
+    bool anonymous_ = false;  // fd_ is a file without a name, for path_
+    bool inPlace_ = false;    // copied over path_ rather than renamed
     bool committed_ = false;
-    unsigned long long flushed_ = 0;
     bool madeThroughLink_ = false;  // the kernel made base_ through a dangling link
     dev_t targetDevice_ = 0;        // the file replaced, or copied over when inPlace_
     ino_t targetInode_ = 0;

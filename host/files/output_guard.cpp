@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "files/output_guard.h"
+#include "host/files/output_guard.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,10 +11,12 @@
 #include <set>
 #include <utility>
 
-#include "common/error.h"
-#include "files/target.h"
+#include "convert/common/error.h"
+#include "host/files/target.h"
 
 namespace wordmarc::host {
+
+using namespace wordmarc::convert;
 
 namespace {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "files/standard_streams.h"
+#include "host/files/standard_streams.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,9 +7,11 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "common/error.h"
+#include "convert/common/error.h"
 
 namespace wordmarc::host {
+
+using namespace wordmarc::convert;
 
 void OpenClosedStandardStreams() {
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {

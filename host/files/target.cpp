@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: MIT
-#include "files/target.h"
+#include "host/files/target.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "common/error.h"
+#include "convert/common/error.h"
 
 namespace wordmarc::host {
+
+using namespace wordmarc::convert;
 
 // Opening such paths afresh would start a new file offset (and truncate
 // what the shell appended to); writing the descriptor itself does what the

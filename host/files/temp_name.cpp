@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "files/temp_name.h"
+#include "host/files/temp_name.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -3,7 +3,7 @@
 // marks, when it reports, and that it leaves the reading where it was.
 #include <gtest/gtest.h>
 
-#include "conversion/conversion.h"
+#include "tests/conversion/conversion.h"
 
 namespace wordmarc::test {
 namespace {

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "src/interface/filter_proc.h"
-#include "support/fake_host_file.h"
-#include "support/memory_seam.h"
-#include "support/recording_host.h"
-#include "support/records.h"
+#include "tests/support/fake_host_file.h"
+#include "tests/support/memory_seam.h"
+#include "tests/support/recording_host.h"
+#include "tests/support/records.h"
 
 namespace wordmarc::test {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "conversion/conversion.h"
+#include "tests/conversion/conversion.h"
 
 namespace wordmarc::test {
 namespace {

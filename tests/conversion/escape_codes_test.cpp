@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion/conversion.h"
+#include "tests/conversion/conversion.h"
 #include "src/conversion/escape_codes.h"
 
 namespace wordmarc::test {

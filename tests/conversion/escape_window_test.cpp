@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "support/records.h"
-#include "support/run_document.h"
+#include "tests/support/records.h"
+#include "tests/support/run_document.h"
 
 namespace wordmarc::test {
 namespace {

@@ -3,7 +3,7 @@
 // their size, bodies that run past their record or past the data.
 #include <gtest/gtest.h>
 
-#include "conversion/conversion.h"
+#include "tests/conversion/conversion.h"
 
 namespace wordmarc::test {
 namespace {

@@ -14,7 +14,7 @@
 #include <tuple>
 #include <vector>
 
-#include "conversion/conversion.h"
+#include "tests/conversion/conversion.h"
 
 namespace wordmarc::test {
 namespace {

@@ -3,8 +3,8 @@
 // and their orders, the host's stop, and the end of the data.
 #include <gtest/gtest.h>
 
-#include "support/run_document.h"
-#include "conversion/conversion.h"
+#include "tests/support/run_document.h"
+#include "tests/conversion/conversion.h"
 
 namespace wordmarc::test {
 namespace {

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "support/run_document.h"
-#include "conversion/conversion.h"
+#include "tests/support/run_document.h"
+#include "tests/conversion/conversion.h"
 
 namespace wordmarc::test {
 namespace {

@@ -3,8 +3,8 @@
 // file at the start of every read call.
 #include <gtest/gtest.h>
 
-#include "support/run_document.h"
-#include "conversion/conversion.h"
+#include "tests/support/run_document.h"
+#include "tests/conversion/conversion.h"
 
 namespace wordmarc::test {
 namespace {

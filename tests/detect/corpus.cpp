@@ -1,19 +1,19 @@
 // SPDX-License-Identifier: MIT
-#include "detect/corpus.h"
+#include "tests/detect/corpus.h"
 
 #include <random>
 
-#include "detect/generated_documents.h"
-#include "support/fake_host_file.h"
+#include "tests/detect/generated_documents.h"
+#include "tests/support/fake_host_file.h"
 #include "wordmarc/wordmarc.h"
 
 namespace wordmarc::test {
 
 namespace {
 
-wordmarc::detect::Level Judge(const Bytes &document) {
-    return wordmarc::detect::JudgeBytes(document.data(), document.size(), document.size(),
-                                        wordmarc::detect::Printable::Latin1())
+wordmarc::convert::Level Judge(const Bytes &document) {
+    return wordmarc::convert::JudgeBytes(document.data(), document.size(), document.size(),
+                                         wordmarc::convert::Printable::Latin1())
         .level;
 }
 
@@ -32,7 +32,7 @@ bool FilterOpens(const Bytes &document) {
     return result == 0;
 }
 
-size_t LevelTally::AtLeast(wordmarc::detect::Level level) const {
+size_t LevelTally::AtLeast(wordmarc::convert::Level level) const {
     size_t n = 0;
     for (size_t l = static_cast<size_t>(level); l < byLevel.size(); ++l) n += byLevel[l];
     return n;
@@ -45,9 +45,9 @@ CorpusFigures JudgeGeneratedCorpus(uint32_t first, uint32_t count) {
         Bytes document = GeneratedDocument(seed);
         ++figures.generated;
         if (FilterOpens(document)) {
-            wordmarc::detect::Level level = Judge(document);
+            wordmarc::convert::Level level = Judge(document);
             figures.wellFormed.Add(level);
-            if (level < wordmarc::detect::Level::Likely) figures.belowLikely.push_back(seed);
+            if (level < wordmarc::convert::Level::Likely) figures.belowLikely.push_back(seed);
         }
         Bytes cut = CutShort(document, damage);
         if (FilterOpens(cut)) figures.cut.Add(Judge(cut));

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "hostkit/detect/confidence.h"
-#include "support/bytes.h"
+#include "convert/detect/confidence.h"
+#include "tests/support/bytes.h"
 
 namespace wordmarc::test {
 
@@ -19,13 +19,13 @@ namespace wordmarc::test {
 bool FilterOpens(const Bytes &document);
 
 struct LevelTally {
-    std::array<size_t, 4> byLevel{};  // indexed by wordmarc::detect::Level
+    std::array<size_t, 4> byLevel{};  // indexed by wordmarc::convert::Level
     size_t total = 0;
-    void Add(wordmarc::detect::Level level) {
+    void Add(wordmarc::convert::Level level) {
         ++byLevel[static_cast<size_t>(level)];
         ++total;
     }
-    size_t AtLeast(wordmarc::detect::Level level) const;
+    size_t AtLeast(wordmarc::convert::Level level) const;
 };
 
 struct CorpusFigures {

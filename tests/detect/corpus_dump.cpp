@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "detect/generated_documents.h"
+#include "tests/detect/generated_documents.h"
 
 int main(int argc, char **argv) {
     if (argc != 4) {

@@ -8,12 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "detect/corpus.h"
+#include "tests/detect/corpus.h"
 
 namespace {
 
 void PrintTally(const char *what, const wordmarc::test::LevelTally &t) {
-    using wordmarc::detect::Level;
+    using wordmarc::convert::Level;
     std::printf(
         "%-44s %6zu   certain %6zu  likely %6zu  weak %6zu  no %6zu   likely or better %.2f%%\n",
         what, t.total, t.byLevel[static_cast<size_t>(Level::Certain)],

@@ -13,19 +13,19 @@
 #include <random>
 #include <string>
 
-#include "hostkit/detect/confidence.h"
-#include "hostkit/detect/framing_check.h"
-#include "hostkit/driver/watched_file.h"
-#include "detect/corpus.h"
-#include "detect/generated_documents.h"
-#include "hostkit/detect/judge_file.h"
-#include "reliability/documents.h"
-#include "support/records.h"
+#include "convert/detect/confidence.h"
+#include "convert/detect/framing_check.h"
+#include "convert/driver/watched_file.h"
+#include "tests/detect/corpus.h"
+#include "tests/detect/generated_documents.h"
+#include "convert/detect/judge_file.h"
+#include "tests/reliability/documents.h"
+#include "tests/support/records.h"
 
 namespace wordmarc::test {
 namespace {
 
-using wordmarc::detect::Level;
+using wordmarc::convert::Level;
 
 // A format block with a line-spacing sub-block, as writers put first.
 const Bytes kSpacing = {27, 7, 2, 0, 0, 8, 0, 0, 2};
@@ -44,13 +44,13 @@ Bytes TextWithEscapes(int n) {
     return doc;
 }
 
-wordmarc::detect::Verdict Judge(const Bytes &bytes, uint64_t fileSize) {
-    return wordmarc::detect::JudgeBytes(bytes.data(), bytes.size(), fileSize,
-                                        wordmarc::detect::Printable::Latin1());
+wordmarc::convert::Verdict Judge(const Bytes &bytes, uint64_t fileSize) {
+    return wordmarc::convert::JudgeBytes(bytes.data(), bytes.size(), fileSize,
+                                         wordmarc::convert::Printable::Latin1());
 }
-wordmarc::detect::Verdict Judge(const Bytes &bytes) { return Judge(bytes, bytes.size()); }
+wordmarc::convert::Verdict Judge(const Bytes &bytes) { return Judge(bytes, bytes.size()); }
 
-std::string Reasons(const wordmarc::detect::Verdict &v) {
+std::string Reasons(const wordmarc::convert::Verdict &v) {
     std::string all;
     for (const std::string &r : v.reasons) all += r + "\n";
     return all;
@@ -112,9 +112,9 @@ TEST(DetectLevels, EachCheckDecidesItsLevel) {
         {"binary with a format-block escape inside", binaryWithEscape, Level::No},
     };
     for (const LevelCase &c : cases) {
-        wordmarc::detect::Verdict v = Judge(c.bytes);
-        EXPECT_EQ(wordmarc::detect::LevelName(v.level),
-                  std::string(wordmarc::detect::LevelName(c.level)))
+        wordmarc::convert::Verdict v = Judge(c.bytes);
+        EXPECT_EQ(wordmarc::convert::LevelName(v.level),
+                  std::string(wordmarc::convert::LevelName(c.level)))
             << c.name << "\n"
             << Reasons(v);
     }
@@ -124,8 +124,8 @@ TEST(DetectLevels, WindowCutIsNotTruncation) {
     // A document larger than the window: its bytes beyond are not looked at,
     // and the record the window ends in is not taken for a cut-off one.
     Bytes doc = Record(kSpacing);
-    while (doc.size() < 2 * wordmarc::detect::kJudgedBytes) doc = Cat({doc, Record(Text(1000))});
-    Bytes window(doc.begin(), doc.begin() + wordmarc::detect::kJudgedBytes);
+    while (doc.size() < 2 * wordmarc::convert::kJudgedBytes) doc = Cat({doc, Record(Text(1000))});
+    Bytes window(doc.begin(), doc.begin() + wordmarc::convert::kJudgedBytes);
     EXPECT_EQ(Judge(window, doc.size()).level, Level::Certain);
     EXPECT_EQ(Judge(doc).level, Level::Certain);
     // The same window as a whole file is a document cut short.
@@ -137,9 +137,9 @@ TEST(DetectLevels, PrintableShareFollowsTheCharacterSet) {
     Bytes doc = Document({kSpacing, Text(100, 0x80)});
     std::array<bool, 256> dos{};
     for (int b = 0x20; b < 0x100; ++b) dos[static_cast<size_t>(b)] = true;
-    wordmarc::detect::Printable cp437("CP437", dos);
-    wordmarc::detect::Verdict v = wordmarc::detect::JudgeBytes(doc.data(), doc.size(), doc.size(),
-                                                               cp437);
+    wordmarc::convert::Printable cp437("CP437", dos);
+    wordmarc::convert::Verdict v = wordmarc::convert::JudgeBytes(doc.data(), doc.size(), doc.size(),
+                                                                 cp437);
     EXPECT_EQ(v.level, Level::Certain) << Reasons(v);
     EXPECT_NE(Reasons(v).find("printable in CP437"), std::string::npos);
     EXPECT_EQ(Judge(doc).level, Level::Weak);
@@ -163,10 +163,10 @@ TEST(DetectReasons, NameWhatFailedAndWhere) {
 }
 
 TEST(DetectReasons, LevelsHaveTheirNames) {
-    EXPECT_STREQ(wordmarc::detect::LevelName(Level::No), "no");
-    EXPECT_STREQ(wordmarc::detect::LevelName(Level::Weak), "weak");
-    EXPECT_STREQ(wordmarc::detect::LevelName(Level::Likely), "likely");
-    EXPECT_STREQ(wordmarc::detect::LevelName(Level::Certain), "certain");
+    EXPECT_STREQ(wordmarc::convert::LevelName(Level::No), "no");
+    EXPECT_STREQ(wordmarc::convert::LevelName(Level::Weak), "weak");
+    EXPECT_STREQ(wordmarc::convert::LevelName(Level::Likely), "likely");
+    EXPECT_STREQ(wordmarc::convert::LevelName(Level::Certain), "certain");
 }
 
 // A temporary path that is removed at the end of the test.
@@ -189,7 +189,8 @@ TEST(DetectFiles, LargeFileIsReadOnlyUpToTheBound) {
     ASSERT_EQ(ftruncate(fd, kGiB), 0);
 
     uint64_t asked = 0, given = 0, furthest = 0;
-    wordmarc::detect::ReadAt counting = [&](uint8_t *buffer, size_t size, uint64_t offset) -> long {
+    wordmarc::convert::ReadAt counting = [&](uint8_t *buffer, size_t size,
+                                             uint64_t offset) -> long {
         long n = static_cast<long>(pread(fd, buffer, size, static_cast<off_t>(offset)));
         asked += size;
         if (n > 0) {
@@ -198,13 +199,13 @@ TEST(DetectFiles, LargeFileIsReadOnlyUpToTheBound) {
         }
         return n;
     };
-    wordmarc::detect::Verdict v;
+    wordmarc::convert::Verdict v;
     ASSERT_TRUE(
-        wordmarc::detect::JudgeReader(counting, kGiB, wordmarc::detect::Printable::Latin1(), &v));
+        wordmarc::convert::JudgeReader(counting, kGiB, wordmarc::convert::Printable::Latin1(), &v));
     EXPECT_EQ(v.level, Level::No);
-    EXPECT_LE(asked, wordmarc::detect::kJudgedBytes);
-    EXPECT_LE(furthest, wordmarc::detect::kJudgedBytes);
-    EXPECT_EQ(given, wordmarc::detect::kJudgedBytes);
+    EXPECT_LE(asked, wordmarc::convert::kJudgedBytes);
+    EXPECT_LE(furthest, wordmarc::convert::kJudgedBytes);
+    EXPECT_EQ(given, wordmarc::convert::kJudgedBytes);
     close(fd);
 
     // The path the tool takes, measured by the kernel's count of bytes this
@@ -222,13 +223,13 @@ TEST(DetectFiles, LargeFileIsReadOnlyUpToTheBound) {
     uint64_t before = readChars();
     std::string error;
     ASSERT_TRUE(
-        wordmarc::detect::JudgePath(big.path, wordmarc::detect::Printable::Latin1(), &v, &error))
+        wordmarc::convert::JudgePath(big.path, wordmarc::convert::Printable::Latin1(), &v, &error))
         << error;
     uint64_t read = readChars() - before;
     EXPECT_EQ(v.level, Level::No);
     // The bound, plus what reading /proc/self/io once more costs.
-    EXPECT_LE(read, wordmarc::detect::kJudgedBytes + 4096) << read << " bytes read";
-    EXPECT_FALSE(wordmarc::detect::ConvertibleInRecursiveBatch(big.path));
+    EXPECT_LE(read, wordmarc::convert::kJudgedBytes + 4096) << read << " bytes read";
+    EXPECT_FALSE(wordmarc::convert::ConvertibleInRecursiveBatch(big.path));
 }
 
 TEST(DetectFiles, WhatCannotBeJudgedSaysWhy) {
@@ -243,12 +244,12 @@ TEST(DetectFiles, WhatCannotBeJudgedSaysWhy) {
         {fifo.path + "-missing", "cannot open: No such file or directory"},
     };
     for (const Case &c : cases) {
-        wordmarc::detect::Verdict v;
+        wordmarc::convert::Verdict v;
         std::string error;
-        EXPECT_FALSE(
-            wordmarc::detect::JudgePath(c.path, wordmarc::detect::Printable::Latin1(), &v, &error));
+        EXPECT_FALSE(wordmarc::convert::JudgePath(c.path, wordmarc::convert::Printable::Latin1(),
+                                                  &v, &error));
         EXPECT_EQ(error, c.error) << c.path;
-        EXPECT_FALSE(wordmarc::detect::ConvertibleInRecursiveBatch(c.path));
+        EXPECT_FALSE(wordmarc::convert::ConvertibleInRecursiveBatch(c.path));
     }
 }
 
@@ -260,12 +261,12 @@ TEST(DetectFiles, DocumentOnDiskIsConvertible) {
         out.write(reinterpret_cast<const char *>(bytes.data()),
                   static_cast<std::streamsize>(bytes.size()));
     }
-    wordmarc::detect::Verdict v;
+    wordmarc::convert::Verdict v;
     std::string error;
     ASSERT_TRUE(
-        wordmarc::detect::JudgePath(doc.path, wordmarc::detect::Printable::Latin1(), &v, &error));
+        wordmarc::convert::JudgePath(doc.path, wordmarc::convert::Printable::Latin1(), &v, &error));
     EXPECT_EQ(v.level, Level::Certain);
-    EXPECT_TRUE(wordmarc::detect::ConvertibleInRecursiveBatch(doc.path));
+    EXPECT_TRUE(wordmarc::convert::ConvertibleInRecursiveBatch(doc.path));
 }
 
 TEST(DetectGenerated, WellFormedDocumentsAreLikelyOrBetter) {
@@ -287,14 +288,14 @@ TEST(DetectGenerated, OtherSuitesDocumentsAreLikelyOrBetter) {
     };
     for (const auto &[name, bytes] : documents) {
         ASSERT_TRUE(FilterOpens(bytes)) << name;
-        wordmarc::detect::Verdict v = Judge(bytes);
+        wordmarc::convert::Verdict v = Judge(bytes);
         EXPECT_GE(v.level, Level::Likely) << name << "\n" << Reasons(v);
     }
 }
 
-using wordmarc::detect::Damage;
-using wordmarc::detect::FramingCheck;
-using wordmarc::detect::FramingVerdict;
+using wordmarc::convert::Damage;
+using wordmarc::convert::FramingCheck;
+using wordmarc::convert::FramingVerdict;
 
 // The framing of `bytes` given to the check in pieces of `piece` bytes.
 FramingVerdict Framing(const Bytes &bytes, size_t piece) {
@@ -341,7 +342,7 @@ TEST(DetectFraming, EachDamageIsNamedWithItsPlace) {
                 continue;
             }
             EXPECT_EQ(v.offset, c.offset) << c.name;
-            EXPECT_EQ(v.reason.rfind(wordmarc::detect::DamageName(c.damage), 0), 0u) << v.reason;
+            EXPECT_EQ(v.reason.rfind(wordmarc::convert::DamageName(c.damage), 0), 0u) << v.reason;
             EXPECT_NE(v.reason.find(c.says), std::string::npos) << c.name << ": " << v.reason;
             EXPECT_NE(v.reason.find("offset " + std::to_string(c.offset)), std::string::npos)
                 << v.reason;
@@ -386,7 +387,7 @@ struct MemoryFile {
     }
 };
 
-struct Collect : wordmarc::hostkit::ByteWatcher {
+struct Collect : wordmarc::convert::ByteWatcher {
     Bytes seen;
     int restarts = 0;
     void Restart() override {
@@ -412,7 +413,7 @@ TEST(DetectFraming, WatchedFileSeesEveryByteOnceInOrder) {
                           {true, 10},   {false, 5}, {true, 1500}, {false, 2048}};
     MemoryFile inner(doc);
     Collect collect;
-    wordmarc::hostkit::WatchedFile watched(&inner.file, &collect);
+    wordmarc::convert::WatchedFile watched(&inner.file, &collect);
     HostFile *f = watched.hostFile();
     uint8_t buffer[2048];
     for (const Step &step : steps) {
@@ -437,7 +438,7 @@ TEST(DetectFraming, WatchedFileSeesEveryByteOnceInOrder) {
     Bytes padded = Cat({doc, Bytes(12, 0)});
     MemoryFile inner2(padded);
     Collect again;
-    wordmarc::hostkit::WatchedFile early(&inner2.file, &again);
+    wordmarc::convert::WatchedFile early(&inner2.file, &again);
     uint32_t count = 0;
     ASSERT_EQ(early.hostFile()->read(early.hostFile(), buffer, 64, &count), 0);
     EXPECT_EQ(again.seen.size(), 64u);

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "detect/generated_documents.h"
+#include "tests/detect/generated_documents.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "support/records.h"
+#include "tests/support/records.h"
 
 namespace wordmarc::test {
 

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <random>
 
-#include "support/bytes.h"
+#include "tests/support/bytes.h"
 
 namespace wordmarc::test {
 

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # Every file and folder of the tree that the README and docs/ name in
 # backticks is there.  A name counts as one of the tree's when it starts
-# with a top-level folder of the tree (`hostkit/page/`, `scripts/check`),
+# with a top-level folder of the tree (`convert/page/`, `scripts/check`),
 # or is a file name with a source's extension (`read_loop.cpp`), or a path
 # with one that starts with a folder of the tree (`commands/convert.cpp`),
 # which must then end a tracked path.  A name that ends in / is a folder.  A path may leave

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "editable/zip_writer.h"
+#include "convert/editable/zip_writer.h"
 
-namespace wordmarc::host {
+namespace wordmarc::convert {
 namespace {
 
 class StringSink : public ByteSink {
@@ -178,4 +178,4 @@ TEST(ZipWriter, TextIsCompressed) {
 }
 
 }  // namespace
-}  // namespace wordmarc::host
+}  // namespace wordmarc::convert

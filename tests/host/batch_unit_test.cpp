@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "batch/batch.h"
-#include "batch/batch_report.h"
-#include "batch/file_list.h"
-#include "batch/output_tree.h"
-#include "batch/progress_bar.h"
-#include "batch/report_merge.h"
-#include "common/error.h"
-#include "common/json.h"
+#include "host/batch/batch.h"
+#include "host/batch/batch_report.h"
+#include "host/batch/file_list.h"
+#include "host/batch/output_tree.h"
+#include "host/batch/progress_bar.h"
+#include "host/batch/report_merge.h"
+#include "convert/common/error.h"
+#include "convert/common/json.h"
 
 namespace wordmarc::host {
 namespace {

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "batch/batch_runs.h"
-#include "batch/cpu_count.h"
-#include "batch/output_dirs.h"
-#include "common/error.h"
-#include "files/temp_name.h"
+#include "host/batch/batch_runs.h"
+#include "host/batch/cpu_count.h"
+#include "host/batch/output_dirs.h"
+#include "convert/common/error.h"
+#include "host/files/temp_name.h"
 
 namespace wordmarc::host {
 namespace {

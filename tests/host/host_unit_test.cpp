@@ -14,15 +14,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "common/distinct_count.h"
-#include "common/error.h"
-#include "driver/host_file.h"
-#include "files/output.h"
-#include "files/target.h"
-#include "page/layout.h"
-#include "render/encoding.h"
-#include "render/html_renderer.h"
-#include "render/raw_trace.h"
+#include "convert/common/distinct_count.h"
+#include "convert/common/error.h"
+#include "convert/driver/host_file.h"
+#include "host/files/output.h"
+#include "host/files/target.h"
+#include "convert/page/layout.h"
+#include "convert/render/encoding.h"
+#include "convert/render/html_renderer.h"
+#include "convert/render/raw_trace.h"
 
 namespace wordmarc::host {
 namespace {
@@ -325,8 +325,8 @@ TEST(Layout, TabsGoToTheNextStopOrTheNextEighthColumn) {
 // and past the last padded column, and none at all; and after it is made
 // again for other stops.
 TEST(NextStopTable, AnswersAsNextTabStopAtEveryColumn) {
-    using wordmarc::hostkit::ColumnStop;
-    using wordmarc::hostkit::kMaxPadColumn;
+    using wordmarc::convert::ColumnStop;
+    using wordmarc::convert::kMaxPadColumn;
     const std::vector<std::vector<ColumnStop>> rulers = {
         {},
         {{4, false, 0}, {10, false, 0}},
@@ -335,12 +335,12 @@ TEST(NextStopTable, AnswersAsNextTabStopAtEveryColumn) {
         {{0, false, 0}, {1, true, '.'}, {kMaxPadColumn - 1, true, '.'}},
         {{kMaxPadColumn, true, '.'}, {kMaxPadColumn + 40, false, 0}},
     };
-    wordmarc::hostkit::NextStopTable table;
+    wordmarc::convert::NextStopTable table;
     for (size_t r = 0; r < rulers.size(); ++r) {
         const std::vector<ColumnStop> &stops = rulers[r];
         table.Build(stops.data(), stops.size());
         for (int column = -2; column <= kMaxPadColumn + 20; ++column) {
-            ColumnStop want = wordmarc::hostkit::NextTabStop(stops.data(), stops.size(), column);
+            ColumnStop want = wordmarc::convert::NextTabStop(stops.data(), stops.size(), column);
             ColumnStop got = table.At(column);
             ASSERT_EQ(got.column, want.column) << "ruler " << r << ", column " << column;
             ASSERT_EQ(got.aligned, want.aligned) << "ruler " << r << ", column " << column;

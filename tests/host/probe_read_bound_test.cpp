@@ -14,7 +14,7 @@
 #include <fstream>
 #include <string>
 
-#include "hostkit/detect/confidence.h"
+#include "convert/detect/confidence.h"
 
 namespace {
 
@@ -79,9 +79,9 @@ TEST(ProbeReadBound, LargeFileIsReadOnlyUpToTheWindow) {
     // run: the sanitizer runtimes read /proc/self/maps, whose length follows
     // the address layout.  A margin of another window keeps the bound far
     // below what reading the whole file would cost.
-    constexpr uint64_t kRunToRunMargin = wordmarc::detect::kJudgedBytes;
+    constexpr uint64_t kRunToRunMargin = wordmarc::convert::kJudgedBytes;
     EXPECT_LE(onBig.bytesRead,
-              onSmall.bytesRead - kSmall + wordmarc::detect::kJudgedBytes + kRunToRunMargin)
+              onSmall.bytesRead - kSmall + wordmarc::convert::kJudgedBytes + kRunToRunMargin)
         << onBig.bytesRead << " bytes read on the large file, " << onSmall.bytesRead
         << " on the small one";
 }

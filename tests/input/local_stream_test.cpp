@@ -8,7 +8,7 @@
 #include <tuple>
 
 #include "src/input/local_stream.h"
-#include "input/stream_fixture.h"
+#include "tests/input/stream_fixture.h"
 
 namespace wordmarc::test {
 namespace {

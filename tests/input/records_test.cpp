@@ -9,8 +9,8 @@
 #include <tuple>
 
 #include "src/input/records.h"
-#include "input/stream_fixture.h"
-#include "support/records.h"
+#include "tests/input/stream_fixture.h"
+#include "tests/support/records.h"
 
 namespace wordmarc::test {
 namespace {

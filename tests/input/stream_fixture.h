@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "src/input/local_stream.h"
-#include "support/fake_host_file.h"
-#include "support/memory_seam.h"
+#include "tests/support/fake_host_file.h"
+#include "tests/support/memory_seam.h"
 
 namespace wordmarc::test {
 

@@ -7,9 +7,9 @@
 
 #include "src/input/local_stream.h"
 #include "src/interface/filter_proc.h"
-#include "support/fake_host_file.h"
-#include "support/memory_seam.h"
-#include "support/recording_host.h"
+#include "tests/support/fake_host_file.h"
+#include "tests/support/memory_seam.h"
+#include "tests/support/recording_host.h"
 
 namespace wordmarc::test {
 namespace {

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "documents.h"
-#include "support/fake_host_file.h"
-#include "support/memory_seam.h"
+#include "bench/documents.h"
+#include "tests/support/fake_host_file.h"
+#include "tests/support/memory_seam.h"
 
 // Every operator new in the test program counts, except inside the host's
 // file routines (the fake file logs each call), so that an allocation the

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "detect/generated_documents.h"
-#include "documents.h"
-#include "support/recording_host.h"
-#include "support/run_document.h"
+#include "tests/detect/generated_documents.h"
+#include "bench/documents.h"
+#include "tests/support/recording_host.h"
+#include "tests/support/run_document.h"
 
 namespace wordmarc::test {
 namespace {

@@ -9,7 +9,7 @@
 #include <random>
 
 #include "src/input/records.h"
-#include "support/fake_host_file.h"
+#include "tests/support/fake_host_file.h"
 
 namespace wordmarc::test {
 namespace {

@@ -9,9 +9,9 @@
 #include <functional>
 #include <string>
 
-#include "documents.h"
-#include "filter_harness.h"
-#include "support/memory_seam.h"
+#include "tests/reliability/documents.h"
+#include "fuzz/filter_harness.h"
+#include "tests/support/memory_seam.h"
 
 namespace wordmarc::test {
 namespace {

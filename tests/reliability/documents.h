@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "support/records.h"
+#include "tests/support/records.h"
 
 namespace wordmarc::test {
 

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "documents.h"
-#include "filter_harness.h"
+#include "tests/reliability/documents.h"
+#include "fuzz/filter_harness.h"
 #include "src/input/local_stream.h"
 #include "src/interface/filter_proc.h"
-#include "support/fake_host_file.h"
-#include "support/memory_seam.h"
-#include "support/run_document.h"
+#include "tests/support/fake_host_file.h"
+#include "tests/support/memory_seam.h"
+#include "tests/support/run_document.h"
 
 namespace wordmarc::test {
 namespace {

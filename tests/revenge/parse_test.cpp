@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "support/revenge_recorder.h"
+#include "tests/support/revenge_recorder.h"
 #include "wordmarc/revenge.h"
 
 namespace wordmarc::test {

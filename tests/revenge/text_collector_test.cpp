@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "support/revenge_recorder.h"
-#include "text_collector.h"
+#include "tests/support/revenge_recorder.h"
+#include "revenge/text_collector.h"
 
 namespace wordmarc::test {
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "support/fake_host_file.h"
+#include "tests/support/fake_host_file.h"
 
 #include <algorithm>
 #include <cstring>

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "support/bytes.h"
+#include "tests/support/bytes.h"
 #include "wordmarc/wordmarc.h"
 
 namespace wordmarc::test {

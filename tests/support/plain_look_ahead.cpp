@@ -4,7 +4,7 @@
 #include <mutex>
 #include <set>
 
-#include "support/look_ahead_seam.h"
+#include "tests/support/look_ahead_seam.h"
 #include "src/conversion/look_ahead_choice.h"
 
 namespace {

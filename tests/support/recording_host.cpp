@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "support/recording_host.h"
+#include "tests/support/recording_host.h"
 
 #include <cstdio>
 #include <cstdlib>

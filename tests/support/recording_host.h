@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "support/fake_host_file.h"
+#include "tests/support/fake_host_file.h"
 #include "wordmarc/wordmarc.h"
 
 namespace wordmarc::test {

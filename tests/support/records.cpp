@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "support/records.h"
+#include "tests/support/records.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "support/bytes.h"
+#include "tests/support/bytes.h"
 
 namespace wordmarc::test {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "support/revenge_recorder.h"
+#include "tests/support/revenge_recorder.h"
 
 #include <algorithm>
 

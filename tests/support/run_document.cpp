@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "support/run_document.h"
+#include "tests/support/run_document.h"
 
 #include <array>
 
-#include "support/recording_host.h"
+#include "tests/support/recording_host.h"
 
 namespace wordmarc::test {
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "support/bytes.h"
-#include "support/fake_host_file.h"
+#include "tests/support/bytes.h"
+#include "tests/support/fake_host_file.h"
 
 namespace wordmarc::test {
 

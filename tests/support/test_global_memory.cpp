@@ -6,7 +6,7 @@
 #include <unordered_set>
 
 #include "src/platform/global_memory.h"
-#include "support/memory_seam.h"
+#include "tests/support/memory_seam.h"
 
 namespace {
 

@@ -43,18 +43,96 @@ void RefuseUnlessRegular(const std::string &path, const struct stat &st) {
 
 }  // namespace
 
-HostFileObject::HostFileObject(const std::string &path) : path_(path) {
+void HostFileObject::InitFile() {
     file_.reserved1 = nullptr;
     file_.read = &Read;
     file_.reserved3 = nullptr;
     file_.seek = &Seek;
     file_.tell = &Tell;
+}
+
+HostFileObject::HostFileObject(const std::string &path) : path_(path) {
+    InitFile();
     if (path == kStandardInput) {
         path_ = "standard input";
         OpenStandardInput();
     } else {
         OpenPath(path);
     }
+}
+
+HostFileObject::HostFileObject(FromDescriptor, int fd, const std::string &name) : path_(name) {
+    InitFile();
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        int err = errno;
+        Refuse(path_, "cannot read: " + ErrnoText(err));
+    }
+    if (S_ISREG(st.st_mode)) {
+        fd_ = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (fd_ < 0) {
+            int err = errno;
+            Refuse(path_, "cannot read: " + ErrnoText(err));
+        }
+        identity_ = st;
+        hasIdentity_ = true;
+        SetSize(static_cast<unsigned long long>(st.st_size));
+        return;
+    }
+    // What can be read once, in order, is kept; what may never end is not
+    // a document.
+    if (!S_ISFIFO(st.st_mode) && !S_ISSOCK(st.st_mode)) RefuseUnlessRegular(path_, st);
+    Spool(fd);
+}
+
+HostFileObject::HostFileObject(const void *data, size_t size, const std::string &name)
+    : path_(name) {
+    InitFile();
+    memory_ = static_cast<const uint8_t *>(data);
+    SetSize(size);
+}
+
+HostFileObject::HostFileObject(const ReadSource &source, const std::string &name) : path_(name) {
+    InitFile();
+    if (!source.seek) {
+        source_.read = source.read;
+        source_.user = source.user;
+        Spool(-1);
+        source_ = ReadSource{};
+        return;
+    }
+    source_ = source;
+    int64_t end = source.seek(source.user, 0, SEEK_END);
+    if (end < 0) Refuse(path_, "cannot read: the seek callback failed");
+    SetSize(static_cast<unsigned long long>(end));
+}
+
+ssize_t HostFileObject::ReadPositioned(uint8_t *into, size_t size, uint64_t offset) {
+    if (memory_) {
+        if (offset >= fullSize_) return 0;
+        size_t take = fullSize_ - offset < size ? static_cast<size_t>(fullSize_ - offset) : size;
+        std::memcpy(into, memory_ + offset, take);
+        return static_cast<ssize_t>(take);
+    }
+    if (source_.read) {
+        if (source_.seek(source_.user, static_cast<int64_t>(offset), SEEK_SET) !=
+            static_cast<int64_t>(offset)) {
+            errno = EIO;
+            return -1;
+        }
+        size_t got = 0;
+        while (got < size) {
+            ptrdiff_t n = source_.read(source_.user, into + got, size - got);
+            if (n < 0 || static_cast<size_t>(n) > size - got) {
+                errno = EIO;
+                return -1;
+            }
+            if (n == 0) break;
+            got += static_cast<size_t>(n);
+        }
+        return static_cast<ssize_t>(got);
+    }
+    return pread(fd_, into, size, base_ + static_cast<off_t>(offset));
 }
 
 void HostFileObject::OpenPath(const std::string &path) {
@@ -124,15 +202,15 @@ namespace {
 
 constexpr size_t kSpoolChunk = 64 * 1024;
 
-// One read of standard input; 0 at its end.  Throws on an error.
-size_t ReadSome(const std::string &name, uint8_t *into, size_t size) {
+// One read of the descriptor `fd`; 0 at its end.  Throws on an error.
+size_t ReadSome(const std::string &name, int fd, uint8_t *into, size_t size) {
     for (;;) {
-        ssize_t n = read(STDIN_FILENO, into, size);
+        ssize_t n = read(fd, into, size);
         if (n >= 0) return static_cast<size_t>(n);
         if (errno == EINTR) continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
             // Left non-blocking by whoever gave it to us: wait for more.
-            struct pollfd wait = {STDIN_FILENO, POLLIN, 0};
+            struct pollfd wait = {fd, POLLIN, 0};
             poll(&wait, 1, -1);
             continue;
         }
@@ -188,7 +266,7 @@ int AnonymousFile(const std::string &name) {
 
 void SetNamedSpoolMaker(NamedSpoolMaker maker) { gNamedSpoolMaker.store(maker); }
 
-void HostFileObject::Spool() {
+void HostFileObject::Spool(int from) {
     // Written once, as it comes, into a file without a name, and read from
     // there by position like any file: memory stays small however much
     // comes.
@@ -196,7 +274,15 @@ void HostFileObject::Spool() {
     std::unique_ptr<uint8_t[]> chunk(new uint8_t[kSpoolChunk]);
     unsigned long long total = 0;
     for (;;) {
-        size_t n = ReadSome(path_, chunk.get(), kSpoolChunk);
+        size_t n = 0;
+        if (source_.read) {
+            ptrdiff_t got = source_.read(source_.user, chunk.get(), kSpoolChunk);
+            if (got < 0 || static_cast<size_t>(got) > kSpoolChunk)
+                Refuse(path_, "cannot read: the read callback failed");
+            n = static_cast<size_t>(got);
+        } else {
+            n = ReadSome(path_, from < 0 ? STDIN_FILENO : from, chunk.get(), kSpoolChunk);
+        }
         if (n == 0) break;
         if (total + n > kLargestVisible) {
             // The filter cannot see past this; what follows is not read.
@@ -284,7 +370,7 @@ const uint8_t *HostFileObject::Bytes(uint32_t position, uint32_t size, uint32_t 
     b.start = position;
     b.len = 0;
     for (;;) {
-        ssize_t n = pread(fd_, b.data, want, base_ + static_cast<off_t>(position));
+        ssize_t n = ReadPositioned(b.data, want, position);
         if (n >= 0) {
             b.len = static_cast<uint32_t>(n);
             // Bytes that lay inside the file when it was opened and are gone
@@ -320,7 +406,7 @@ long HostFileObject::ReadAt(uint8_t *into, size_t size, uint64_t offset) {
         return static_cast<long>(take);
     }
     for (;;) {
-        ssize_t n = pread(fd_, into, size, base_ + static_cast<off_t>(offset));
+        ssize_t n = ReadPositioned(into, size, offset);
         if (n >= 0 || errno != EINTR) return static_cast<long>(n);
     }
 }

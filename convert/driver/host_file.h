@@ -6,6 +6,7 @@
 #define WORDMARC_CONVERT_DRIVER_HOST_FILE_H
 
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include <array>
 #include <cstdint>
@@ -66,6 +67,17 @@ public:
 using NamedSpoolMaker = int (*)(const std::string &templ);
 void SetNamedSpoolMaker(NamedSpoolMaker maker);
 
+// An input read through a caller's functions (the library's callbacks).
+struct ReadSource {
+    // Up to `count` bytes into `buffer`: how many, 0 at the end, -1 on an
+    // error.
+    ptrdiff_t (*read)(void *user, void *buffer, size_t count) = nullptr;
+    // As lseek(): the new position from the start, or -1.  Null for an
+    // input read once, in order, which is then spooled.
+    int64_t (*seek)(void *user, int64_t offset, int whence) = nullptr;
+    void *user = nullptr;
+};
+
 class HostFileObject {
 public:
     // Largest read the filter ever asks for.
@@ -83,6 +95,20 @@ public:
     // once into a temporary file that has no name (in TMPDIR; nothing is
     // left behind), or a file in memory where none can be made there.
     explicit HostFileObject(const std::string &path);
+    // Reads the descriptor `fd`, which stays the caller's; `name` is what
+    // messages call it.  A regular file is read from its start by position,
+    // whatever its offset; a pipe or a socket is read from where it stands
+    // to its end and spooled as standard input is; a directory or a device
+    // is refused (NotRegularFile).
+    struct FromDescriptor {};
+    HostFileObject(FromDescriptor, int fd, const std::string &name);
+    // Reads the `size` bytes at `data`, which stay as they are while the
+    // object lives; nothing is copied but what a read asks for.
+    HostFileObject(const void *data, size_t size, const std::string &name);
+    // Reads through `source`: by position where it seeks (its size is
+    // asked for at once), else spooled.  A failed read or seek is a read
+    // error (EIO).
+    HostFileObject(const ReadSource &source, const std::string &name);
     ~HostFileObject();
     HostFileObject(const HostFileObject &) = delete;
     HostFileObject &operator=(const HostFileObject &) = delete;
@@ -119,6 +145,8 @@ public:
     // The read error of a file that got shorter than it was when opened.
     static constexpr int kShrank = -1;
     const std::string &path() const { return path_; }
+    // What messages call the input from now on.
+    void setPath(const std::string &path) { path_ = path; }
     // What fstat said of the descriptor when it was opened, where the
     // bytes read are those of a regular file (a named file, or standard
     // input that a shell made one): its device and inode tell whether an
@@ -148,9 +176,16 @@ private:
     // error.  `*available` gets how many there are (fewer than `size` only
     // where the file ends).
     const uint8_t *Bytes(uint32_t position, uint32_t size, uint32_t *available);
+    // The input's bytes from `offset` (from where it starts) on, up to
+    // `size`: from the descriptor, the memory or the source; the count, 0
+    // at the end, or -1 with errno set.
+    ssize_t ReadPositioned(uint8_t *into, size_t size, uint64_t offset);
+    void InitFile();
     void OpenPath(const std::string &path);
     void OpenStandardInput();
-    void Spool();  // standard input that cannot seek, read to its end
+    // An input that cannot seek, read to its end: standard input (`from`
+    // -1), another descriptor, or a source without seek.
+    void Spool(int from = -1);
     void SetSize(unsigned long long size);
 
     HostFile file_;  // must stay first
@@ -162,6 +197,8 @@ private:
     bool truncated_ = false;
     off_t base_ = 0;  // where the file starts in the descriptor
     IoObserver *observer_ = nullptr;
+    const uint8_t *memory_ = nullptr;  // the bytes read, for an input in memory
+    ReadSource source_{};              // with a seek: read through it
     InputWatch *watch_ = nullptr;
     unsigned long long fullSize_ = 0;
     std::string path_;

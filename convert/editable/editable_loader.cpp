@@ -3,6 +3,7 @@
 
 #include <dlfcn.h>
 #include <limits.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,6 +20,30 @@ struct Loaded {
     std::string error;
 };
 
+#ifdef WORDMARC_EDITABLE_BESIDE_LIBRARY
+// The module of a shared library lies in <its directory>/
+// WORDMARC_EDITABLE_BESIDE_LIBRARY, found from where the library itself
+// was loaded: an installed tree and the build tree both hold it there, and
+// a program that embeds the library needs no path of its own.  "" with
+// `error` set where the library's own file cannot be told.
+std::string ModulePath(std::string *error) {
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<void *>(&LoadEditable), &info) || !info.dli_fname ||
+        !*info.dli_fname) {
+        *error = "cannot find the library's own file, beside which the module lies";
+        return std::string();
+    }
+    char resolved[PATH_MAX];
+    if (!realpath(info.dli_fname, resolved)) {
+        *error = std::string("cannot find the library's own directory (") + info.dli_fname + ": " +
+                 ErrnoText(errno) + ")";
+        return std::string();
+    }
+    std::string path(resolved);
+    size_t slash = path.rfind('/');
+    return path.substr(0, slash == 0 ? 1 : slash) + "/" WORDMARC_EDITABLE_BESIDE_LIBRARY;
+}
+#else
 constexpr char kSelf[] = "/proc/self/exe";
 
 // The directory of the running executable, from the kernel's link to it;
@@ -37,11 +62,18 @@ std::string ExecutableDirectory(std::string *error) {
     return path.substr(0, slash == 0 ? 1 : slash);
 }
 
+// The module of the tool lies at WORDMARC_EDITABLE_MODULE from its
+// directory.
+std::string ModulePath(std::string *error) {
+    const std::string dir = ExecutableDirectory(error);
+    return dir.empty() ? dir : dir + "/" WORDMARC_EDITABLE_MODULE;
+}
+#endif
+
 Loaded Load() {
     Loaded loaded;
-    const std::string dir = ExecutableDirectory(&loaded.error);
-    if (dir.empty()) return loaded;
-    const std::string path = dir + "/" WORDMARC_EDITABLE_MODULE;
+    const std::string path = ModulePath(&loaded.error);
+    if (path.empty()) return loaded;
     // RTLD_LOCAL keeps the module's libraries out of the tool's symbol
     // lookups; the module is never unloaded.
     void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

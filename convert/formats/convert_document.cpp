@@ -137,7 +137,8 @@ void LoadEditableFor(const RenderOptions &render) {
 // failure after that removes it.
 UndefinedTally ConvertEditable(const FilterLibrary &filter, const CharTable &chars, Format format,
                                HostFileObject &file, const std::string &input, OutputMaker &output,
-                               PageSize page, const std::string &lang, ConversionFacts *facts) {
+                               PageSize page, const std::string &lang, int64_t time,
+                               ConversionFacts *facts) {
 #ifdef WORDMARC_HAVE_EDITABLE
     const EditableModule &module = LoadEditable(CommandOf(format));
     // Every reading of the file checks its framing on the way; the ODT's
@@ -151,7 +152,7 @@ UndefinedTally ConvertEditable(const FilterLibrary &filter, const CharTable &cha
     job.file = &file;
     job.encoding = chars.name();
     job.page = page == PageSize::A4 ? EditablePage::A4 : EditablePage::Letter;
-    job.time = PackageTime();
+    job.time = time >= 0 ? time : PackageTime();
     // The output is made at its first byte, which comes only once the file
     // has opened as WordMARC: a file refused leaves nothing behind.
     LazyOutput sink(output);
@@ -216,7 +217,7 @@ UndefinedTally ConvertEditable(const FilterLibrary &filter, const CharTable &cha
     return tally;
 #else
     (void)filter, (void)chars, (void)file, (void)input, (void)output, (void)page, (void)lang,
-        (void)facts;
+        (void)time, (void)facts;
     throw HostError(Status::Usage, std::string(CommandOf(format)) +
                                        ": this wordmarc was built without the editable formats");
 #endif
@@ -238,7 +239,7 @@ UndefinedTally ConvertDocument(const FilterLibrary &filter, const CharTable &cha
                                ConversionFacts *facts) {
     if (render.format == Format::Odt || render.format == Format::Epub) {
         return ConvertEditable(filter, chars, render.format, file, input, output, render.page,
-                               render.lang, facts);
+                               render.lang, render.packageTime, facts);
     }
     if (render.format == Format::Json) {
         // Written as it is read; a file that turns out not to be WordMARC

@@ -6,6 +6,7 @@
 #ifndef WORDMARC_CONVERT_FORMATS_CONVERT_DOCUMENT_H
 #define WORDMARC_CONVERT_FORMATS_CONVERT_DOCUMENT_H
 
+#include <cstdint>
 #include <string>
 
 #include "convert/common/output_buffer.h"
@@ -45,6 +46,9 @@ struct RenderOptions {
     std::string lang;                                  // html, epub: the language tag, "" for none
     PageSize page = PageSize::Letter;                  // odt: the page of the document
     JsonShape json = JsonShape::Own;                   // json: its own keys or Tika's
+    // odt, epub: the time of the packages' entries, in seconds since 1970;
+    // -1 for SOURCE_DATE_EPOCH when it is set, else now.
+    int64_t packageTime = -1;
 };
 
 // What a conversion can tell besides its tally, from what it has in hand.

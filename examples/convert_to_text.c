@@ -35,7 +35,7 @@ int main(int argc, char **argv) {
     wmc_options options;
     wmc_options_init(&options);
     options.name = path; /* what messages call the input; NULL for standard input */
-    wmc_report report = {sizeof report};
+    wmc_report report = {.size = sizeof report};
 
     wmc_document *document = NULL;
     wmc_error *error = NULL;

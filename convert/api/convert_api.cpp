@@ -249,9 +249,21 @@ std::string SuggestedFor(HostFileObject &file, const UndefinedTally &tally) {
     return name ? name : "";
 }
 
-void Convert(wmc_document *document, wmc_format format, const wmc_options *given,
+// The value a caller put in an enumeration, read as the int it is passed
+// as: a C caller may pass any int, and loading one outside the
+// enumeration's values as the enumeration is undefined in C++.
+template <typename Enum>
+int ValueOf(const Enum &given) {
+    static_assert(sizeof(Enum) == sizeof(int), "C enumerations are passed as int");
+    int value;
+    std::memcpy(&value, &given, sizeof value);
+    return value;
+}
+
+void Convert(wmc_document *document, const wmc_format &givenFormat, const wmc_options *given,
              OutputMaker &output, wmc_report *report) {
     if (!document) BadArgument("wmc_convert", "the document is NULL");
+    const int format = ValueOf(givenFormat);
     const wmc_options options = OptionsFrom(given);
     RenderOptions render;
     switch (format) {
@@ -266,13 +278,13 @@ void Convert(wmc_document *document, wmc_format format, const wmc_options *given
     case WMC_FORMAT_EPUB: render.format = Format::Epub; break;
     case WMC_FORMAT_META: break;
     default:
-        throw HostError(Status::Usage, "wmc_convert: " + std::to_string(static_cast<int>(format)) +
-                                           " is not a format");
-    }
-    if (options.page_size != WMC_PAGE_LETTER && options.page_size != WMC_PAGE_A4)
         throw HostError(Status::Usage,
-                        "page_size: " + std::to_string(static_cast<int>(options.page_size)) +
-                            " is not a page size");
+                        "wmc_convert: " + std::to_string(format) + " is not a format");
+    }
+    const int page = ValueOf(options.page_size);
+    if (page != WMC_PAGE_LETTER && page != WMC_PAGE_A4)
+        throw HostError(Status::Usage,
+                        "page_size: " + std::to_string(page) + " is not a page size");
     const std::string lang = options.lang ? options.lang : "";
     if (!lang.empty() && !IsLanguageTag(lang))
         throw HostError(Status::Usage,
@@ -281,7 +293,7 @@ void Convert(wmc_document *document, wmc_format format, const wmc_options *given
     render.specials = options.unicode ? SpecialChars::Unicode : SpecialChars::Searchable;
     render.spacing = options.line_spacing ? LineSpacing::BlankLines : LineSpacing::Ignored;
     render.lang = lang;
-    render.page = options.page_size == WMC_PAGE_A4 ? PageSize::A4 : PageSize::Letter;
+    render.page = page == WMC_PAGE_A4 ? PageSize::A4 : PageSize::Letter;
     render.packageTime = options.package_time;
     const std::string name = options.name ? options.name : kUnnamed;
     CharTable chars(options.encoding ? options.encoding : kDefaultEncoding);

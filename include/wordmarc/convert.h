@@ -124,29 +124,26 @@ void wmc_document_close(wmc_document *document);
 /* --------------------------------------------------------------- options */
 
 typedef enum wmc_format {
-    WMC_FORMAT_TEXT = 1, /* plain UTF-8 text, laid out in columns (`wordmarc text`) */
-    WMC_FORMAT_HTML = 2, /* one standalone HTML5 page (`wordmarc html`) */
-    WMC_FORMAT_JSON = 3, /* metadata and text in one JSON object (`wordmarc json`) */
+    WMC_FORMAT_TEXT = 1,      /* plain UTF-8 text, laid out in columns (`wordmarc text`) */
+    WMC_FORMAT_HTML = 2,      /* one standalone HTML5 page (`wordmarc html`) */
+    WMC_FORMAT_JSON = 3,      /* metadata and text in one JSON object (`wordmarc json`) */
     WMC_FORMAT_JSON_TIKA = 4, /* the same in Tika's shape (`wordmarc json --tika`) */
-    WMC_FORMAT_ODT = 5,  /* an OpenDocument text (`wordmarc odt`) */
-    WMC_FORMAT_EPUB = 6, /* an EPUB 3 book (`wordmarc epub`) */
-    WMC_FORMAT_META = 7  /* the metadata as one JSON line (`wordmarc meta`) */
+    WMC_FORMAT_ODT = 5,       /* an OpenDocument text (`wordmarc odt`) */
+    WMC_FORMAT_EPUB = 6,      /* an EPUB 3 book (`wordmarc epub`) */
+    WMC_FORMAT_META = 7       /* the metadata as one JSON line (`wordmarc meta`) */
 } wmc_format;
 
-typedef enum wmc_page_size {
-    WMC_PAGE_LETTER = 0,
-    WMC_PAGE_A4 = 1
-} wmc_page_size;
+typedef enum wmc_page_size { WMC_PAGE_LETTER = 0, WMC_PAGE_A4 = 1 } wmc_page_size;
 
 /* What a conversion is asked for.  Fill it with wmc_options_init(), then
  * change what differs.  A NULL options pointer means the defaults. */
 typedef struct wmc_options {
-    size_t size;          /* sizeof(wmc_options) */
-    const char *encoding; /* the single-byte character set of the text; NULL: "ISO-8859-1" */
-    unsigned width;       /* text: the column to wrap at, 0 for one line a paragraph; 80 */
-    int unicode;          /* text: no-break spaces and special hyphens as those characters; 0 */
-    int line_spacing;     /* text: the line spacing as blank lines; 0 */
-    const char *lang;     /* html, epub: the language tag; NULL or "" for none */
+    size_t size;             /* sizeof(wmc_options) */
+    const char *encoding;    /* the single-byte character set of the text; NULL: "ISO-8859-1" */
+    unsigned width;          /* text: the column to wrap at, 0 for one line a paragraph; 80 */
+    int unicode;             /* text: no-break spaces and special hyphens as those characters; 0 */
+    int line_spacing;        /* text: the line spacing as blank lines; 0 */
+    const char *lang;        /* html, epub: the language tag; NULL or "" for none */
     wmc_page_size page_size; /* odt: the page; WMC_PAGE_LETTER */
     /* html, epub: the title; json, meta: the "path" member.  The tool
      * gives the input's name as it was given; NULL: as for standard input. */
@@ -163,10 +160,10 @@ void wmc_options_init(wmc_options *options);
 /* ------------------------------------------------------------ converting */
 
 typedef enum wmc_confidence {
-    WMC_CONFIDENCE_NO = 0,      /* the bytes do not read as WordMARC records */
-    WMC_CONFIDENCE_WEAK = 1,    /* some of the structure, not enough to act on */
-    WMC_CONFIDENCE_LIKELY = 2,  /* framing and format block hold */
-    WMC_CONFIDENCE_CERTAIN = 3  /* every check holds */
+    WMC_CONFIDENCE_NO = 0,     /* the bytes do not read as WordMARC records */
+    WMC_CONFIDENCE_WEAK = 1,   /* some of the structure, not enough to act on */
+    WMC_CONFIDENCE_LIKELY = 2, /* framing and format block hold */
+    WMC_CONFIDENCE_CERTAIN = 3 /* every check holds */
 } wmc_confidence;
 
 typedef enum wmc_damage {
@@ -178,8 +175,8 @@ typedef enum wmc_damage {
 
 /* What a conversion found besides its output: what the tool warns of. */
 typedef struct wmc_report {
-    size_t size;             /* sizeof(wmc_report), set by the caller */
-    uint64_t bytes_written;  /* the output's size */
+    size_t size;            /* sizeof(wmc_report), set by the caller */
+    uint64_t bytes_written; /* the output's size */
     /* Characters written as U+FFFD because the character set leaves their
      * bytes undefined, and a set that defines them all (NULL when there
      * were none, or no set does). */
@@ -214,21 +211,20 @@ typedef int (*wmc_write_fn)(void *user, const void *data, size_t size);
  * language tag, and with the other statuses as their names say; output
  * already written is then incomplete. */
 wmc_status wmc_convert(wmc_document *document, wmc_format format, const wmc_options *options,
-                       wmc_write_fn write_fn, void *user, wmc_report *report,
-                       wmc_error **error);
+                       wmc_write_fn write_fn, void *user, wmc_report *report, wmc_error **error);
 
 /* The same, writing into the descriptor `fd` with write(2) (not closed);
- * a write that fails (a closed pipe among them) is WMC_CANNOT_WRITE. */
-wmc_status wmc_convert_to_fd(wmc_document *document, wmc_format format,
-                             const wmc_options *options, int fd, wmc_report *report,
-                             wmc_error **error);
+ * a write that fails is WMC_CANNOT_WRITE.  A pipe whose reader has gone
+ * raises SIGPIPE, as write(2) does, unless the caller ignores it. */
+wmc_status wmc_convert_to_fd(wmc_document *document, wmc_format format, const wmc_options *options,
+                             int fd, wmc_report *report, wmc_error **error);
 
 /* --------------------------------------------------------------- probing */
 
 /* Whether a document is WordMARC, as `wordmarc probe` says it. */
 typedef struct wmc_probe_result {
-    size_t size;               /* sizeof(wmc_probe_result), set by the caller */
-    int is_wordmarc;           /* confidence at least likely, and the filter opens it */
+    size_t size;     /* sizeof(wmc_probe_result), set by the caller */
+    int is_wordmarc; /* confidence at least likely, and the filter opens it */
     wmc_confidence confidence;
     /* "application/x-wordmarc", or what `wordmarc probe --mime-type` calls
      * anything else ("inode/x-empty", "application/octet-stream", ...). */
@@ -250,24 +246,24 @@ wmc_status wmc_probe(wmc_document *document, const char *encoding, wmc_probe_res
 /* What an archive keeps of a document besides its text: the members of
  * `wordmarc meta`'s JSON line (WMC_FORMAT_META writes that line itself). */
 typedef struct wmc_meta {
-    size_t size;               /* sizeof(wmc_meta), set by the caller */
-    uint64_t input_size;       /* bytes */
-    char sha256[65];           /* of every byte, in lower-case hex */
-    int is_wordmarc;           /* as wmc_probe says */
+    size_t size;         /* sizeof(wmc_meta), set by the caller */
+    uint64_t input_size; /* bytes */
+    char sha256[65];     /* of every byte, in lower-case hex */
+    int is_wordmarc;     /* as wmc_probe says */
     wmc_confidence confidence;
     const char *media_type;
-    const char *encoding;      /* the character set it was read in */
+    const char *encoding; /* the character set it was read in */
     /* The filter read it: the figures below hold (else they are 0). */
     int read;
-    uint64_t paragraphs;       /* holding at least one word */
+    uint64_t paragraphs; /* holding at least one word */
     uint64_t words;
-    uint64_t characters;       /* blanks included, tabs and breaks not */
-    size_t attribute_count;    /* the attributes switched on, by name ("bold"), in id order */
+    uint64_t characters;    /* blanks included, tabs and breaks not */
+    size_t attribute_count; /* the attributes switched on, by name ("bold"), in id order */
     const char *const *attributes;
-    uint64_t rulers;           /* tab rulers with different stops */
-    int aligned_tabs;          /* a ruler holds a stop aligned on a character */
-    uint64_t unmapped_bytes;   /* characters the set has no character for */
-    wmc_damage damage;         /* the whole input's framing, as in wmc_report */
+    uint64_t rulers;         /* tab rulers with different stops */
+    int aligned_tabs;        /* a ruler holds a stop aligned on a character */
+    uint64_t unmapped_bytes; /* characters the set has no character for */
+    wmc_damage damage;       /* the whole input's framing, as in wmc_report */
     uint64_t damage_offset;
     const char *damage_reason;
     const char *filter_version; /* "" when the filter does not say */

@@ -48,19 +48,23 @@ bool IsControlPicture(const std::string &utf8) {
     return count == 1 && cp >= kControlPictures && cp <= kDeletePicture;
 }
 
+// What one character shows as: a control as its picture, a C1 control as
+// U+FFFD, every other as itself.
+uint32_t VisibleCodePoint(uint32_t cp) {
+    if (cp < kFirstPrintable) return kControlPictures + cp;
+    if (cp == kDelete) return kDeletePicture;
+    if (cp >= kFirstC1 && cp < kPastC1) return kReplacement;
+    return cp;
+}
+
 std::string Visible(const std::string &utf8) {
     int count = 0;
     uint32_t cp = FirstCodePoint(utf8, &count);
     if (count != 1) return utf8;
+    const uint32_t shown = VisibleCodePoint(cp);
+    if (shown == cp) return utf8;
     std::string out;
-    if (cp < kFirstPrintable)
-        AppendUtf8(out, kControlPictures + cp);
-    else if (cp == kDelete)
-        AppendUtf8(out, kDeletePicture);
-    else if (cp >= kFirstC1 && cp < kPastC1)
-        AppendUtf8(out, kReplacement);
-    else
-        return utf8;
+    AppendUtf8(out, shown);
     return out;
 }
 
@@ -92,11 +96,14 @@ TableResult BuildUtf8Table(const std::string &name, std::array<std::string, kByt
     std::string rep;
     AppendUtf8(rep, kReplacement);
     if (name == kLatin1) {
+        // Each byte is its own code point, shown as itself exactly when it
+        // is no control.
         for (size_t b = 0; b < kByteValues; ++b) {
-            std::string utf8;
-            AppendUtf8(utf8, static_cast<uint32_t>(b));
-            table[b] = Visible(utf8);
-            if (shown) (*shown)[b] = table[b] != rep && !IsControlPicture(table[b]);
+            const auto cp = static_cast<uint32_t>(b);
+            const uint32_t visible = VisibleCodePoint(cp);
+            table[b].clear();
+            AppendUtf8(table[b], visible);
+            if (shown) (*shown)[b] = visible == cp;
         }
         return TableResult::Ok;
     }

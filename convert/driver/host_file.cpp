@@ -353,6 +353,12 @@ int32_t HostFileObject::StartBlock() {
     return 0;
 }
 
+uint32_t HostFileObject::BufferCapacity() const {
+    constexpr uint32_t kPage = 4096;
+    if (size_ >= kReadAhead - kPage) return kReadAhead;
+    return (size_ / kPage + 1) * kPage;
+}
+
 const uint8_t *HostFileObject::Bytes(uint32_t position, uint32_t size, uint32_t *available) {
     for (int i = 0; i < 2; ++i) {
         const Buffer &b = buffers_[i];
@@ -364,9 +370,12 @@ const uint8_t *HostFileObject::Bytes(uint32_t position, uint32_t size, uint32_t 
     }
     lastUsed_ = 1 - lastUsed_;
     Buffer &b = buffers_[lastUsed_];
-    if (!b.data) b.data = new uint8_t[kReadAhead];
+    if (!b.data) {
+        b.capacity = BufferCapacity();
+        b.data = new uint8_t[b.capacity];
+    }
     uint32_t left = 0xFFFFFFFFu - position;
-    uint32_t want = left < kReadAhead ? left : kReadAhead;
+    uint32_t want = left < b.capacity ? left : b.capacity;
     b.start = position;
     b.len = 0;
     for (;;) {

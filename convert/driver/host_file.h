@@ -223,7 +223,13 @@ private:
         uint8_t *data;  // owned; a plain pointer keeps the object standard-layout
         uint32_t start;
         uint32_t len;
+        uint32_t capacity;  // bytes at data
     };
+    // A buffer's size: kReadAhead, or for a smaller file its size and a
+    // byte more (so that a block reaching its end sees whether it grew),
+    // in whole pages.  A large buffer is memory mapped afresh for each
+    // file, which costs a small document more than its conversion.
+    uint32_t BufferCapacity() const;
     Buffer buffers_[2] = {};
     int lastUsed_ = 0;
 };

@@ -12,13 +12,18 @@ namespace {
 
 Glyph MakeGlyph(const std::string &bytes) { return GlyphOf(bytes.c_str()); }
 
-std::string HtmlEscaped(const std::string &utf8) {
-    if (utf8 == "&") return "&amp;";
-    if (utf8 == "<") return "&lt;";
-    if (utf8 == ">") return "&gt;";
-    if (utf8 == "\"") return "&quot;";
-    if (utf8 == "'") return "&#39;";
-    return utf8;
+// The entity of a character that HTML text and attribute values must not
+// hold as it is, or null for any other.
+const char *HtmlEntity(const std::string &utf8) {
+    if (utf8.size() != 1) return nullptr;
+    switch (utf8[0]) {
+    case '&': return "&amp;";
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    case '"': return "&quot;";
+    case '\'': return "&#39;";
+    default: return nullptr;
+    }
 }
 
 }  // namespace
@@ -46,13 +51,12 @@ CharTable::CharTable(const std::string &name) : name_(name) {
     case wordmarc::convert::TableResult::Ok: break;
     }
     for (size_t b = 0; b < table.size(); ++b) {
-        std::string utf8 = table[b];
-        if (utf8.size() > sizeof(Glyph::text)) {
-            utf8 = rep;
-            printable_[b] = false;
-        }
+        const bool tooLong = table[b].size() > sizeof(Glyph::text);
+        if (tooLong) printable_[b] = false;
+        const std::string &utf8 = tooLong ? rep : table[b];
         text_[b] = MakeGlyph(utf8);
-        html_[b] = MakeGlyph(HtmlEscaped(utf8));
+        const char *entity = HtmlEntity(utf8);
+        html_[b] = entity ? GlyphOf(entity) : text_[b];
         text_[b].undefined = html_[b].undefined = utf8 == rep ? 1 : 0;
     }
 }

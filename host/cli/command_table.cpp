@@ -2,6 +2,8 @@
 // Each command's options, wired in a function of its own.
 #include "host/cli/command_table.h"
 
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -114,6 +116,25 @@ void AddConvertOptions(CLI::App &sub, ConvertArgs &a, ToolOptions &tool) {
         ->group(batch);
 }
 
+// The plain runs: each makes the arguments its command's wiring starts
+// from, as the option library leaves them when the line gives no option.
+constexpr size_t kAnyNumber = std::numeric_limits<size_t>::max();
+
+CommandRun PlainConvert(Format format, std::vector<std::string> files, ToolOptions &tool) {
+    auto args = std::make_shared<ConvertArgs>();
+    args->files = std::move(files);
+    return [args, format, &tool] { return RunConvert(format, *args, tool.filterPath); };
+}
+CommandRun PlainText(std::vector<std::string> files, ToolOptions &tool) {
+    return PlainConvert(Format::Text, std::move(files), tool);
+}
+CommandRun PlainHtml(std::vector<std::string> files, ToolOptions &tool) {
+    return PlainConvert(Format::Html, std::move(files), tool);
+}
+CommandRun PlainJson(std::vector<std::string> files, ToolOptions &tool) {
+    return PlainConvert(Format::Json, std::move(files), tool);
+}
+
 CommandRun WireText(CLI::App &sub, ToolOptions &tool) {
     auto args = std::make_shared<ConvertArgs>();
     AddConvertOptions(sub, *args, tool);
@@ -191,8 +212,13 @@ CommandRun WireRaw(CLI::App &sub, ToolOptions &tool) {
     return [args, &tool] { return RunRaw(*args, tool.filterPath); };
 }
 
-CommandRun WireInfo(CLI::App &sub, ToolOptions &tool) {
-    AddFilterOption(sub, tool);
+CommandRun PlainRaw(std::vector<std::string> files, ToolOptions &tool) {
+    auto args = std::make_shared<RawArgs>();
+    args->file = std::move(files.front());
+    return [args, &tool] { return RunRaw(*args, tool.filterPath); };
+}
+
+CommandRun PlainInfo(std::vector<std::string>, ToolOptions &tool) {
     return [&tool] {
         FilterLibrary filter(tool.filterPath);
         Output out("");
@@ -200,6 +226,11 @@ CommandRun WireInfo(CLI::App &sub, ToolOptions &tool) {
         out.Commit();
         return 0;
     };
+}
+
+CommandRun WireInfo(CLI::App &sub, ToolOptions &tool) {
+    AddFilterOption(sub, tool);
+    return PlainInfo({}, tool);
 }
 
 CommandRun WireProbe(CLI::App &sub, ToolOptions &tool) {
@@ -238,6 +269,12 @@ CommandRun WireProbe(CLI::App &sub, ToolOptions &tool) {
     };
 }
 
+CommandRun PlainProbe(std::vector<std::string> files, ToolOptions &tool) {
+    auto args = std::make_shared<ProbeOptions>();
+    args->files = std::move(files);
+    return [args, &tool] { return RunProbe(*args, tool.filterPath); };
+}
+
 CommandRun WireJson(CLI::App &sub, ToolOptions &tool) {
     auto args = std::make_shared<ConvertArgs>();
     AddConvertOptions(sub, *args, tool);
@@ -258,6 +295,12 @@ CommandRun WireMeta(CLI::App &sub, ToolOptions &tool) {
         ->type_name("NAME")
         ->check(NonEmpty);
     AddFilterOption(sub, tool);
+    return [args, &tool] { return RunMeta(*args, tool.filterPath); };
+}
+
+CommandRun PlainMeta(std::vector<std::string> files, ToolOptions &tool) {
+    auto args = std::make_shared<MetaArgs>();
+    args->files = std::move(files);
     return [args, &tool] { return RunMeta(*args, tool.filterPath); };
 }
 
@@ -291,30 +334,55 @@ void AddFilterOption(CLI::App &app, ToolOptions &tool) {
 const std::vector<Command> &Commands() {
     static const std::vector<Command> commands = {
         {"text", "plain UTF-8 text, laid out in columns", "wordmarc text letter.wmc | less",
-         WireText},
+         WireText, PlainText, 1, kAnyNumber},
         {"html", "one standalone HTML5 page",
-         "wordmarc html -r archive --output-dir site --skip-existing --report site.jsonl",
-         WireHtml},
+         "wordmarc html -r archive --output-dir site --skip-existing --report site.jsonl", WireHtml,
+         PlainHtml, 1, kAnyNumber},
 #ifdef WORDMARC_HAVE_EDITABLE
+        // Their runs load the editable module, which costs far more than
+        // describing the command: no plain run.
         {"odt", "an OpenDocument text (.odt) for word processors",
-         "wordmarc odt letter.wmc -o letter.odt", WireOdt},
-        {"epub", "an EPUB 3 book", "wordmarc epub report.wmc --lang en -o report.epub", WireEpub},
+         "wordmarc odt letter.wmc -o letter.odt", WireOdt, nullptr, 0, 0},
+        {"epub", "an EPUB 3 book", "wordmarc epub report.wmc --lang en -o report.epub", WireEpub,
+         nullptr, 0, 0},
 #endif
         {"json",
          "the document's metadata and text as one JSON line (several files: one line each), "
          "for search ingest",
-         "wordmarc json --tika *.wmc > index.jsonl", WireJson},
+         "wordmarc json --tika *.wmc > index.jsonl", WireJson, PlainJson, 1, kAnyNumber},
         {"raw", "trace of every call the filter makes",
-         "wordmarc raw letter.wmc --io --answers 0,1", WireRaw},
+         "wordmarc raw letter.wmc --io --answers 0,1", WireRaw, PlainRaw, 1, 1},
         {"info", "the filter's information items and tables",
-         "wordmarc info --filter ./libwordmarc.so.1", WireInfo},
-        {"probe", "tell for each file whether it is WordMARC", "wordmarc probe *.wmc", WireProbe},
+         "wordmarc info --filter ./libwordmarc.so.1", WireInfo, PlainInfo, 0, 0},
+        {"probe", "tell for each file whether it is WordMARC", "wordmarc probe *.wmc", WireProbe,
+         PlainProbe, 1, kAnyNumber},
         {"meta", "one JSON line of metadata and checksum per document", "wordmarc meta *.wmc",
-         WireMeta},
+         WireMeta, PlainMeta, 1, kAnyNumber},
+        // Rarely run, and its arguments are reports: no plain run.
         {"report", "the last status of every input in batch reports, counted",
-         "wordmarc report reports/*.jsonl --files-from all.list -0", WireReport},
+         "wordmarc report reports/*.jsonl --files-from all.list -0", WireReport, nullptr, 0, 0},
     };
     return commands;
+}
+
+CommandRun PlainRun(int argc, char **argv, ToolOptions &tool) {
+    if (argc < 2) return {};
+    const Command *named = nullptr;
+    for (const Command &command : Commands())
+        if (std::strcmp(argv[1], command.name) == 0) named = &command;
+    if (named == nullptr || named->plain == nullptr) return {};
+    const size_t count = static_cast<size_t>(argc - 2);
+    if (count < named->minArgs || count > named->maxArgs) return {};
+    std::vector<std::string> args;
+    args.reserve(count);
+    for (int i = 2; i < argc; ++i) {
+        const char *arg = argv[i];
+        // "-" is standard input, a plain argument; anything else that
+        // starts with '-' is an option, or is read as one.
+        if (arg[0] == '\0' || (arg[0] == '-' && arg[1] != '\0')) return {};
+        args.emplace_back(arg);
+    }
+    return named->plain(std::move(args), tool);
 }
 
 }  // namespace wordmarc::host

@@ -7,6 +7,7 @@
 #define WORDMARC_HOST_CLI_COMMAND_TABLE_H
 
 #include <CLI/CLI.hpp>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,6 +24,10 @@ struct ToolOptions {
 // status and throws HostError on failure.
 using CommandRun = std::function<int()>;
 
+// The run of a command given plain arguments alone, every option at its
+// default (see PlainRun).
+using PlainWire = CommandRun (*)(std::vector<std::string> args, ToolOptions &tool);
+
 struct Command {
     const char *name;
     const char *summary;  // the one line of the tool's list of commands
@@ -30,10 +35,23 @@ struct Command {
     // Adds the command's arguments and options to `sub`; the returned
     // function may read what they were set to.
     CommandRun (*wire)(CLI::App &sub, ToolOptions &tool);
+    // The same run for a line of plain arguments, between `minArgs` and
+    // `maxArgs` of them; null for a command that has none.
+    PlainWire plain;
+    size_t minArgs;
+    size_t maxArgs;
 };
 
 // Every command of this build, in the order the help lists them.
 const std::vector<Command> &Commands();
+
+// The run of `wordmarc COMMAND ARG...` where every ARG is a plain argument
+// (not empty; "-" or not starting with '-'), as many as the command takes,
+// with every option at its default: what the option library would make of
+// that line, without the option library.  Describing a command to it is
+// most of the tool's start-up, and most lines are of this form.  Empty when
+// the line is not.
+CommandRun PlainRun(int argc, char **argv, ToolOptions &tool);
 
 // The --filter option, for the tool and for each command that loads one.
 void AddFilterOption(CLI::App &app, ToolOptions &tool);

@@ -113,20 +113,40 @@ int Help(const CLI::App &app, const CLI::Error &request) {
     return status ? status : FinishStandardOutput();
 }
 
-// Whether the run may make a temporary file, which an interrupt must not
-// leave behind: an output file (-o), a batch's outputs and report
-// (--output-dir), or standard input kept in a file ("-").  Every other run
-// writes to standard output alone and reads files in place.
-bool MayMakeTemporaryFiles(const CLI::App &app, int argc, char **argv) {
+// What temporary files the run may make, which an interrupt must not leave
+// behind: a batch's outputs and report (--output-dir), or one output file
+// (-o) or standard input kept in a file ("-").  Every other run writes to
+// standard output alone and reads files in place.
+enum class TempFiles { None, One, Batch };
+TempFiles TempFilesOf(const CLI::App &app, int argc, char **argv) {
+    TempFiles files = TempFiles::None;
     for (int i = 1; i < argc; ++i)
-        if (std::string(argv[i]) == "-") return true;
+        if (std::string(argv[i]) == "-") files = TempFiles::One;
     for (const CLI::App *sub : app.get_subcommands()) {
-        for (const char *name : {"--output", "--output-dir", "--report"}) {
+        for (const char *name : {"--output-dir", "--report"}) {
             const CLI::Option *option = sub->get_option_no_throw(name);
-            if (option && option->count() > 0) return true;
+            if (option && option->count() > 0) return TempFiles::Batch;
         }
+        const CLI::Option *output = sub->get_option_no_throw("--output");
+        if (output && output->count() > 0) files = TempFiles::One;
     }
-    return false;
+    return files;
+}
+
+// Runs a command and turns what it throws into its message and status.
+int RunCommand(const wordmarc::host::CommandRun &run) {
+    try {
+        return run();
+    } catch (const HostError &e) {
+        if (e.status() != Status::BrokenPipe) Fail(e.what());
+        return static_cast<int>(e.status());
+    } catch (const std::bad_alloc &) {
+        Fail("out of memory");
+        return static_cast<int>(Status::OutOfMemory);
+    } catch (const std::exception &e) {
+        Fail(e.what());
+        return static_cast<int>(Status::FilterProblem);
+    }
 }
 
 }  // namespace
@@ -142,7 +162,17 @@ int main(int argc, char **argv) {
     // like the tool's own temporary files.
     wordmarc::convert::SetNamedSpoolMaker(CreateRemovedTempFile);
 
-    // First with the command the line names alone, if any.  A line that
+    // A command with plain arguments alone is run without the option
+    // library.  Such a line can make a temporary file only by naming
+    // standard input ("-"), which is kept in one, and it starts no thread.
+    wordmarc::host::ToolOptions plainTool;
+    if (wordmarc::host::CommandRun plain = wordmarc::host::PlainRun(argc, argv, plainTool)) {
+        for (int i = 2; i < argc; ++i)
+            if (std::string(argv[i]) == "-") CatchInterruptsAtFirstTempFile();
+        return RunCommand(plain);
+    }
+
+    // Else first with the command the line names alone, if any.  A line that
     // this does not take as it is, or that asks for help, is read again with
     // every command, so that whatever it reports comes from the full
     // description.
@@ -180,24 +210,19 @@ int main(int argc, char **argv) {
     const CLI::App &app = line->app;
     // Interrupts are caught where there may be a temporary file to remove
     // (the catching takes a thread of its own, a tenth of the start-up);
-    // elsewhere they end the tool as they would without.  Before any
-    // thread starts (reading the line starts none), so that every thread
-    // leaves them to the catcher.
-    if (MayMakeTemporaryFiles(app, argc, argv)) CatchInterrupts();
-
-    try {
-        if (line->showVersion) return RunVersion(line->tool.filterPath);
-        for (const CLI::App *sub : app.get_subcommands()) return line->runs.at(sub->get_name())();
-    } catch (const HostError &e) {
-        if (e.status() != Status::BrokenPipe) Fail(e.what());
-        return static_cast<int>(e.status());
-    } catch (const std::bad_alloc &) {
-        Fail("out of memory");
-        return static_cast<int>(Status::OutOfMemory);
-    } catch (const std::exception &e) {
-        Fail(e.what());
-        return static_cast<int>(Status::FilterProblem);
+    // elsewhere they end the tool as they would without.  A batch catches
+    // them before any thread starts (reading the line starts none), so
+    // that every thread leaves them to the catcher; a run of one output,
+    // which starts no thread, from its first temporary file on.
+    switch (TempFilesOf(app, argc, argv)) {
+    case TempFiles::Batch: CatchInterrupts(); break;
+    case TempFiles::One: CatchInterruptsAtFirstTempFile(); break;
+    case TempFiles::None: break;
     }
+
+    if (line->showVersion) return RunCommand([&line] { return RunVersion(line->tool.filterPath); });
+    for (const CLI::App *sub : app.get_subcommands())
+        return RunCommand(line->runs.at(sub->get_name()));
     Fail("no command given" + wordmarc::host::SeeHelp(app));
     return static_cast<int>(Status::Usage);
 }

@@ -50,6 +50,9 @@ std::atomic<bool> gInterrupted{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "set by a signal handler");
 // The waiting thread, for the handler of the write signals.
 std::atomic<pid_t> gWaiter{0};
+// Set until the first temporary file with a name, where interrupts are to
+// be caught from then on.
+std::atomic<bool> gCatchAtFirstTempFile{false};
 
 constexpr char kRandomBytes[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 constexpr size_t kRandomChoices = sizeof kRandomBytes - 1;
@@ -169,6 +172,8 @@ void CatchInterrupts() {
     atexit(WaitForTheEnd);
 }
 
+void CatchInterruptsAtFirstTempFile() { gCatchAtFirstTempFile = true; }
+
 std::shared_lock<std::shared_mutex> LockTempFiles() {
     // Signals are blocked in every thread but by sigwait, so the sleep
     // lasts until the interrupt ends the process.
@@ -195,6 +200,7 @@ bool LockInUse(int fd) {
 }
 
 int CreateTempFile(int dirFd, std::string *name) {
+    if (gCatchAtFirstTempFile.exchange(false)) CatchInterrupts();
     std::string templ = TempFileTemplate("");
     const size_t randomAt = templ.size() - kTemplateEndLength;
     std::shared_lock<std::shared_mutex> lock = LockTempFiles();
@@ -259,6 +265,7 @@ void EndSettling() {
 }
 
 int CreateTempFile(const std::string &templ, std::string *path) {
+    if (gCatchAtFirstTempFile.exchange(false)) CatchInterrupts();
     std::vector<char> name(templ.begin(), templ.end());
     name.push_back('\0');
     std::shared_lock<std::shared_mutex> lock = LockTempFiles();

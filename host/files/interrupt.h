@@ -27,6 +27,15 @@ namespace wordmarc::host {
 // ignored.
 void CatchInterrupts();
 
+// For a run whose only thread is the calling one (one output, no batch):
+// the same, from the moment the first temporary file with a name is made
+// (CreateTempFile) instead of now.  Until then an interrupt has nothing to
+// remove, since an output written to a file without a name vanishes with
+// the process, and the waiting thread costs more than a small document's
+// conversion.  Not for batches: their workers must start with the signals
+// blocked.
+void CatchInterruptsAtFirstTempFile();
+
 // Held while a temporary file is made, renamed into place or removed.  An
 // interrupt that arrives meanwhile waits for the lock, and then finds the
 // file either registered or finished with.  Shared: the workers of a

@@ -168,6 +168,53 @@ TEST(HostFileObject, ReadsJumpingBetweenPlacesGiveTheFilesBytes) {
     rmdir(dir);
 }
 
+// A file smaller than a read-ahead block is held in a buffer of about its
+// own size: every byte is still read, and bytes added after the open are
+// seen, also many more than the buffer has room for.
+TEST(HostFileObject, SmallFilesGiveEveryByteAndWhatTheyGrewBy) {
+    struct Case {
+        uint32_t size;
+        uint32_t growth;
+    };
+    const Case cases[] = {{0, 10},        {1, 5000},   {585, 9000},     {4095, 1},  {4096, 4096},
+                          {5000, 300000}, {258047, 2}, {258048, 70000}, {262143, 1}};
+    char dir[] = "/tmp/host_file_test.XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string path = std::string(dir) + "/doc";
+    for (const Case &c : cases) {
+        SCOPED_TRACE("size " + std::to_string(c.size) + ", growth " + std::to_string(c.growth));
+        std::string content(c.size + c.growth, '\0');
+        uint32_t state = c.size + 7;
+        for (char &ch : content) {
+            state = state * 1103515245u + 12345u;
+            ch = static_cast<char>(state >> 24);
+        }
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(content.data(), static_cast<std::streamsize>(c.size));
+        HostFileObject file(path);
+        HostFile *hf = file.hostFile();
+        // Reads to the end from `position`, as the filter does.
+        auto readFrom = [&](uint32_t position) {
+            EXPECT_EQ(hf->seek(hf, 0, position), 0);
+            std::string got;
+            uint8_t buffer[HostFileObject::kMaxRead];
+            uint32_t count = 0;
+            do {
+                EXPECT_EQ(hf->read(hf, buffer, sizeof buffer, &count), 0);
+                got.append(reinterpret_cast<const char *>(buffer), count);
+            } while (count > 0);
+            return got;
+        };
+        EXPECT_EQ(readFrom(0), content.substr(0, c.size));
+        std::ofstream(path, std::ios::binary | std::ios::app)
+            .write(content.data() + c.size, static_cast<std::streamsize>(c.growth));
+        const uint32_t from = c.size > 3 ? c.size - 3 : 0;
+        EXPECT_EQ(readFrom(from), content.substr(from));
+    }
+    unlink(path.c_str());
+    rmdir(dir);
+}
+
 TEST(CharTable, Latin1MapsEveryByteToItsCodePointAndShowsControls) {
     CharTable t("ISO-8859-1");
     EXPECT_EQ(Text(t, 'A'), "A");

@@ -369,6 +369,28 @@ interrupt_single)
         [ "$(cat out.txt)" = old ] || fail "SIG$sig: the old output was touched"
         no_temporary_files
     done
+    # A new output is written to a file without a name, which goes with
+    # the process (or, where the file system has none, to a temporary file
+    # that the interrupt removes): killed during the conversion, the run
+    # leaves nothing behind.
+    for sig in INT TERM; do
+        rm -f new.txt
+        perl -e '$SIG{INT} = "DEFAULT"; exec @ARGV or die' \
+            "$WM" text "$letter" -o new.txt --filter "$SLOW" &
+        pid=$!
+        for _ in $(seq 200); do
+            ls -l "/proc/$pid/fd" 2>/dev/null | grep -q ' (deleted)$' && break
+            [ -n "$(temporary_files)" ] && break
+            sleep 0.05
+        done
+        kill -$sig $pid
+        wait $pid
+        status=$?
+        want=$((128 + $(kill -l $sig)))
+        [ $status = $want ] || fail "new output, SIG$sig: status $status, not $want"
+        [ ! -e new.txt ] || fail "new output, SIG$sig: an output was left: $(cat new.txt)"
+        no_temporary_files
+    done
     # The real filter, in the middle of a large document: the letter and
     # 2 GiB of zeros, seconds of reading.
     cp "$letter" large.wmc

@@ -30,7 +30,9 @@ done
 # The link a program is built against, and the SONAME it then records.
 [ "$(readlink "$lib/libwordmarc-convert.so")" = libwordmarc-convert.so.1 ] ||
   fail "libwordmarc-convert.so does not lead to libwordmarc-convert.so.1"
-objdump -p "$lib/libwordmarc-convert.so.1" | grep -q '^ *SONAME *libwordmarc-convert\.so\.1$' ||
+# (objdump's output is read whole first: grep -q would stop it part-way.)
+objdump -p "$lib/libwordmarc-convert.so.1" >"$work/headers"
+grep -q '^ *SONAME *libwordmarc-convert\.so\.1$' "$work/headers" ||
   fail "the library's SONAME is not libwordmarc-convert.so.1"
 
 flags=$(PKG_CONFIG_PATH=$lib/pkgconfig pkg-config --cflags --libs wordmarc-convert) ||

@@ -46,3 +46,16 @@ function(wordmarc_missing option what package)
   message(FATAL_ERROR "${option} is ON but ${what} is missing: install the "
     "Debian package ${package}, or configure with -D${option}=OFF")
 endfunction()
+
+# wordmarc_require_python_module(<module> OPTION <option> DEBIAN <package>)
+#
+# The same for a module that WORDMARC_PYTHON_EXECUTABLE must import.
+function(wordmarc_require_python_module module)
+  cmake_parse_arguments(_wr "" "OPTION;DEBIAN" "" ${ARGN})
+  execute_process(COMMAND ${WORDMARC_PYTHON_EXECUTABLE} -c "import ${module}"
+    RESULT_VARIABLE imported OUTPUT_QUIET ERROR_QUIET)
+  if(NOT imported EQUAL 0)
+    wordmarc_missing(${_wr_OPTION} "the Python module ${module} (for ${WORDMARC_PYTHON_EXECUTABLE})"
+      ${_wr_DEBIAN})
+  endif()
+endfunction()

@@ -9,7 +9,8 @@ _wordmarc_global_options="-h --help --version --filter"
 # Options shared by the converting commands: the output, and the batches.
 _wordmarc_convert_options="-h --help -o --output --force --fsync --encoding"
 _wordmarc_batch_options="--output-dir -j --jobs -r --recursive --files-from -0 --null
-    --skip-existing -q --quiet --report --not-wordmarc-ok --remove-temporaries-of --timeout"
+    --skip-existing -q --quiet --report --not-wordmarc-ok --remove-temporaries-of --timeout
+    --in-flight --quarantined"
 # Subcommands and their options.
 declare -gA _wordmarc_options=(
     [text]="$_wordmarc_convert_options --filter -w --width --unicode --line-spacing $_wordmarc_batch_options"
@@ -28,7 +29,7 @@ declare -gA _wordmarc_options=(
 # language tag).
 declare -gA _wordmarc_arguments=(
     [-o]=file [--output]=file [--output-dir]=dir [--filter]=library
-    [--files-from]=file [--report]=file [--latest]=file
+    [--files-from]=file [--report]=file [--latest]=file [--in-flight]=file [--quarantined]=file
     [-j]=number [--jobs]=number [--timeout]=number [-w]=number [--width]=number [--read-limit]=number
     [--encoding]=encoding [--page-size]=page [--lang]=tag [--answers]=list
     [--remove-temporaries-of]=owner

@@ -2,11 +2,14 @@
 # SPDX-License-Identifier: MIT
 # A Slurm array job that converts a collection one chunk per array task.
 # It splits nothing itself: make the chunks first, NUL-separated, one file
-# each, in a directory of their own, then submit with one task per chunk:
+# each, in a directory of their own, then submit with one task per chunk
+# (wordmarc-submit --list does both, at the size wordmarc-chunk-size picks
+# for the number of inputs and nodes):
 #
 #   mkdir -p chunks
-#   find /archive -name '*.wmc' -print0 | sort -z | tee list |
-#     split -t '\0' -l 2000 -d -a 6 - chunks/chunk.
+#   find /archive -name '*.wmc' -print0 | sort -z >list
+#   size=$(wordmarc-chunk-size "$(tr -cd '\0' <list | wc -c)" "$(sinfo -h -N -o %N | sort -u | wc -l)")
+#   split -t '\0' -l "$size" -d -a 6 list chunks/chunk.
 #   n=$(ls chunks | wc -l)
 #   sbatch --array=0-$((n - 1))%50 --cpus-per-task=8 \
 #     --export=ALL,WORDMARC_CHUNK=$PWD/contrib/cluster/wordmarc-chunk \

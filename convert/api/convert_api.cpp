@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -24,6 +25,7 @@
 #include "convert/formats/convert_document.h"
 #include "convert/metadata/document_verdict.h"
 #include "convert/metadata/metadata.h"
+#include "convert/page/layout.h"
 #include "convert/render/encoding.h"
 #include "convert/render/html_renderer.h"
 #include "convert/render/printable.h"
@@ -289,6 +291,12 @@ void Convert(wmc_document *document, const wmc_format &givenFormat, const wmc_op
     if (!lang.empty() && !IsLanguageTag(lang))
         throw HostError(Status::Usage,
                         "lang: '" + lang + "' is not a language tag (such as en or de-CH)");
+    // The tool's --width takes 0 to the layout's widest line; the library
+    // refuses what the tool refuses rather than narrowing it unasked.
+    if (format == WMC_FORMAT_TEXT && options.width > static_cast<unsigned>(Layout::kMaxWidth))
+        throw HostError(Status::Usage, "width: " + std::to_string(options.width) +
+                                           " is more than " + std::to_string(Layout::kMaxWidth) +
+                                           " columns");
     render.width = options.width;
     render.specials = options.unicode ? SpecialChars::Unicode : SpecialChars::Searchable;
     render.spacing = options.line_spacing ? LineSpacing::BlankLines : LineSpacing::Ignored;
@@ -433,16 +441,18 @@ WMC_EXPORT void wmc_document_close(wmc_document *document) {
     delete document;
 }
 
-WMC_EXPORT void wmc_options_init(wmc_options *options) {
-    if (!options) return;
-    std::memset(options, 0, sizeof *options);
-    options->size = sizeof *options;
-    options->encoding = nullptr;
-    options->width = kDefaultWidth;
-    options->lang = nullptr;
-    options->name = nullptr;
-    options->page_size = WMC_PAGE_LETTER;
-    options->package_time = -1;
+WMC_EXPORT void wmc_options_init_sized(wmc_options *options, size_t size) {
+    if (!options || size <= sizeof options->size) return;
+    wmc_options defaults;
+    std::memset(&defaults, 0, sizeof defaults);
+    defaults.size = std::min(size, sizeof defaults);
+    defaults.encoding = nullptr;
+    defaults.width = kDefaultWidth;
+    defaults.lang = nullptr;
+    defaults.name = nullptr;
+    defaults.page_size = WMC_PAGE_LETTER;
+    defaults.package_time = -1;
+    std::memcpy(options, &defaults, defaults.size);
 }
 
 WMC_EXPORT wmc_status wmc_convert(wmc_document *document, wmc_format format,

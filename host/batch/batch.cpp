@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "host/batch/batch.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -14,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <set>
 #include <thread>
 
 #include "host/batch/batch_report.h"
@@ -46,6 +49,85 @@ constexpr char kReasonNotWordMarc[] = "not a WordMARC document";
 constexpr char kReasonSameFile[] = "same file as ";
 constexpr char kReasonTimedOut[] = "timed out";
 
+// The bytes of one worker's place in the --in-flight file: the name of the
+// input in hand and its output's path beneath the output directory, each
+// ended by a NUL byte, padded with NUL bytes; or NUL bytes alone between
+// inputs.  Each name fits in half of it: longer ones cannot be opened
+// (PATH_MAX).
+constexpr size_t kInFlightSlot = 8192;
+// Places read back from an earlier run's file, at most: more than any
+// run has workers (-j and those that replace workers given up on).
+constexpr size_t kMaxInFlightSlots = 65536;
+
+// --in-flight FILE: the name of each input in hand, written where a crash
+// of the process cannot take it back.  Each worker has a place of its own
+// in the file, rewritten whole by one pwrite(2) as it starts and ends an
+// input, so that the file names exactly the inputs in hand at any moment.
+// A temporary file exists only while its input is in hand, so what an
+// earlier run that was killed left in the file also says where its
+// temporaries can be: the directories of those outputs.
+class InFlight {
+public:
+    explicit InFlight(const std::string &path) {
+        if (path.empty()) return;
+        constexpr mode_t kMode = 0666;
+        fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, kMode);
+        struct stat st;
+        if (fd_ < 0 || fstat(fd_, &st) != 0) {
+            int err = errno;
+            throw HostError(Status::CannotWrite, path + ": cannot create: " + ErrnoText(err));
+        }
+        if (!S_ISREG(st.st_mode))
+            throw HostError(Status::CannotWrite, path + ": not a regular file");
+        char bytes[kInFlightSlot];
+        for (size_t slot = 0; slot < kMaxInFlightSlots; ++slot) {
+            const ssize_t got = pread(fd_, bytes, sizeof bytes,
+                                      static_cast<off_t>(slot * sizeof bytes));
+            if (got <= 0) break;
+            const char *end = bytes + got;
+            const char *input = bytes;
+            const char *inputEnd = std::find(input, end, '\0');
+            if (inputEnd == input || inputEnd == end) continue;
+            const char *output = inputEnd + 1;
+            const char *outputEnd = std::find(output, end, '\0');
+            if (outputEnd == output || outputEnd == end) continue;
+            left_.emplace_back(output, outputEnd);
+        }
+    }
+    ~InFlight() {
+        if (fd_ >= 0) close(fd_);
+    }
+    InFlight(const InFlight &) = delete;
+    InFlight &operator=(const InFlight &) = delete;
+    // The outputs (beneath the output directory) that the file named when
+    // this run opened it: in hand when an earlier run ended.
+    const std::vector<std::string> &Left() const { return left_; }
+    // Empties the file, once what it named is dealt with.
+    void Clear() const {
+        if (fd_ >= 0 && ftruncate(fd_, 0) != 0) {
+            int err = errno;
+            throw HostError(Status::CannotWrite, "--in-flight: cannot empty: " + ErrnoText(err));
+        }
+    }
+    // Names `input` and its output `output` in the place of worker `slot`,
+    // or clears it ("").
+    void Set(size_t slot, const std::string &input, const std::string &output = "") const {
+        if (fd_ < 0) return;
+        char bytes[kInFlightSlot] = {};
+        constexpr size_t kHalf = sizeof bytes / 2;
+        if (!input.empty() && input.size() < kHalf && !output.empty() && output.size() < kHalf) {
+            input.copy(bytes, input.size());
+            output.copy(bytes + input.size() + 1, output.size());
+        }
+        // A place that cannot be written only loses the name for a crash.
+        (void)!pwrite(fd_, bytes, sizeof bytes, static_cast<off_t>(slot * sizeof bytes));
+    }
+
+private:
+    int fd_ = -1;
+    std::vector<std::string> left_;
+};
+
 // One worker's document in hand, watched for --timeout.
 struct WorkerSlot {
     static constexpr int kIdle = 0;
@@ -56,6 +138,7 @@ struct WorkerSlot {
     std::atomic<size_t> item{0};
     std::atomic<size_t> run{0};
     std::atomic<Clock::rep> since{0};  // when the item was taken
+    size_t index = 0;                  // its place in the --in-flight file
 };
 
 // Shared by the workers and the progress display.
@@ -285,7 +368,16 @@ int ExecuteBatch(const FilterLibrary &filter, const CharTable &chars, const Batc
     unsigned jobs = options.jobs ? options.jobs : 1;
     if (jobs > total) jobs = static_cast<unsigned>(total);
     const std::vector<ItemRun> runs = RunsByDirectory(plan, jobs);
-    OutputDirectories dirs(options.outputDir, options.goneWriters);
+    // A batch that names its inputs in flight sweeps only where an earlier
+    // run's were; any other, each directory it meets.
+    OutputDirectories dirs(options.outputDir, options.goneWriters, options.inFlightPath.empty());
+    const InFlight inFlight(options.inFlightPath);
+    std::set<std::string> swept;
+    for (const std::string &output : inFlight.Left()) {
+        const std::string dir = DirectoryOf(output);
+        if (swept.insert(dir).second) dirs.Sweep(dir);
+    }
+    inFlight.Clear();
     const std::string maker = SourceMaker(filter, options.render, chars.name());
     Progress progress;
     std::atomic<size_t> nextRun{0};
@@ -313,17 +405,22 @@ int ExecuteBatch(const FilterLibrary &filter, const CharTable &chars, const Batc
         slot.item = i;
         slot.since = Clock::now().time_since_epoch().count();
         slot.state = WorkerSlot::kBusy;
+        inFlight.Set(slot.index, item.input, dirs.Relative(item.output));
         // An output placed is reported even when an interrupt comes
         // meanwhile: the interrupt waits for its line (interrupt.h).
         BeginSettling();
         bool outputFailed = false;
         Carry(filter, chars, options, maker, dirs, item, entry, report != nullptr, outputFailed);
+        // The input stays named in flight until its line is written: a
+        // crash in between leaves it a suspect, never an input without a
+        // line and without a name.
         int busy = WorkerSlot::kBusy;
         if (!slot.state.compare_exchange_strong(busy, WorkerSlot::kIdle)) {
             // Timed out: its line says so already.  An output that was
             // placed all the same is reported as it is, after that line.
             const bool placed = std::strcmp(entry.status, "converted") == 0;
             if (placed && report) report->Add(entry);
+            inFlight.Set(slot.index, "");
             EndSettling();
             std::lock_guard<std::mutex> lock(progress.mutex);
             if (placed) --progress.failed;
@@ -331,6 +428,7 @@ int ExecuteBatch(const FilterLibrary &filter, const CharTable &chars, const Batc
         }
         if (outputFailed) outputsFailed = true;
         if (report) report->Add(entry);
+        inFlight.Set(slot.index, "");
         EndSettling();
         std::lock_guard<std::mutex> lock(progress.mutex);
         count(item, entry);
@@ -385,6 +483,7 @@ int ExecuteBatch(const FilterLibrary &filter, const CharTable &chars, const Batc
             threads[k].detach();
             gaveUp = true;
             slots.emplace_back();
+            slots.back().index = slots.size() - 1;
             threads.emplace_back(worker, &slots.back(), slot.run.load(), slot.item + 1);
         }
     };
@@ -392,6 +491,7 @@ int ExecuteBatch(const FilterLibrary &filter, const CharTable &chars, const Batc
     auto start = Clock::now();
     for (unsigned j = 0; j < jobs; ++j) {
         slots.emplace_back();
+        slots.back().index = j;
         threads.emplace_back(worker, &slots.back(), runs.size(), 0);
     }
     {

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "convert/metadata/document_verdict.h"
+#include "host/batch/file_list.h"
 #include "host/batch/output_tree.h"
 #include "convert/common/error.h"
 #include "convert/driver/host_file.h"
@@ -150,6 +151,23 @@ void MarkSameFiles(BatchPlan &plan) {
 
 }  // namespace
 
+void ReadQuarantine(const std::string &path, std::map<std::string, int> &quarantined) {
+    std::vector<std::string> records;
+    ReadFileList(path, '\0', records);
+    for (const std::string &record : records) {
+        const size_t space = record.find(' ');
+        int signal = 0;
+        bool number = space != std::string::npos && space > 0 && space <= 2;
+        for (size_t i = 0; number && i < space; ++i) {
+            number = record[i] >= '0' && record[i] <= '9';
+            signal = signal * 10 + (record[i] - '0');
+        }
+        if (!number || signal == 0 || space + 1 == record.size())
+            throw HostError(Status::Usage, path + ": not a list of 'SIGNAL NAME' records");
+        quarantined[record.substr(space + 1)] = signal;
+    }
+}
+
 bool BelongsInRecursiveBatch(const FilterLibrary &filter, const std::string &path,
                              const wordmarc::convert::Printable &charset) {
     try {
@@ -208,6 +226,15 @@ BatchPlan PlanBatch(const FilterLibrary &filter, const std::vector<std::string> 
         if (!item.statted) continue;  // its conversion says why
         const struct stat &in = item.inputStat;
         if (S_ISREG(in.st_mode)) item.inputBytes = static_cast<unsigned long long>(in.st_size);
+        if (item.action == BatchAction::Convert) {
+            auto crashed = options.quarantined.find(item.input);
+            if (crashed != options.quarantined.end()) {
+                item.action = BatchAction::Fail;
+                item.error = item.input + ": crashed the converter (signal " +
+                             std::to_string(crashed->second) + ")";
+                continue;
+            }
+        }
         // With --skip-existing, whether an output is up to date is asked
         // of it as its item is carried out, beside the input's checksum.
         if (item.action == BatchAction::Convert) plan.bytesToConvert += item.inputBytes;

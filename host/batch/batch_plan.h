@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,12 @@ struct BatchOptions {
     // Seconds one document may take before it fails as timed out; 0 for
     // no limit.
     unsigned timeoutSeconds = 0;
+    // Where the inputs in hand are named while they are converted
+    // (--in-flight); "" for nowhere.
+    std::string inFlightPath;
+    // Inputs that crashed the converter, with the signal that ended it:
+    // reported failed without being read.
+    std::map<std::string, int> quarantined;
     // What counts as text when judging the files a recursive batch finds.
     wordmarc::convert::Printable charset = wordmarc::convert::Printable::Latin1();
 };
@@ -80,6 +87,11 @@ struct BatchPlan {
 // when the filter misbehaves.
 bool BelongsInRecursiveBatch(const FilterLibrary &filter, const std::string &path,
                              const wordmarc::convert::Printable &charset);
+
+// Reads the --quarantined list at `path`: records "SIGNAL NAME", each ended
+// by NUL.  Throws HostError: CannotRead, or Usage for a record that is not
+// of that form.
+void ReadQuarantine(const std::string &path, std::map<std::string, int> &quarantined);
 
 // The plan for `inputs` in the order given; with options.recursive each
 // directory among them is replaced by the regular files of its tree, in

@@ -52,8 +52,9 @@ HeldPlace::~HeldPlace() {
     if (place_.dirFd >= 0) close(place_.dirFd);
 }
 
-OutputDirectories::OutputDirectories(const std::string &root, std::vector<TempOwner> gone)
-    : prefix_(OutputPathAt(root, "x", "")), gone_(std::move(gone)) {
+OutputDirectories::OutputDirectories(const std::string &root, std::vector<TempOwner> gone,
+                                     bool sweepAsMet)
+    : prefix_(OutputPathAt(root, "x", "")), gone_(std::move(gone)), sweepAsMet_(sweepAsMet) {
     prefix_.pop_back();
     // The root may be a symbolic link, followed as an output named with -o
     // follows one: not another user's link in a sticky directory that
@@ -155,7 +156,7 @@ int OutputDirectories::OpenBeneath(const std::string &output, const std::string 
     int fd = rel.empty() ? Duplicate(root_) : OpenNoLinks(root_, rel);
     if (fd < 0) fd = WalkBeneath(output, rel, existed);
     std::lock_guard<std::mutex> lock(mutex_);
-    if (existed && swept_.insert(rel).second) RemoveStaleTempFiles(fd, gone_);
+    if (sweepAsMet_ && existed && swept_.insert(rel).second) RemoveStaleTempFiles(fd, gone_);
     if (!existed) swept_.insert(rel);
     if (open_.size() >= kMaxHeld) {
         for (auto &held : open_) close(held.second);
@@ -166,10 +167,37 @@ int OutputDirectories::OpenBeneath(const std::string &output, const std::string 
     return fd;
 }
 
+std::string OutputDirectories::Relative(const std::string &output) const {
+    if (output.compare(0, prefix_.size(), prefix_) != 0) return "";
+    return output.substr(prefix_.size());
+}
+
+void OutputDirectories::Sweep(const std::string &rel) {
+    int fd = rel.empty() ? Duplicate(root_) : OpenNoLinks(root_, rel);
+    if (fd < 0 && errno == ENOSYS) {
+        // One component at a time, following none, making none.
+        fd = Duplicate(root_);
+        std::string::size_type start = 0;
+        while (fd >= 0 && start < rel.size()) {
+            std::string::size_type slash = rel.find('/', start);
+            if (slash == std::string::npos) slash = rel.size();
+            const std::string part = rel.substr(start, slash - start);
+            start = slash + 1;
+            // The names come from a file: none climbs out of the root.
+            int next = part == ".." ? -1 : openat(fd, part.c_str(), kDirectoryFlags | O_NOFOLLOW);
+            close(fd);
+            fd = next;
+        }
+    }
+    if (fd < 0) return;  // nothing there to sweep
+    RemoveStaleTempFiles(fd, gone_);
+    close(fd);
+}
+
 HeldPlace OutputDirectories::Place(const std::string &output, bool digest) {
-    if (output.compare(0, prefix_.size(), prefix_) != 0 || output.size() == prefix_.size())
+    const std::string rel = Relative(output);
+    if (rel.empty())
         throw HostError(Status::CannotWrite, output + ": not beneath the output directory");
-    const std::string rel = output.substr(prefix_.size());
     const std::string dir = DirectoryOf(rel);
     OutputPlace place;
     place.path = output;

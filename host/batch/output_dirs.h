@@ -3,10 +3,12 @@
 // directory that the batch holds open.  Each is found or made (as mkdir
 // -p does) once, however many outputs go there, and no symbolic link is
 // followed on the way: an output whose place goes through one fails, and
-// nothing of it is written.  The first time the batch meets a directory
-// that exists already, it removes the temporary files that killed runs
-// left there, or that the writers it is told are gone left there, where
-// no live writer holds them.
+// nothing of it is written.  Temporary files that killed runs left, or
+// that the writers it is told are gone left, where no live writer holds
+// them, are removed from a directory that exists already the first time
+// the batch meets it; or, for a batch that knows where its earlier runs
+// had files in hand (--in-flight), from those directories alone, so that
+// the cost of a run does not grow with what its directories hold.
 #ifndef WORDMARC_HOST_BATCH_OUTPUT_DIRS_H
 #define WORDMARC_HOST_BATCH_OUTPUT_DIRS_H
 
@@ -45,8 +47,11 @@ class OutputDirectories {
 public:
     // `root`: the batch's output directory, which exists; it is opened
     // now.  `gone`: writers known to have ended, whose temporary files go
-    // too.  Throws HostError (CannotWrite) when the root cannot be opened.
-    explicit OutputDirectories(const std::string &root, std::vector<TempOwner> gone = {});
+    // too.  `sweepAsMet`: whether each directory that exists already is
+    // swept the first time it is met; when false, only Sweep sweeps.
+    // Throws HostError (CannotWrite) when the root cannot be opened.
+    explicit OutputDirectories(const std::string &root, std::vector<TempOwner> gone = {},
+                               bool sweepAsMet = true);
     ~OutputDirectories();
     OutputDirectories(const OutputDirectories &) = delete;
     OutputDirectories &operator=(const OutputDirectories &) = delete;
@@ -57,6 +62,17 @@ public:
     // several threads.  Throws HostError (CannotWrite) naming the output
     // and the directory that could not be made or that is a link.
     HeldPlace Place(const std::string &output, bool digest = false);
+
+    // The path of `output` (as Place takes it) relative to the root; ""
+    // when it is not beneath the root.
+    std::string Relative(const std::string &output) const;
+
+    // Removes the temporary files that no writer holds any more (see
+    // RemoveStaleTempFiles, with the writers known to be gone) from the
+    // directory `rel` beneath the root.  A directory that is missing, or
+    // that is reached only through a symbolic link, is left alone: nothing
+    // is made.
+    void Sweep(const std::string &rel);
 
 private:
     // A descriptor of its own for the directory `rel` beneath the root.
@@ -70,6 +86,7 @@ private:
     std::map<std::string, int> open_;  // directories held, by relative path
     std::set<std::string> swept_;
     const std::vector<TempOwner> gone_;
+    const bool sweepAsMet_;
 };
 
 }  // namespace wordmarc::host

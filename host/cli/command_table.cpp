@@ -107,6 +107,17 @@ void AddConvertOptions(CLI::App &sub, ConvertArgs &a, ToolOptions &tool) {
         ->transform(WholeNumberIn(1, kMaxTimeout))
         ->needs(dir)
         ->group(batch);
+    sub.add_option("--in-flight", a.inFlight,
+                   "name the inputs being converted in FILE, so that a crash leaves their names")
+        ->type_name("FILE")
+        ->needs(dir)
+        ->group(batch);
+    sub.add_option("--quarantined", a.quarantined,
+                   "report the inputs that FILE names as crashing the converter failed, "
+                   "unread")
+        ->type_name("FILE")
+        ->needs(dir)
+        ->group(batch);
     sub.add_option("--remove-temporaries-of", a.goneWriters,
                    "also remove the temporary files of process PID on HOST, known to be "
                    "gone (repeatable)")

@@ -66,6 +66,11 @@ std::unique_ptr<CommandLine> Describe(Wiring wiring) {
     app.footer(AllExamples());
     // One command a run: a second command name is an argument out of place.
     app.require_subcommand(0, 1);
+    // An option of one value given again takes the last, as most tools do:
+    // a wrapper puts its defaults first and its caller's options after.
+    // (Options that add up, such as lists, keep every value.)  Set before
+    // the commands are added: each takes its option defaults from here.
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_flag("--version", line->showVersion, "print the version of the tool and of its filter");
     wordmarc::host::AddFilterOption(app, line->tool);
     for (const wordmarc::host::Command &command : wordmarc::host::Commands()) {

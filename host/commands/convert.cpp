@@ -169,6 +169,8 @@ int RunConvert(Format format, const ConvertArgs &args, const std::string &filter
     options.jobs = args.jobs ? args.jobs : UsableCpus();
     options.notWordMarcOk = args.notWordMarcOk;
     options.timeoutSeconds = args.timeout;
+    options.inFlightPath = args.inFlight;
+    if (!args.quarantined.empty()) ReadQuarantine(args.quarantined, options.quarantined);
     for (const std::string &text : args.goneWriters) {
         TempOwner owner;
         if (!ParseTempOwner(text, owner))

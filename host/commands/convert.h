@@ -30,6 +30,8 @@ struct ConvertArgs {
     bool notWordMarcOk = false;  // inputs that are not WordMARC are skipped, not failed
     std::vector<std::string> goneWriters;  // HOST-PID of ended writers whose temporaries go
     unsigned timeout = 0;                  // --timeout: seconds per document, 0 for none
+    std::string inFlight;                  // --in-flight: the inputs being converted, named here
+    std::string quarantined;               // --quarantined: "SIGNAL NAME" records, NUL-ended
     bool force = false;                    // --force: replace outputs that are write-protected
     bool fsync = false;                    // --fsync: outputs durable before they are reported
     bool quiet = false;              // -q: errors only (no weak-framing warning, no batch summary)

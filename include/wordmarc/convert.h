@@ -154,8 +154,17 @@ typedef struct wmc_options {
     int64_t package_time;
 } wmc_options;
 
-/* Sets every member to its default and `size` to sizeof(wmc_options). */
-void wmc_options_init(wmc_options *options);
+/* Sets every member to its default and `size` to sizeof(wmc_options).
+ * It is a macro: wmc_options_init_sized() fills the structure only as far
+ * as the program's own sizeof(wmc_options) reaches, so that a newer
+ * library, whose structure has more members, never writes past an older
+ * program's. */
+#define wmc_options_init(options) wmc_options_init_sized((options), sizeof *(options))
+/* Sets the members of `options` that lie within its first `size` bytes to
+ * their defaults, and `size` to that many bytes (at most the library's own
+ * sizeof(wmc_options)).  Nothing is written when `size` does not reach
+ * past the `size` member. */
+void wmc_options_init_sized(wmc_options *options, size_t size);
 
 /* ------------------------------------------------------------ converting */
 

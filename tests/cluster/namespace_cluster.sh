@@ -28,10 +28,15 @@
 #    twice, no "failed" line.
 # 5. Slurm with the output tree on a full file system: tasks fail; with
 #    room again, submitted again, every task completes.
-# 6. GNU parallel with one host unreachable for its first seconds: the
-#    host is left out, or its chunks run again, and nothing is abandoned.
-# 7. Slurm with a read of one input that never returns (a preload): that
-#    input fails as timed out, every task completes, no temporary is left.
+# 6. GNU parallel with both hosts unreachable for its first 12 seconds:
+#    hosts are left out, or their chunks run again, and nothing is
+#    abandoned.
+# 7. Slurm with a read of one input that never returns and, in another
+#    chunk, one whose read crashes the tool (preloads): the first fails as
+#    timed out, the second as crashing the converter (quarantined), every
+#    task completes, no temporary is left.
+# 8. GNU parallel over ssh killed with SIGKILL mid-run: no chunk is left
+#    running, here or on the nodes.
 # Phases 1 to 6 are checked as 1 is, and their reports merged.
 #
 # Slurm's timeouts are cut so that a dead node is noticed in seconds:
@@ -261,11 +266,25 @@ check() {
 # converts half of it, then hangs writing a file, so that its host can be
 # killed with the task part-way through.
 victim=$work/chunks/chunk.0003
-# The input of the victim whose read never returns in phase 7.
+# The input of the victim whose read never returns in phase 7, and the one
+# of another chunk that crashes the tool whenever it is read.
 blocked=$(head -zn 1 "$victim" | tr -d '\0')
+crashing=$work/chunks/chunk.0005
+crasher=$(sed -zn 5p "$crashing" | tr -d '\0')
 cat >"$s/wordmarc" <<EOF
 #!/usr/bin/env bash
 args=("\$@")
+# In the tree "block", every run but the victim's meets the crashing input
+# (the chunk runner converts the inputs in hand at a crash by runs of
+# their own, through lists of its own).
+for ((o = 0; o < \${#args[@]}; o++)); do
+  [ "\${args[o]}" = --output-dir ] && [ "\$(basename "\${args[o+1]}")" = block-out ] || continue
+  for ((f = 0; f < \${#args[@]}; f++)); do
+    [ "\${args[f]}" = --files-from ] && [ "\${args[f+1]}" = "$victim" ] && break
+  done
+  [ "\$f" -lt \${#args[@]} ] ||
+    exec env LD_PRELOAD=$fail_read WORDMARC_CRASH_READ_OF=${crasher#.} "$wm" "\$@"
+done
 for ((i = 0; i < \${#args[@]}; i++)); do
   [ "\${args[i]}" = --files-from ] && [ "\${args[i+1]}" = "$victim" ] || continue
   # The tree, named by the output directory: the environment stays behind
@@ -467,12 +486,16 @@ echo "   $(echo "$states" | grep FAILED | awk '{ print $1 }') tasks failed on th
 umount "$work/full-out"
 mounted=
 
-echo "6. GNU parallel, a host unreachable for its first seconds"
-on n2 ip link set eth0 down
-(sleep 4 && on n2 ip link set eth0 up) &
+echo "6. GNU parallel, both hosts unreachable for its first seconds"
+# Longer than parallel's --retries take to fail on hosts that do not
+# answer (3 tries of at most 3 s each, ssh's ConnectTimeout): a script
+# that counts those tries as failures gives the chunks up; rounds 5 s
+# apart outlast it.
+for node in n1 n2; do on $node ip link set eth0 down; done
+(sleep 12 && for node in n1 n2; do on $node ip link set eth0 up; done) &
 pids+=($!)
 status=0
-on ctl env WORDMARC="$s/wordmarc" WORDMARC_PARALLEL_PAUSE=2 bash -c 'cd "$1" && exec "${@:2}"' - \
+on ctl env WORDMARC="$s/wordmarc" WORDMARC_PARALLEL_PAUSE=5 bash -c 'cd "$1" && exec "${@:2}"' - \
   "$work/in" "$contrib/wordmarc-parallel" "$work/chunks" "$work/down-out" "$work/down-reports" \
   --will-cite --ssh "ssh -F $s/ssh_config" -S "1/$net.2,1/$net.3" >"$s/parallel-down.out" 2>&1 ||
   status=$?
@@ -480,17 +503,41 @@ on ctl env WORDMARC="$s/wordmarc" WORDMARC_PARALLEL_PAUSE=2 bash -c 'cd "$1" && 
 check "$work/down-out" "$work/down-reports"
 echo "   every chunk ran to its end"
 
-echo "7. Slurm, an input whose read never returns"
+echo "7. Slurm, an input whose read never returns, another that crashes the tool"
 WORDMARC_TIMEOUT=2 slurm_run block
 await_slurm block 120
 all_completed block
 grep -q "\"input\":\"$blocked\".*\"status\":\"failed\".*\"error\":\"[^\"]*: timed out\"" \
   "$work/block-reports/chunk.0003.jsonl" ||
   { echo "namespace_cluster: $blocked has no line \"timed out\"" >&2; exit 1; }
+grep -q "\"input\":\"$crasher\".*\"status\":\"failed\".*\"error\":\"[^\"]*: crashed the converter (signal 11)\"" \
+  "$work/block-reports/chunk.0005.jsonl" ||
+  { echo "namespace_cluster: $crasher has no line \"crashed the converter\"" >&2; exit 1; }
 [ -z "$(find "$work/block-out" -name '.wordmarc-*')" ] ||
-  { echo "namespace_cluster: temporaries left by the blocked read" >&2; exit 1; }
+  { echo "namespace_cluster: temporaries left by the blocked read or the crash" >&2; exit 1; }
 "$wm" report "$work/block-reports"/*.jsonl --files-from "$work/all.list" -0 >"$s/counts" || true
-grep -qx "  timed out: 1" "$s/counts" && grep -qx "missing from the list: 0" "$s/counts" ||
-  { cat "$s/counts" >&2; exit 1; }
-echo "   $blocked failed as timed out; every task completed"
+grep -qx "failed: 2" "$s/counts" && grep -qx "  timed out: 1" "$s/counts" &&
+  grep -qx "  crashed the converter (signal 11): 1" "$s/counts" &&
+  grep -qx "missing from the list: 0" "$s/counts" || { cat "$s/counts" >&2; exit 1; }
+echo "   $blocked failed as timed out, $crasher as crashing the tool; every task completed"
+
+echo "8. GNU parallel over ssh killed outright (SIGKILL) while its chunks convert"
+# The slow filter holds every chunk on its first document.
+on ctl env WORDMARC="$s/wordmarc" bash -c 'cd "$1" && exec "${@:2}"' - "$work/in" \
+  "$contrib/wordmarc-parallel" "$work/chunks" "$work/sigkill-out" "$work/sigkill-reports" \
+  --will-cite --ssh "ssh -F $s/ssh_config" -S "1/$net.2,1/$net.3" -- --filter "$slow" \
+  >"$s/parallel-sigkill.out" 2>&1 &
+pids+=($!)
+remote_tools() { [ "$(pgrep -f -- "--output-dir $work/sigkill-out" | wc -l)" -ge "$1" ]; }
+await 30 remote_tools 2
+killed=$(pgrep -f -- "--joblog $work/sigkill-reports/parallel.log")
+[ -n "$killed" ] || { echo "namespace_cluster: no parallel process to kill" >&2; exit 1; }
+t_kill=$EPOCHREALTIME
+kill -KILL $killed
+none_left() { ! pgrep -f -- "$work/sigkill-" >/dev/null; }
+await 40 none_left ||
+  { echo "namespace_cluster: left running after parallel was killed:" >&2
+    pgrep -a -f -- "$work/sigkill-" >&2; exit 1; }
+echo "   no chunk left on the nodes" \
+  "$(awk -v a="$t_kill" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }') s after the kill"
 rm -rf "$work"

@@ -19,6 +19,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <stdint.h>
+#include <stddef.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -532,6 +533,32 @@ static void failures_as_the_header_says(const char *plain, const document *lette
     EXPECT("bad language tag",
            wmc_convert(doc, WMC_FORMAT_HTML, &o, write_to_buffer, &got, NULL, &error),
            WMC_BAD_OPTION, "not a language tag");
+    wmc_options_init(&o);
+    o.width = 1025;
+    EXPECT("a width past the widest line",
+           wmc_convert(doc, WMC_FORMAT_TEXT, &o, write_to_buffer, &got, NULL, &error),
+           WMC_BAD_OPTION, "1025");
+    /* An older program's options end before `lang`: the library fills
+     * them to there and writes nothing past them. */
+    struct {
+        wmc_options head;
+        unsigned char guard[64];
+    } older;
+    memset(&older, 0xA5, sizeof older);
+    const size_t older_size = offsetof(wmc_options, lang);
+    wmc_options_init_sized(&older.head, older_size);
+    const unsigned char *past = (const unsigned char *)&older + older_size;
+    for (size_t i = 0; i < sizeof older - older_size; ++i)
+        if (past[i] != 0xA5) {
+            fail("options of an older program", "", "written past their size");
+            break;
+        }
+    if (older.head.size != older_size || older.head.width != 80 || older.head.encoding != NULL)
+        fail("options of an older program", "", "not filled with the defaults");
+    got.size = 0;
+    EXPECT("converting with them",
+           wmc_convert(doc, WMC_FORMAT_TEXT, &older.head, write_to_buffer, &got, NULL, &error),
+           WMC_OK, NULL);
     EXPECT("bad format",
            wmc_convert(doc, (wmc_format)99, NULL, write_to_buffer, &got, NULL, &error),
            WMC_BAD_OPTION, "99");

@@ -9,6 +9,8 @@
 #   packages  scripts/test-install, where it builds the Debian packages;
 #   ci        the project's CI: each line is run as written by .ci/run or by
 #             scripts/test-install, which the CI runs.
+# and every ```python block carries <!-- run: python -->: the test
+# python.package runs each as a script, beside a copy of examples/.
 #
 #   readme_commands.py README check [EXAMPLES_DIR]
 #       every sh block is marked, the ci blocks are what .ci/run runs, each
@@ -16,6 +18,8 @@
 #       link leads to a heading or a file that is there
 #   readme_commands.py README print KIND
 #       prints the blocks of KIND, joined, as one shell script
+#   readme_commands.py README print python
+#       prints the python blocks, each ended by a NUL
 import re
 import sys
 from pathlib import Path
@@ -109,6 +113,9 @@ def check(readme, examples):
                                         f"runs '{command}'")
                     elif not (root / command.split()[0]).is_file():
                         problems.append(f"{where}: {command.split()[0]} does not exist")
+        elif language == "python":
+            if mark != "python":
+                problems.append(f"{where}: a python block without <!-- run: python --> before it")
         elif language in ("cpp", "c"):
             # The block shows an example's core: its lines must be the
             # example's, in order, so that building the example builds them.
@@ -138,6 +145,13 @@ def main():
     if len(sys.argv) >= 3 and sys.argv[2] == "check":
         examples = sys.argv[3] if len(sys.argv) > 3 else str(Path(sys.argv[1]).parent / "examples")
         return check(sys.argv[1], examples)
+    if sys.argv[2:] == ["print", "python"]:
+        texts = [text for language, mark, _, text in blocks(sys.argv[1])
+                 if language == "python" and mark == "python"]
+        if not texts:
+            sys.exit(f"{sys.argv[1]}: no python block is marked python")
+        sys.stdout.write("".join(text + "\0" for text in texts))
+        return 0
     if len(sys.argv) == 4 and sys.argv[2] == "print" and sys.argv[3] in KINDS:
         texts = [text for language, mark, _, text in blocks(sys.argv[1])
                  if language == "sh" and mark == sys.argv[3]]
@@ -145,7 +159,8 @@ def main():
             sys.exit(f"{sys.argv[1]}: no sh block is marked {sys.argv[3]}")
         sys.stdout.write("".join(texts))
         return 0
-    sys.exit("usage: readme_commands.py README check [EXAMPLES_DIR] | print clone|packages|ci")
+    sys.exit("usage: readme_commands.py README check [EXAMPLES_DIR] | "
+             "print clone|packages|ci|python")
 
 
 if __name__ == "__main__":

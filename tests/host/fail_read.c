@@ -4,10 +4,13 @@
  * a bad sector would; with WORDMARC_SHRINK_READ_AT instead, reads find the
  * file ending at that offset, as when it is cut short while being read;
  * with WORDMARC_BLOCK_READ_OF, a read of a file whose path holds that text
- * never returns, as on a file system that has stopped answering. */
+ * never returns, as on a file system that has stopped answering; with
+ * WORDMARC_CRASH_READ_OF, a read of such a file raises SIGSEGV, as a fault
+ * of the converter on that document would. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <stdio.h>
@@ -42,16 +45,27 @@ static size_t Shrunk(off_t offset, size_t size) {
     return (off_t)size > end - offset ? (size_t)(end - offset) : size;
 }
 
-/* Whether reads of `fd` are to block. */
-static void BlockIfAsked(int fd) {
-    const char *part = getenv("WORDMARC_BLOCK_READ_OF");
-    if (!part || !*part) return;
+/* Whether `fd` is a file whose path holds the text in the variable `name`. */
+static int Named(int fd, const char *name) {
+    const char *part = getenv(name);
+    if (!part || !*part) return 0;
     char link[64], path[4096];
     snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
     ssize_t n = readlink(link, path, sizeof path - 1);
-    if (n < 0) return;
+    if (n < 0) return 0;
     path[n] = '\0';
-    if (!strstr(path, part)) return;
+    return strstr(path, part) != NULL;
+}
+
+/* Blocks or crashes on a read of `fd`, where asked. */
+static void BlockIfAsked(int fd) {
+    if (Named(fd, "WORDMARC_CRASH_READ_OF")) {
+        /* The default action, not a sanitizer's report: the process ends
+         * by the signal, as it would without the sanitizers. */
+        signal(SIGSEGV, SIG_DFL);
+        raise(SIGSEGV);
+    }
+    if (!Named(fd, "WORDMARC_BLOCK_READ_OF")) return;
     for (;;) pause();
 }
 

@@ -51,7 +51,8 @@ awk '/^[0-9a-f]+ / && !/\*UND\*/ { print $(NF - 1), $NF }' "$work/symbols" >"$wo
 stray=$(grep -v -E '^WORDMARC_CONVERT_1\.0 (wmc_[a-z0-9_]+|WORDMARC_CONVERT_1\.0)$' \
   "$work/exported" || true)
 [ -z "$stray" ] || fail "exported besides wmc_* at WORDMARC_CONVERT_1.0: $(echo $stray)"
-perl -0pe 's|/\*.*?\*/||gs' "$header" | grep -oE '\bwmc_[a-z0-9_]+ *\(' | tr -d ' (' | sort -u >"$work/calls"
+# A call given as a macro (#define) is not exported; what it expands to is.
+perl -0pe 's|/\*.*?\*/||gs' "$header" | grep -v '^ *#' | grep -oE '\bwmc_[a-z0-9_]+ *\(' | tr -d ' (' | sort -u >"$work/calls"
 [ -s "$work/calls" ] || fail "the installed header declares no wmc_ call"
 missing=$(awk '{ print $2 }' "$work/exported" | sort -u | comm -23 "$work/calls" -)
 [ -z "$missing" ] || fail "calls of the header the library does not export: $(echo $missing)"

@@ -93,7 +93,8 @@ std::unique_ptr<HostFileObject> OpenStandardInput() {
 }  // namespace
 
 std::unique_ptr<HostFileObject> OpenInput(const std::string &path) {
-    return path == kStandardInput ? OpenStandardInput() : OpenPath(path);
+    if (path == kStandardInput) return OpenStandardInput();
+    return OpenPath(path);
 }
 
 }  // namespace wordmarc::host

@@ -51,14 +51,21 @@ void HostFileObject::InitFile() {
     file_.tell = &Tell;
 }
 
-HostFileObject::HostFileObject(const std::string &path) : path_(path) {
+HostFileObject::HostFileObject(Opened, int fd, const struct stat &st, off_t base,
+                               const std::string &name)
+    : path_(name) {
     InitFile();
-    if (path == kStandardInput) {
-        path_ = "standard input";
-        OpenStandardInput();
-    } else {
-        OpenPath(path);
+    if (!S_ISREG(st.st_mode)) {
+        Spool(fd);
+        return;
     }
+    fd_ = fd;
+    base_ = base;
+    identity_ = st;
+    hasIdentity_ = true;
+    unsigned long long size = static_cast<unsigned long long>(st.st_size);
+    unsigned long long at = static_cast<unsigned long long>(base);
+    SetSize(size > at ? size - at : 0);
 }
 
 HostFileObject::HostFileObject(FromDescriptor, int fd, const std::string &name) : path_(name) {
@@ -143,68 +150,6 @@ ssize_t HostFileObject::ReadPositioned(uint8_t *into, size_t size, uint64_t offs
             errno = EAGAIN;
     }
     return n;
-}
-
-void HostFileObject::OpenPath(const std::string &path) {
-    // The one lookup of the path.  Without blocking, so that a FIFO is not
-    // waited on for a writer, and without becoming a terminal's; what was
-    // opened is then looked at through the descriptor.
-    struct stat st;
-    fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd_ < 0) {
-        int err = errno;
-        // A socket cannot be opened at all; what it is is asked only then,
-        // so that it is refused as what it is.
-        if (err == ENXIO && stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode))
-            RefuseUnlessRegular(path, st);
-        Refuse(path, "cannot open: " + ErrnoText(err));
-    }
-    if (fstat(fd_, &st) != 0) {
-        int err = errno;
-        close(fd_);
-        fd_ = -1;
-        Refuse(path, "cannot read: " + ErrnoText(err));
-    }
-    if (!S_ISREG(st.st_mode)) {
-        close(fd_);
-        fd_ = -1;
-        RefuseUnlessRegular(path, st);
-    }
-    // A regular file.  O_NONBLOCK stays: Linux ignores it for regular
-    // files, local and on NFS alike, and where a file system does honour
-    // it a read that would block is retried without it (ReadPositioned).
-    identity_ = st;
-    hasIdentity_ = true;
-    SetSize(static_cast<unsigned long long>(st.st_size));
-}
-
-void HostFileObject::OpenStandardInput() {
-    struct stat st;
-    if (fstat(STDIN_FILENO, &st) != 0) {
-        int err = errno;
-        Refuse(path_, "cannot read: " + ErrnoText(err));
-    }
-    if (S_ISDIR(st.st_mode)) RefuseUnlessRegular(path_, st);
-    if (S_ISREG(st.st_mode)) {
-        // Read in place, from where the descriptor stands.
-        off_t at = lseek(STDIN_FILENO, 0, SEEK_CUR);
-        fd_ = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
-        if (fd_ < 0 || at < 0) {
-            int err = errno;
-            if (fd_ >= 0) close(fd_);
-            fd_ = -1;
-            Refuse(path_, "cannot read: " + ErrnoText(err));
-        }
-        base_ = at;
-        identity_ = st;
-        hasIdentity_ = true;
-        unsigned long long size = static_cast<unsigned long long>(st.st_size);
-        SetSize(size > static_cast<unsigned long long>(at)
-                    ? size - static_cast<unsigned long long>(at)
-                    : 0);
-        return;
-    }
-    Spool();
 }
 
 namespace {

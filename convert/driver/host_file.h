@@ -83,18 +83,14 @@ public:
     // Largest read the filter ever asks for.
     static constexpr uint32_t kMaxRead = 2048;
 
-    // The path that stands for standard input.
-    static constexpr const char *kStandardInput = "-";
-
-    // Opens `path` for reading: its one lookup.  Throws HostError
-    // (CannotRead) naming the file when it cannot be opened, and
-    // NotRegularFile when it is not a regular file; a FIFO or a device is
-    // refused without waiting on it.  "-" reads standard input:
-    // a regular file is read where it is; anything else (a pipe, a
-    // terminal) is read to its end first, since the filter seeks: written
-    // once into a temporary file that has no name (in TMPDIR; nothing is
-    // left behind), or a file in memory where none can be made there.
-    explicit HostFileObject(const std::string &path);
+    // Reads the descriptor `fd` that the caller has just opened and looked
+    // at: `st` is what fstat said of it, so nothing is asked of it again.
+    // A regular file is read by position from `base` on (where standard
+    // input stood), and the object takes the descriptor and closes it;
+    // anything else is read from where it stands to its end and spooled,
+    // and `fd` stays the caller's.
+    struct Opened {};
+    HostFileObject(Opened, int fd, const struct stat &st, off_t base, const std::string &name);
     // Reads the descriptor `fd`, which stays the caller's; `name` is what
     // messages call it.  A regular file is read from its start by position,
     // whatever its offset; a pipe or a socket is read from where it stands
@@ -181,8 +177,6 @@ private:
     // at the end, or -1 with errno set.
     ssize_t ReadPositioned(uint8_t *into, size_t size, uint64_t offset);
     void InitFile();
-    void OpenPath(const std::string &path);
-    void OpenStandardInput();
     // An input that cannot seek, read to its end: standard input (`from`
     // -1), another descriptor, or a source without seek.
     void Spool(int from = -1);

@@ -68,12 +68,4 @@ DocumentVerdict JudgeConvertedDocument(HostFileObject &file,
     return result;
 }
 
-DocumentVerdict JudgeDocument(const FilterLibrary &filter, const std::string &path,
-                              const wordmarc::convert::Printable &charset) {
-    // Opening through the host file object refuses what is not a regular
-    // file at once and reads standard input to its end.
-    HostFileObject file(path);
-    return JudgeDocument(filter, file, charset);
-}
-
 }  // namespace wordmarc::convert

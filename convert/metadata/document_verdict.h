@@ -20,13 +20,9 @@ struct DocumentVerdict {
     bool truncated = false;             // longer than the filter's positions reach
 };
 
-// Judges `path` ("-" for standard input, which is read to its end).
-// Throws HostError (CannotRead) when the file cannot be opened or read, or
-// is not a regular file; (FilterProblem) when the filter misbehaves.
-DocumentVerdict JudgeDocument(const FilterLibrary &filter, const std::string &path,
-                              const wordmarc::convert::Printable &charset);
-// The same for a file opened already: judged from its descriptor (or
-// standard input's spool), with no open of its own.
+// Judges `file`, opened already: from its descriptor (or standard input's
+// spool), with no open of its own.  Throws HostError (CannotRead) when it
+// cannot be read; (FilterProblem) when the filter misbehaves.
 DocumentVerdict JudgeDocument(const FilterLibrary &filter, HostFileObject &file,
                               const wordmarc::convert::Printable &charset);
 

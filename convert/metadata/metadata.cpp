@@ -25,6 +25,10 @@ namespace wordmarc::convert {
 
 namespace {
 
+// The name standard input is given: it has no file name for Tika's
+// resourceName.
+constexpr const char *kStandardInputName = "-";
+
 constexpr const char *kWordMarcType = "application/x-wordmarc";
 constexpr const char *kUnknownType = "application/octet-stream";
 constexpr uint16_t kSpace = 32;
@@ -519,8 +523,7 @@ void AddTikaNumber(std::string &out, const char *key, unsigned long long value) 
 std::string TikaHead(const DocumentMetadata &meta) {
     std::string out;
     AddString(out, "Content-Type", meta.verdict.wordmarc ? kWordMarcType : kUnknownType);
-    std::string name = meta.path == HostFileObject::kStandardInput ? std::string()
-                                                                   : BaseName(meta.path);
+    std::string name = meta.path == kStandardInputName ? std::string() : BaseName(meta.path);
     if (!name.empty()) AddString(out, "resourceName", name);
     AddTikaNumber(out, "Content-Length", meta.size);
     AddString(out, "X-TIKA:Parsed-By", std::string("wordmarc/") + WORDMARC_VERSION_STRING);
@@ -567,12 +570,6 @@ bool ConvertDescribed(const FilterLibrary &filter, const CharTable &chars, HostF
     // Judged after the conversion, from the bytes it holds.
     meta.verdict = JudgeConvertedDocument(file, PrintableIn(chars));
     return true;
-}
-
-DocumentMetadata ReadMetadata(const FilterLibrary &filter, const CharTable &chars,
-                              const std::string &path) {
-    HostFileObject file(path);
-    return ReadMetadata(filter, chars, file, path);
 }
 
 std::string MetadataMembers(const DocumentMetadata &meta, const char *key) {

@@ -63,9 +63,6 @@ struct DocumentMetadata {
 // ("-" for standard input).  Throws HostError: CannotRead, FilterProblem.
 DocumentMetadata ReadMetadata(const FilterLibrary &filter, const CharTable &chars,
                               HostFileObject &file, const std::string &path);
-// The same, opening `path` ("-": standard input) for it.
-DocumentMetadata ReadMetadata(const FilterLibrary &filter, const CharTable &chars,
-                              const std::string &path);
 
 // The SHA-256 of every byte of `file` the filter can see, read from its
 // start; it is left at its end.  Throws HostError (CannotRead).

@@ -31,6 +31,7 @@
 #include "host/files/clash.h"
 #include "host/files/convert_file.h"
 #include "host/files/interrupt.h"
+#include "host/files/open_input.h"
 #include "host/files/output_guard.h"
 #include "host/files/warnings.h"
 
@@ -183,7 +184,9 @@ void Describe(const FilterLibrary &filter, const CharTable &chars, const BatchIt
         // A conversion that went through gave its metadata from its own
         // reading; only a failed one is read again for it.
         if (entry.document.empty())
-            entry.document = MetadataMembers(ReadMetadata(filter, chars, item.input), nullptr);
+            entry.document = MetadataMembers(ReadMetadata(filter, chars, *OpenInput(item.input),
+                                                          item.input),
+                                             nullptr);
     } catch (const HostError &e) {
         if (e.status() == Status::FilterProblem) throw;
     }
@@ -264,7 +267,8 @@ void Carry(const FilterLibrary &filter, const CharTable &chars, const BatchOptio
         if (options.skipExisting) {
             // The input's checksum decides, from the file opened once for
             // it and its conversion; the output's record says what made it.
-            HostFileObject file(item.input);
+            std::unique_ptr<HostFileObject> opened = OpenInput(item.input);
+            HostFileObject &file = *opened;
             const std::string head = SourceRecordHead(maker, InputChecksum(file));
             unsigned long long size = 0;
             const std::string record = ReadSourceRecord(place.place().dirFd, place.place().name,

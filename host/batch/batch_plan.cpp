@@ -13,6 +13,7 @@
 #include "host/batch/output_tree.h"
 #include "convert/common/error.h"
 #include "convert/driver/host_file.h"
+#include "host/files/open_input.h"
 #include "host/files/target.h"
 
 namespace wordmarc::host {
@@ -171,7 +172,7 @@ void ReadQuarantine(const std::string &path, std::map<std::string, int> &quarant
 bool BelongsInRecursiveBatch(const FilterLibrary &filter, const std::string &path,
                              const wordmarc::convert::Printable &charset) {
     try {
-        return JudgeDocument(filter, path, charset).wordmarc;
+        return JudgeDocument(filter, *OpenInput(path), charset).wordmarc;
     } catch (const HostError &e) {
         if (e.status() == Status::FilterProblem) throw;
         return true;
@@ -204,7 +205,7 @@ BatchPlan PlanBatch(const FilterLibrary &filter, const std::vector<std::string> 
     const char *extension = ExtensionOf(options.render.format);
     for (BatchItem &item : plan.items) {
         if (item.action != BatchAction::Convert) continue;
-        if (item.input == HostFileObject::kStandardInput) {
+        if (item.input == kStandardInput) {
             // Its output would be DIR/-.txt, named after no file at all.
             item.action = BatchAction::Fail;
             item.error =

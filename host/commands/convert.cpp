@@ -17,6 +17,7 @@
 #include "host/batch/progress_bar.h"
 #include "host/files/clash.h"
 #include "host/files/convert_file.h"
+#include "host/files/open_input.h"
 #include "host/files/output.h"
 #include "host/files/output_guard.h"
 #include "host/files/temp_name.h"
@@ -67,7 +68,8 @@ int RunJsonLines(const ConvertArgs &args, const std::string &filterPath) {
         DocumentMetadata meta;
         forward.wrote = false;
         try {
-            HostFileObject file(input);
+            std::unique_ptr<HostFileObject> opened = OpenInput(input);
+            HostFileObject &file = *opened;
             if (file.identity() && out.Changes(*file.identity()))
                 throw HostError(Status::Usage, InputName(input) + ": output " + OutputName(output) +
                                                    " would replace the input " + InputName(input) +
@@ -139,7 +141,8 @@ int RunConvert(Format format, const ConvertArgs &args, const std::string &filter
         RequireFormat(format);
         // The input is opened once; whether the output would replace it is
         // told from that descriptor, when the output is made.
-        HostFileObject file(args.files[0]);
+        std::unique_ptr<HostFileObject> opened = OpenInput(args.files[0]);
+        HostFileObject &file = *opened;
         GuardSingleInput(args.files[0], file.identity());
         const wordmarc::convert::Printable printable = PrintableIn(chars);
         ConversionFacts facts;

@@ -9,6 +9,7 @@
 #include "convert/metadata/metadata.h"
 #include "convert/render/encoding.h"
 #include "host/files/clash.h"
+#include "host/files/open_input.h"
 #include "host/files/output.h"
 
 namespace wordmarc::host {
@@ -24,7 +25,7 @@ int RunMeta(const MetaArgs &args, const std::string &filterPath) {
     Status worst = Status::Ok;
     for (const std::string &path : args.files) {
         try {
-            DocumentMetadata meta = ReadMetadata(filter, chars, path);
+            DocumentMetadata meta = ReadMetadata(filter, chars, *OpenInput(path), path);
             out.Write("{" + MetadataMembers(meta) + "}\n");
             if (!meta.read && worst == Status::Ok) worst = Status::NotWordMarc;
         } catch (const HostError &e) {

@@ -18,6 +18,7 @@
 #include "host/files/wrap.h"
 #include "convert/render/encoding.h"
 #include "convert/render/printable.h"
+#include "host/files/open_input.h"
 
 namespace wordmarc::host {
 
@@ -64,7 +65,8 @@ int RunProbe(const ProbeOptions &options, const std::string &filterPath) {
         try {
             // Opened once: what it is and all that is said of it come from
             // the descriptor.
-            HostFileObject file(path);
+            std::unique_ptr<HostFileObject> opened = OpenInput(path);
+            HostFileObject &file = *opened;
             DocumentVerdict judged = JudgeDocument(filter, file, charset);
             if (judged.truncated) WarnTruncated(path);
             verdict = judged.judged;

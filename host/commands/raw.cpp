@@ -9,6 +9,7 @@
 #include "host/files/output.h"
 #include "host/files/output_guard.h"
 #include "convert/render/raw_trace.h"
+#include "host/files/open_input.h"
 
 namespace wordmarc::host {
 
@@ -17,7 +18,8 @@ using namespace wordmarc::convert;
 int RunRaw(const RawArgs &args, const std::string &filterPath) {
     std::vector<uint16_t> answers = ParseAnswers(args.answers);
     FilterLibrary filter(filterPath);
-    HostFileObject file(args.file);
+    std::unique_ptr<HostFileObject> opened = OpenInput(args.file);
+    HostFileObject &file = *opened;
     // A trace appended to the document it reads (raw x.wmc >> x.wmc) is
     // refused when standard output is taken, by the input's identity.
     GuardSingleInput(args.file, file.identity());

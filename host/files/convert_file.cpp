@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "host/files/convert_file.h"
+#include "host/files/open_input.h"
 
 #include <memory>
 
@@ -47,7 +48,8 @@ UndefinedTally ConvertFile(const FilterLibrary &filter, const CharTable &chars,
                            const OutputPlace &output, ConversionFacts *facts) {
     // An editable format that cannot be had is said before any input is read.
     RequireFormat(render.format);
-    HostFileObject file(input);
+    std::unique_ptr<HostFileObject> opened = OpenInput(input);
+    HostFileObject &file = *opened;
     return ConvertOpened(filter, chars, render, file, input, output, facts);
 }
 

@@ -7,14 +7,14 @@
 #include "convert/charset/charset_advice.h"
 #include "convert/common/escape.h"
 #include "convert/detect/judge_file.h"
+#include "host/files/open_input.h"
 
 namespace wordmarc::host {
 
 void WarnIfDamaged(const std::string &input, const FramingVerdict &framing) {
     if (!framing.damaged()) return;
     std::fprintf(stderr, "wordmarc: warning: %s: damaged, %s; converted as far as it reads\n",
-                 input == HostFileObject::kStandardInput ? "standard input"
-                                                         : EscapeControls(input).c_str(),
+                 input == kStandardInput ? "standard input" : EscapeControls(input).c_str(),
                  framing.reason.c_str());
 }
 
@@ -33,7 +33,7 @@ std::string CharsetFor(const std::string &input, const UndefinedTally &tally) {
     const char *name = wordmarc::convert::SuggestCharset(
         tally.values, [&input](const wordmarc::convert::Printable &p) {
             // Standard input is gone: the first set that defines the bytes.
-            if (input == HostFileObject::kStandardInput) return size_t{0};
+            if (input == kStandardInput) return size_t{0};
             wordmarc::convert::Verdict verdict;
             std::string error;
             return wordmarc::convert::JudgePath(input, p, &verdict, &error) ? verdict.printableBytes
@@ -51,8 +51,7 @@ void WarnIfUndefined(const std::string &input, const CharTable &chars,
     std::string advice = charset.empty() ? "no character set at hand defines them all"
                                          : "they read as text with --encoding " + charset;
     std::fprintf(stderr, "wordmarc: warning: %s: %llu %s undefined in %s, shown as U+FFFD; %s\n",
-                 input == HostFileObject::kStandardInput ? "standard input"
-                                                         : EscapeControls(input).c_str(),
+                 input == kStandardInput ? "standard input" : EscapeControls(input).c_str(),
                  static_cast<unsigned long long>(tally.count), tally.count == 1 ? "byte" : "bytes",
                  EscapeControls(chars.name()).c_str(), advice.c_str());
 }
@@ -68,7 +67,7 @@ void WarnIfTruncated(const HostFileObject &file) {
 
 void WarnIfWeak(const std::string &input, const wordmarc::convert::Printable &charset) {
     // Standard input has been read and is gone; only files are judged again.
-    if (input == HostFileObject::kStandardInput) return;
+    if (input == kStandardInput) return;
     wordmarc::convert::Verdict verdict;
     std::string error;
     if (!wordmarc::convert::JudgePath(input, charset, &verdict, &error)) return;

@@ -17,6 +17,7 @@
 #include "convert/common/distinct_count.h"
 #include "convert/common/error.h"
 #include "convert/driver/host_file.h"
+#include "host/files/open_input.h"
 #include "host/files/output.h"
 #include "host/files/target.h"
 #include "convert/page/layout.h"
@@ -139,7 +140,8 @@ TEST(HostFileObject, ReadsJumpingBetweenPlacesGiveTheFilesBytes) {
     }
     std::ofstream(path, std::ios::binary)
         .write(content.data(), static_cast<std::streamsize>(content.size()));
-    HostFileObject file(path);
+    std::unique_ptr<HostFileObject> opened = wordmarc::host::OpenInput(path);
+    HostFileObject &file = *opened;
     HostFile *hf = file.hostFile();
     auto readAt = [&](uint32_t position, uint32_t size) {
         EXPECT_EQ(hf->seek(hf, 0, position), 0);
@@ -191,7 +193,8 @@ TEST(HostFileObject, SmallFilesGiveEveryByteAndWhatTheyGrewBy) {
         }
         std::ofstream(path, std::ios::binary | std::ios::trunc)
             .write(content.data(), static_cast<std::streamsize>(c.size));
-        HostFileObject file(path);
+        std::unique_ptr<HostFileObject> opened = wordmarc::host::OpenInput(path);
+        HostFileObject &file = *opened;
         HostFile *hf = file.hostFile();
         // Reads to the end from `position`, as the filter does.
         auto readFrom = [&](uint32_t position) {

@@ -14,8 +14,8 @@
 #
 #   readme_commands.py README check [EXAMPLES_DIR]
 #       every sh block is marked, the ci blocks are what .ci/run runs, each
-#       cpp block's lines are those of the example it shows, and every link
-#       leads to a heading or a file that is there
+#       cpp or c block's lines are those of the example it shows, and every
+#       link leads to a heading or a file that is there
 #   readme_commands.py README print KIND
 #       prints the blocks of KIND, joined, as one shell script
 #   readme_commands.py README print python
@@ -65,9 +65,10 @@ def commands(text):
 
 
 def code_lines(text):
-    """A C++ block's lines without trailing // comments, blank lines dropped."""
-    return [re.sub(r"\s*//.*$", "", line).rstrip() for line in text.split("\n")
-            if line.strip()]
+    """A C or C++ block's lines without trailing // and /* */ comments, blank
+    lines dropped."""
+    lines = (re.sub(r"\s*(//.*|/\*.*\*/)$", "", line).rstrip() for line in text.split("\n"))
+    return [line for line in lines if line.strip()]
 
 
 def slug(heading):
@@ -115,12 +116,12 @@ def check(readme, examples):
         elif language == "python":
             if mark != "python":
                 problems.append(f"{where}: a python block without <!-- run: python --> before it")
-        elif language == "cpp":
+        elif language in ("cpp", "c"):
             # The block shows an example's core: its lines must be the
             # example's, in order, so that building the example builds them.
             shown = code_lines(text)
             matched = None
-            for example in sorted(Path(examples).glob("*.cpp")):
+            for example in sorted(Path(examples).glob(f"*.{language}")):
                 lines = code_lines(example.read_text())
                 at = 0
                 for wanted in shown:
@@ -130,7 +131,8 @@ def check(readme, examples):
                 if at >= 0:
                     matched = example
             if not matched:
-                problems.append(f"{where}: the C++ block is not the core of any example in {examples}")
+                problems.append(f"{where}: the {language} block is not the core of any example "
+                                f"in {examples}")
     problems += broken_links(readme)
     if not any(language == "sh" for language, _, _, _ in found):
         problems.append(f"{readme}: no sh block found")

@@ -78,7 +78,10 @@ size_t TabResolver::Settle(std::vector<Piece> &pieces,
     indent_ = indentColumn;
     for (size_t i = 0; i < pieces.size(); ++i) {
         Piece &piece = pieces[i];
-        if (column_ < 0) column_ = indent_;
+        if (column_ < 0) {
+            column_ = indent_;
+            lineHasChars_ = false;
+        }
         switch (piece.kind) {
         case PieceKind::Text:
             for (size_t at = 0; at < piece.text.size();) {
@@ -86,6 +89,7 @@ size_t TabResolver::Settle(std::vector<Piece> &pieces,
                 // as Character would move it one by one.
                 if (!open_) {
                     column_ += Columns(piece.text, at);
+                    lineHasChars_ = true;
                     break;
                 }
                 Character(NextCodePoint(piece.text, at), pieces);
@@ -118,9 +122,11 @@ size_t TabResolver::Settle(std::vector<Piece> &pieces,
     if (!chain_.empty()) {
         settled = chain_.front().piece;
         column_ = chain_.front().column;
+        lineHasChars_ = chain_.front().lineHasChars;
     } else if (open_) {
         settled = tab_.piece;
         column_ = tab_.column;
+        lineHasChars_ = tab_.lineHasChars;
     }
     chain_.clear();
     open_ = false;
@@ -142,6 +148,7 @@ void TabResolver::Blanks(std::vector<Piece> &pieces, size_t piece, int blanks) {
 
 void TabResolver::Character(uint32_t codePoint, std::vector<Piece> &pieces) {
     int width = codePoint == kSoftHyphen ? 0 : 1;
+    lineHasChars_ = true;
     if (!open_) {
         column_ += width;
         return;
@@ -192,10 +199,11 @@ void TabResolver::Tab(size_t piece, const std::vector<convert::ColumnStop> &stop
         // line, as the text output ends it at its width, rather than being
         // left to a word processor that would put the text after it off
         // the page or wherever it chooses.  On a line with nothing on it
-        // yet the tab is dropped (left as empty text), as the text output
-        // drops it, so that no empty line comes of it.
+        // yet but the blanks of tabs the tab is dropped (left as empty
+        // text), as the text output drops it, so that no line of blanks
+        // alone comes of it.
         chain_.clear();
-        if (column_ == indent_) {
+        if (!lineHasChars_) {
             pieces[piece].kind = PieceKind::Text;
             pieces[piece].text.clear();
             return;
@@ -211,7 +219,7 @@ void TabResolver::Tab(size_t piece, const std::vector<convert::ColumnStop> &stop
         return;
     }
     open_ = true;
-    tab_ = Open{piece, column_, next.column,
+    tab_ = Open{piece, column_, lineHasChars_, next.column,
                 next.alignChar < convert::kByteValues
                     ? OnlyCodePoint(chars_.Text(next.alignChar), kNoChar)
                     : kNoChar};
@@ -235,7 +243,7 @@ void TabResolver::Close(std::vector<Piece> &pieces) {
     } else {
         // Its segment ends before the stop up to the next tab: should that
         // tab become blanks, this one must too.
-        chain_.push_back(Kept{tab_.piece, tab_.column, blanks});
+        chain_.push_back(Kept{tab_.piece, tab_.column, tab_.lineHasChars, blanks});
     }
     column_ = tab_.column + blanks + tab_.columns;
 }

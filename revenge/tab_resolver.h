@@ -51,6 +51,7 @@ private:
     struct Open {
         size_t piece;        // the tab's piece
         int column;          // the column the tab starts at
+        bool lineHasChars;   // and whether the line holds text before it
         int stop;            // the aligned stop's column
         uint32_t alignChar;  // as a code point, kNoChar for none
         int columns = 0;     // the segment's columns so far
@@ -76,14 +77,18 @@ private:
     // segment ending at the next tab.
     struct Kept {
         size_t piece;
-        int column;  // the column the tab starts at
-        int blanks;  // the page's blanks for it
+        int column;         // the column the tab starts at
+        bool lineHasChars;  // and whether the line holds text before it
+        int blanks;         // the page's blanks for it
     };
 
     const CharSet &chars_;
     const int width_;
     int column_ = -1;  // where the next piece starts; -1 before a line's first
     int indent_ = 0;
+    // Text is on the line before the next piece, not only the blanks of
+    // tabs.
+    bool lineHasChars_ = false;
     bool open_ = false;
     Open tab_{};
     // The kept tabs of the line, one after another, each of whose segment

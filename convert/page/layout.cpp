@@ -131,6 +131,7 @@ void Layout::PassOn(const uint8_t *chars, uint32_t count) {
     writer_.TextBytes(chars, count, runAttrs_);
     runColumn_ += static_cast<int>(count);
     lineHasText_ = true;
+    lineHasChars_ = true;
 }
 
 void Layout::OnChar(uint16_t character) { Add(PageCodeOf(character)); }
@@ -193,6 +194,7 @@ void Layout::Shift(size_t count) {
     runColumn_ += Columns(count);
     Drop(count);
     lineHasText_ = true;
+    lineHasChars_ = true;
 }
 
 void Layout::UpdateCap() {
@@ -214,6 +216,7 @@ void Layout::UpdateCap() {
 void Layout::StartLine() {
     lineStarted_ = true;
     lineHasText_ = false;
+    lineHasChars_ = false;
     overrun_ = false;
     runColumn_ = indentColumns_;
     writer_.LineStart(LineInfo{indentColumns_, halfLines_, paraMode_, wrapped_});
@@ -362,6 +365,7 @@ void Layout::EndLine(bool paragraphEnds) {
     lineStarted_ = false;
     wrapped_ = false;
     lineHasText_ = false;
+    lineHasChars_ = false;
     UpdateCap();
 }
 
@@ -376,13 +380,15 @@ void Layout::Tab() {
     ColumnStop next = nextStops_.At(runColumn_);
     if (wordmarc::convert::TabEndsLine(next.column, width_)) {
         // The stop is past the line's end: the line ends here, as where it
-        // wraps.  On a line with nothing on it yet the tab is dropped, so
-        // that no empty line comes of it.
-        if (lineHasText_) {
+        // wraps.  On a line with nothing on it yet but the blanks of tabs
+        // the tab is dropped, so that no line of blanks alone comes of it
+        // and the text after the tabs goes on this line.
+        if (lineHasChars_) {
             writer_.LineEnd(halfLines_, paraMode_);
             lineStarted_ = false;
             wrapped_ = true;
             lineHasText_ = false;
+            lineHasChars_ = false;
         }
         UpdateCap();
         return;

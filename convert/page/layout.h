@@ -168,7 +168,10 @@ private:
     bool lineStarted_ = false;
     bool wrapped_ = false;      // the line in hand continues a wrapped one
     bool lineHasText_ = false;  // something is on the line before the run
-    bool overrun_ = false;      // a word longer than the line runs over on it
+    // Characters of the document's are on the line before the run, not
+    // only the blanks of tabs.
+    bool lineHasChars_ = false;
+    bool overrun_ = false;  // a word longer than the line runs over on it
     int indentColumns_ = 0;
     unsigned halfLines_ = 2;
     bool paraMode_ = false;

@@ -417,7 +417,23 @@ TEST(Layout, ATabNeverJoinsTheWordsAroundIt) {
         const char *text;
         const char *want;
     };
+    // A run of tabs longer than the line: the line it ends after "a" and
+    // the next one, blanks of tabs alone, where the rest of the run is
+    // dropped and "z" goes on.
+    const std::string run = "a" + std::string(30, '\t') + "z\n";
+    const std::string dots71 = std::string(71, '.'), dots72 = std::string(72, '.');
+    const std::string fewStops = "a" + dots71 + "|" + dots72 + "z|";
+    const std::string narrow = "a" + std::string(31, '.') + "|" + std::string(32, '.') + "z|";
+    const std::string unwrapped = "a" + std::string(239, '.') + "z|";
+    const std::string longWord = "a" + dots71 + "|" + dots72 + "|abcdefghij|";
+    const std::string longWordIn = "a" + std::string(30, '\t') + "abcdefghij\n";
     const Case cases[] = {
+        {"a run of tabs under few stops", 80, {Plain(4), Plain(10)}, run.c_str(), fewStops.c_str()},
+        {"a run of tabs under the default stops", 80, {}, run.c_str(), fewStops.c_str()},
+        {"a run of tabs on a narrow line", 40, {}, run.c_str(), narrow.c_str()},
+        {"a run of tabs with no width", 0, {}, run.c_str(), unwrapped.c_str()},
+        // After the blanks a word that does not fit wraps as after any tab.
+        {"a run of tabs before a long word", 80, {}, longWordIn.c_str(), longWord.c_str()},
         {"a segment that ends where the tab began",
          0,
          {Aligned(6, '.')},

@@ -284,6 +284,15 @@ TEST_P(TabTest, EveryTabLeavesABlank) {
 }
 
 const std::string kKept = "insertTab", kSpace = "insertSpace", kBreak = "insertLineBreak";
+
+// `count` times each of `parts`, in order.
+Lines Repeated(const std::vector<std::pair<size_t, std::string>> &parts) {
+    Lines out;
+    for (const auto &part : parts) out.insert(out.end(), part.first, part.second);
+    return out;
+}
+// A run of tabs longer than the page's line.
+const std::string kRunOfTabs = "a" + std::string(30, '\t') + "z";
 const TabCase kTabCases[] = {
     // The segment overflows its stop; the next tab, past the ruler, goes to
     // a default stop.
@@ -340,6 +349,19 @@ const TabCase kTabCases[] = {
      256,
      "\tab\tcd",
      {kKept, kBreak}},
+    // The run ends the line after "a" and goes on to the last stop of the
+    // next one; the rest of it is dropped there, where the line holds
+    // nothing but the blanks of tabs, and "z" follows on that line.
+    {"a_run_of_tabs_under_few_stops",
+     {Plain(4 * HostUnitsPerColumn), Plain(10 * HostUnitsPerColumn)},
+     0,
+     kRunOfTabs.c_str(),
+     Repeated({{9, kKept}, {1, kBreak}, {9, kKept}})},
+    {"a_run_of_tabs_under_the_default_stops",
+     {},
+     0,
+     kRunOfTabs.c_str(),
+     Repeated({{8, kKept}, {1, kBreak}, {8, kKept}})},
 };
 
 std::string TabCaseName(const ::testing::TestParamInfo<TabCase> &param) { return param.param.name; }

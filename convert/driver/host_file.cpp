@@ -34,14 +34,13 @@ constexpr unsigned long long kLargestVisible = 0xFFFFFFFFull;
     throw HostError(Status::CannotRead, path + ": " + why);
 }
 
-// Only a regular file can be read by position and ends for certain.
-void RefuseUnlessRegular(const std::string &path, const struct stat &st) {
-    if (S_ISDIR(st.st_mode)) throw NotRegularFile(path + ": is a directory", st.st_mode & S_IFMT);
-    if (!S_ISREG(st.st_mode))
-        throw NotRegularFile(path + ": not a regular file", st.st_mode & S_IFMT);
-}
-
 }  // namespace
+
+void RefuseUnlessRegular(const std::string &name, const struct stat &st) {
+    if (S_ISDIR(st.st_mode)) throw NotRegularFile(name + ": is a directory", st.st_mode & S_IFMT);
+    if (!S_ISREG(st.st_mode))
+        throw NotRegularFile(name + ": not a regular file", st.st_mode & S_IFMT);
+}
 
 void HostFileObject::InitFile() {
     file_.reserved1 = nullptr;

@@ -49,6 +49,11 @@ private:
     mode_t mode_;
 };
 
+// Throws NotRegularFile ("NAME: is a directory", "NAME: not a regular
+// file") unless `st` is a regular file's: only such a file can be read by
+// position and ends for certain.  The tool's opener refuses by it too.
+void RefuseUnlessRegular(const std::string &name, const struct stat &st);
+
 // Sees every call the filter makes on the file, for `wordmarc raw --io`.
 class IoObserver {
 public:

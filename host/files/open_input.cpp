@@ -13,19 +13,12 @@ namespace wordmarc::host {
 
 using wordmarc::convert::HostError;
 using wordmarc::convert::HostFileObject;
-using wordmarc::convert::NotRegularFile;
 using wordmarc::convert::Status;
 
 namespace {
 
 [[noreturn]] void Refuse(const std::string &path, const std::string &why) {
     throw HostError(Status::CannotRead, path + ": " + why);
-}
-
-// Only a regular file can be read by position and ends for certain.
-[[noreturn]] void RefuseNotRegular(const std::string &path, const struct stat &st) {
-    if (S_ISDIR(st.st_mode)) throw NotRegularFile(path + ": is a directory", st.st_mode & S_IFMT);
-    throw NotRegularFile(path + ": not a regular file", st.st_mode & S_IFMT);
 }
 
 // The file object over `fd`, which it takes where `st` is a regular file;
@@ -51,7 +44,7 @@ std::unique_ptr<HostFileObject> OpenPath(const std::string &path) {
         // A socket cannot be opened at all; what it is is asked only then,
         // so that it is refused as what it is.
         if (err == ENXIO && stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode))
-            RefuseNotRegular(path, st);
+            wordmarc::convert::RefuseUnlessRegular(path, st);
         Refuse(path, "cannot open: " + wordmarc::convert::ErrnoText(err));
     }
     if (fstat(fd, &st) != 0) {
@@ -61,7 +54,7 @@ std::unique_ptr<HostFileObject> OpenPath(const std::string &path) {
     }
     if (!S_ISREG(st.st_mode)) {
         close(fd);
-        RefuseNotRegular(path, st);
+        wordmarc::convert::RefuseUnlessRegular(path, st);
     }
     // A regular file.  O_NONBLOCK stays: Linux ignores it for regular
     // files, local and on NFS alike, and where a file system does honour
@@ -76,7 +69,7 @@ std::unique_ptr<HostFileObject> OpenStandardInput() {
         int err = errno;
         Refuse(name, "cannot read: " + wordmarc::convert::ErrnoText(err));
     }
-    if (S_ISDIR(st.st_mode)) RefuseNotRegular(name, st);
+    if (S_ISDIR(st.st_mode)) wordmarc::convert::RefuseUnlessRegular(name, st);
     if (!S_ISREG(st.st_mode)) return Adopt(STDIN_FILENO, st, 0, name);  // spooled
     // Read in place, from where the descriptor stands, through a copy of
     // it that the object owns.
